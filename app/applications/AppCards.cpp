@@ -9,10 +9,10 @@
 #include "app/applications/AppCardPresenter.h"
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/ApplicationsView.h"
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/map/MapToolsFeature.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
@@ -41,7 +41,7 @@ QLabel* selectableCaption(const QString& text, QWidget* parent) {
 }
 
 /// The files by section; each row's menu shows the file in the file manager.
-void addLeftovers(AppModel& model, const std::vector<CardLeftoverSection>& sections, QVBoxLayout* layout,
+void addLeftovers(AppCore& model, const std::vector<CardLeftoverSection>& sections, QVBoxLayout* layout,
                   QWidget* card) {
     for (const auto& text : sections) {
         auto* section = new FormSection(qtext(text.title), qtext(text.footer), card);
@@ -80,7 +80,7 @@ void addLeftovers(AppModel& model, const std::vector<CardLeftoverSection>& secti
 
 }  // namespace
 
-AppCard::AppCard(AppModel& model, const AppRow& row, QWidget* parent) : QWidget(parent) {
+AppCard::AppCard(AppCore& model, const AppRow& row, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appCard"));
     const auto& page = model.applications().applicationsPage();
     const auto card =
@@ -144,7 +144,7 @@ AppCard::AppCard(AppModel& model, const AppRow& row, QWidget* parent) : QWidget(
     layout->addStretch(1);
 }
 
-RemovedAppCard::RemovedAppCard(AppModel& model, const uninstaller::RemovedApp& removed, QWidget* parent)
+RemovedAppCard::RemovedAppCard(AppCore& model, const uninstaller::RemovedApp& removed, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("removedAppCard"));
     const auto card = AppCardPresenter::removedCard(removed, model.mapTools().sizeMode(),

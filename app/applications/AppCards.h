@@ -9,18 +9,18 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class AppCard final : public QWidget {
     Q_OBJECT
 public:
-    AppCard(AppModel& model, const AppRow& row, QWidget* parent = nullptr);
+    AppCard(AppCore& model, const AppRow& row, QWidget* parent = nullptr);
 };
 
 class RemovedAppCard final : public QWidget {
     Q_OBJECT
 public:
-    RemovedAppCard(AppModel& model, const uninstaller::RemovedApp& removed, QWidget* parent = nullptr);
+    RemovedAppCard(AppCore& model, const uninstaller::RemovedApp& removed, QWidget* parent = nullptr);
 };
 
 }  // namespace app

@@ -8,11 +8,14 @@
 
 #include "app-evidence/LinuxApps.h"
 #include "app/applications/ApplicationsInventory.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlow.h"
+#include "app/core/AppCore.h"
 #include "app/core/MapTools.h"
 #include "app/core/ModelAsync.h"
 #include "app/panel-agent/PanelAgentFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "cleanup/Preflight.h"
 #include "platform/Logger.h"
 #include "rules-catalog/RulesCatalog.h"
@@ -31,7 +34,7 @@ std::string newIdentifier() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-UninstallPlaces uninstallPlaces(const AppModel& model) {
+UninstallPlaces uninstallPlaces(const AppCore& model) {
     const auto& places = model.environment().places;
     const bool fullDiskAccess =
         model.settings().access() == FullDiskAccessStatus::granted || places.fixtureRoot.has_value();
@@ -75,7 +78,7 @@ std::uint64_t AppRow::leftoverBytes(node_model::SizeMode mode) const {
     return total;
 }
 
-void ApplicationsFeature::historyStore(AppModel& model,
+void ApplicationsFeature::historyStore(AppCore& model,
                                        std::function<void(std::shared_ptr<history::HistoryStore>)> answer) {
     // The process's one store; a failed opening answers none and is tried again by the next caller.
     model.panelAgent().historyStore().request(
@@ -83,7 +86,7 @@ void ApplicationsFeature::historyStore(AppModel& model,
         [answer = std::move(answer)](const SharedHistoryStore::Opened& opened) { answer(opened ? *opened : nullptr); });
 }
 
-void ApplicationsFeature::loadApplications(AppModel& model, bool force, std::function<void()> done) {
+void ApplicationsFeature::loadApplications(AppCore& model, bool force, std::function<void()> done) {
     if (!force && applicationsPage_.phase != ApplicationsPage::Phase::notLoaded) {
         if (done) done();
         return;
@@ -160,7 +163,7 @@ void ApplicationsFeature::loadApplications(AppModel& model, bool force, std::fun
     });
 }
 
-void ApplicationsFeature::measureApplications(AppModel& model, std::int64_t generation) {
+void ApplicationsFeature::measureApplications(AppCore& model, std::int64_t generation) {
     auto list = std::make_shared<MeasuringList>();
     for (const auto& row : applicationsPage_.rows)
         if (!row.appSizes) list->emplace_back(app_evidence::measuredPath(row.app), node_model::NodeKind::directory);
@@ -225,7 +228,7 @@ std::vector<app_evidence::AppIdentity> ApplicationsFeature::knownAppIdentities()
     return known;
 }
 
-void ApplicationsFeature::revealPaths(AppModel& model, const std::vector<std::string>& paths) const {
+void ApplicationsFeature::revealPaths(AppCore& model, const std::vector<std::string>& paths) const {
     if (paths.empty()) return;
     std::vector<std::string> urls;
     urls.reserve(paths.size());
@@ -238,12 +241,12 @@ void ApplicationsFeature::revealPaths(AppModel& model, const std::vector<std::st
 
 // ---- opening and checking a review ----
 
-bool ApplicationsFeature::canBeginUninstall(const AppModel& model) const {
+bool ApplicationsFeature::canBeginUninstall(const AppCore& model) const {
     return !uninstallReview_ && !model.cleanup().review() && !model.scan().isUpdatingScan() &&
            !model.cleanup().isPuttingBack() && !model.cleanup().isEmptyingTrash();
 }
 
-void ApplicationsFeature::beginUninstall(AppModel& model, const std::string& rowID) {
+void ApplicationsFeature::beginUninstall(AppCore& model, const std::string& rowID) {
     if (!canBeginUninstall(model)) return;
     const auto* row = applicationsPage_.row(rowID);
     if (!row || row->blocked) return;
@@ -258,7 +261,7 @@ void ApplicationsFeature::beginUninstall(AppModel& model, const std::string& row
     openUninstallReview(model, std::move(review));
 }
 
-void ApplicationsFeature::beginLeftoverReview(AppModel& model, const std::string& removedID) {
+void ApplicationsFeature::beginLeftoverReview(AppCore& model, const std::string& removedID) {
     if (!canBeginUninstall(model)) return;
     const auto* removed = applicationsPage_.removedApp(removedID);
     if (!removed) return;
@@ -273,7 +276,7 @@ void ApplicationsFeature::beginLeftoverReview(AppModel& model, const std::string
     openUninstallReview(model, std::move(review));
 }
 
-void ApplicationsFeature::openUninstallReview(AppModel& model, UninstallReview review) {
+void ApplicationsFeature::openUninstallReview(AppCore& model, UninstallReview review) {
     const auto id = review.id;
     setUninstallReview(std::move(review));
     instances_.reset();
@@ -283,7 +286,7 @@ void ApplicationsFeature::openUninstallReview(AppModel& model, UninstallReview r
     });
 }
 
-void ApplicationsFeature::checkUninstallReview(AppModel& model, const std::string& id,
+void ApplicationsFeature::checkUninstallReview(AppCore& model, const std::string& id,
                                                std::vector<app_evidence::AppIdentity> known) {
     if (!uninstallReview_ || uninstallReview_->id != id) return;
     auto copy = *uninstallReview_;

@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/applications/ApplicationsEnvironment.h"
+#include "app/applications/ApplicationsPage.h"
+#include "app/applications/UninstallReview.h"
+#include "app/core/CoreEnvironment.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
 #include "cleanup/run/CleanupRunner.h"
@@ -23,54 +27,9 @@
 
 namespace app {
 
-class AppModel;
-struct AppModelEnvironment;
+class AppCore;
 /// What an uninstall run keeps from its start for its finish.
 struct UninstallCapture;
-
-/// What the applications feature takes from its surroundings (each default answers nothing).
-struct ApplicationsEnvironment {
-    /// The id of the selected row of the Applications page's installed and removed tabs; that page.
-    std::function<std::optional<std::string>(const AppModel&)> selectedApplication;
-    std::function<std::optional<std::string>(const AppModel&)> selectedRemovedApp;
-    /// The uninstall pages: whether an uninstall may begin, whether an installed application is
-    /// blocked (the system's own, this program), and opening the uninstall or leftover review.
-    std::function<bool(const AppModel&)> canBeginUninstall;
-    std::function<bool(const AppModel&, const std::string&)> isApplicationBlocked;
-    std::function<void(AppModel&, const std::string&)> beginUninstall;
-    std::function<void(AppModel&, const std::string&)> beginLeftoverReview;
-    /// Reloads the Applications page (forced); the uninstall pages.
-    std::function<void(AppModel&)> reloadApplications;
-    /// Loads the Applications page (again when forced, else only when not loaded or loading),
-    /// then calls `done` on the main thread; the uninstall pages.
-    std::function<void(AppModel&, bool force, std::function<void()> done)> loadApplications;
-
-    // What the operations take from the system (fillApplications fills each; tests replace them).
-    /// A process of the user that belongs to an application: its identifier and, when it runs from
-    /// one, the application bundle or AppImage file (the file it runs, or the one its APPIMAGE names).
-    struct RunningInstance {
-        int pid = 0;
-        std::string identifier;
-        std::string bundlePath;
-        friend bool operator==(const RunningInstance&, const RunningInstance&) = default;
-    };
-    /// The user's application processes. Blocking.
-    std::function<std::vector<RunningInstance>()> runningInstances;
-    /// Asks one process to quit (SIGTERM), or ends it (SIGKILL) when `force`.
-    std::function<void(const RunningInstance&, bool force)> terminateInstance;
-    /// Stops and starts the user's background jobs around a run (none with a fixture root).
-    std::function<std::vector<uninstaller::BackgroundItems::Outcome>(
-        const std::vector<uninstaller::BackgroundItems::UserJob>&)>
-        stopJobs;
-    std::function<int(const std::vector<uninstaller::BackgroundItems::Outcome>&)> startJobs;
-    /// The engine's run of the groups and then the commands (the engine's own when empty).
-    /// Blocking; stops when asked.
-    std::function<cleanup::CleanupReport(const std::vector<cleanup::TrashGroup>&, cleanup::CleanupKind,
-                                         const std::optional<std::string>& subject, const cleanup::CleanupEnvironment&,
-                                         const cleanup::CleanupRunner::ProgressCallback&, std::stop_token,
-                                         const std::vector<cleanup::CleanupStep>& commands)>
-        runGroups;
-};
 
 /// The command that removes a Flatpak app (`flatpak uninstall --noninteractive --user|--system <id>`,
 /// by the installation it lies in); none for an application of another form or an identifier that
@@ -80,14 +39,16 @@ std::optional<cleanup::CleanupStep> removalCommand(const app_evidence::AppIdenti
                                                    const std::optional<node_model::NodeSizes>& sizes);
 
 /// Fills the applications feature's seams with this system's own.
-void fillApplications(AppModelEnvironment& environment);
+void fillApplications(ApplicationsEnvironment& applications);
 
 /// The Applications page and the uninstall review, observed.
 class ApplicationsFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    using ObservedModel::ObservedModel;
+    explicit ApplicationsFeature(const ApplicationsEnvironment& environment) : environment_(environment) {}
+    /// What the feature takes from its surroundings.
+    const ApplicationsEnvironment& environment() const { return environment_; }
 
     const ApplicationsPage& applicationsPage() const { return applicationsPage_; }
     void setApplicationsPage(ApplicationsPage value) {
@@ -126,24 +87,24 @@ public:
     /// applies only while no later load started; measuring follows. `done` runs when the result was
     /// applied or dropped. Forced loads are coalesced: one asked for while another runs waits for
     /// the single load that starts when the running one ends.
-    void loadApplications(AppModel& model, bool force, std::function<void()> done = {});
+    void loadApplications(AppCore& model, bool force, std::function<void()> done = {});
     /// Measures, 12 paths a batch, the bundles and open leftovers that have no sizes.
-    void measureApplications(AppModel& model, std::int64_t generation);
+    void measureApplications(AppCore& model, std::int64_t generation);
     void applyMeasuredSizes(const std::map<std::string, node_model::NodeSizes>& sizes);
     void finishMeasuring(std::int64_t generation);
     /// The identities of the rows, then those of the recorded removed applications.
     std::vector<app_evidence::AppIdentity> knownAppIdentities() const;
     /// Shows the items in the file manager.
-    void revealPaths(AppModel& model, const std::vector<std::string>& paths) const;
+    void revealPaths(AppCore& model, const std::vector<std::string>& paths) const;
 
     // ---- opening and checking a review ----
 
     /// No review of either kind is open, the scan is not being updated, nothing is put back or
     /// erased from the Trash.
-    bool canBeginUninstall(const AppModel& model) const;
+    bool canBeginUninstall(const AppCore& model) const;
     /// Opens the review of a row (not of a blocked one) or of a removed application, and checks it.
-    void beginUninstall(AppModel& model, const std::string& rowID);
-    void beginLeftoverReview(AppModel& model, const std::string& removedID);
+    void beginUninstall(AppCore& model, const std::string& rowID);
+    void beginLeftoverReview(AppCore& model, const std::string& removedID);
     /// Closes the review unless it runs.
     void closeUninstallReview();
     /// Chooses or leaves out the paths of the ready review (only unblocked ones are chosen).
@@ -152,29 +113,29 @@ public:
     // ---- the run ----
 
     /// Whether the privileged helper exists and is enabled.
-    static bool helperUsable(const AppModel& model);
+    static bool helperUsable(const AppCore& model);
     /// The processes of the reviewed application: by its identifiers, or by path (a program inside
     /// its bundle, or its AppImage file). The processes are read at most once a second.
-    std::vector<ApplicationsEnvironment::RunningInstance> reviewedAppInstances(const AppModel& model) const;
+    std::vector<ApplicationsEnvironment::RunningInstance> reviewedAppInstances(const AppCore& model) const;
     /// Drops the processes last read, so that the next question reads them afresh (the running
     /// applications changed).
     void forgetRunningInstances();
-    void quitReviewedApp(AppModel& model);
-    bool canForceQuitReviewedApp(const AppModel& model) const;
-    void forceQuitReviewedApp(AppModel& model);
+    void quitReviewedApp(AppCore& model);
+    bool canForceQuitReviewedApp(const AppCore& model) const;
+    void forceQuitReviewedApp(AppCore& model);
     /// The sheet's "Move to Trash".
-    void confirmUninstall(AppModel& model);
-    void startUninstall(AppModel& model);
+    void confirmUninstall(AppCore& model);
+    void startUninstall(AppCore& model);
     /// The sheet's "Stop".
-    void stopUninstall(AppModel& model);
+    void stopUninstall(AppCore& model);
     /// The sheet's "Put Back".
-    void putBackUninstall(AppModel& model);
+    void putBackUninstall(AppCore& model);
     /// Records in "uninstallingApps" that the bundle at the path is being uninstalled now.
-    static void markUninstalling(const AppModel& model, const std::string& path);
+    static void markUninstalling(const AppCore& model, const std::string& path);
 
     /// The shared space-history store (the panel agent feature's `SharedHistoryStore`); `answer`
     /// gets it, or none when it could not be opened, on the main thread.
-    void historyStore(AppModel& model, std::function<void(std::shared_ptr<history::HistoryStore>)> answer);
+    void historyStore(AppCore& model, std::function<void(std::shared_ptr<history::HistoryStore>)> answer);
 
     /// The wait after a quit request before force quit is offered.
     static constexpr double quitWait = 10;
@@ -189,9 +150,10 @@ Q_SIGNALS:
     void uninstallProgressChanged();
 
 private:
-    void openUninstallReview(AppModel& model, UninstallReview review);
-    void checkUninstallReview(AppModel& model, const std::string& id, std::vector<app_evidence::AppIdentity> known);
-    void finishUninstall(AppModel& model, cleanup::CleanupReport report, std::string id,
+    const ApplicationsEnvironment& environment_;
+    void openUninstallReview(AppCore& model, UninstallReview review);
+    void checkUninstallReview(AppCore& model, const std::string& id, std::vector<app_evidence::AppIdentity> known);
+    void finishUninstall(AppCore& model, cleanup::CleanupReport report, std::string id,
                          std::optional<std::int64_t> revision, UninstallCapture capture);
     void publishUninstallProgress(const cleanup::CleanupProgress& progress, const std::string& id);
 

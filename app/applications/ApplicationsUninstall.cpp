@@ -8,10 +8,12 @@
 
 #include "app-evidence/LinuxApps.h"
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlow.h"
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/helper/HelperFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 #include "helper-client/HelperClient.h"
 #include "platform/Logger.h"
 #include "platform/apps/RunningApps.h"
@@ -63,7 +65,7 @@ bool belongsTo(const Instance& instance, const std::vector<std::string>& identif
     return false;
 }
 
-platform::Logger uninstallLog(const AppModel& model) {
+platform::Logger uninstallLog(const AppCore& model) {
     return platform::Logger(model.environment().identifier(), "uninstall");
 }
 
@@ -102,14 +104,14 @@ std::optional<cleanup::CleanupStep> removalCommand(const app_evidence::AppIdenti
     return step;
 }
 
-bool ApplicationsFeature::helperUsable(const AppModel& model) {
+bool ApplicationsFeature::helperUsable(const AppCore& model) {
     return model.privilegedHelper().has_value() &&
            model.helper().helperState().status == helper_client::HelperDaemon::Status::enabled;
 }
 
-std::vector<Instance> ApplicationsFeature::reviewedAppInstances(const AppModel& model) const {
+std::vector<Instance> ApplicationsFeature::reviewedAppInstances(const AppCore& model) const {
     if (!uninstallReview_ || !uninstallReview_->subject.app) return {};
-    const auto& read = model.environment().applications.runningInstances;
+    const auto& read = model.applications().environment().runningInstances;
     if (!read) return {};
     const auto now = model.environment().clock->steadyNow();
     // The process list is read at most once a second; quitting reads it afresh.
@@ -128,10 +130,10 @@ void ApplicationsFeature::forgetRunningInstances() {
     instances_.reset();
 }
 
-void ApplicationsFeature::quitReviewedApp(AppModel& model) {
+void ApplicationsFeature::quitReviewedApp(AppCore& model) {
     if (!uninstallReview_) return;
     instances_.reset();
-    const auto terminate = model.environment().applications.terminateInstance;
+    const auto terminate = model.applications().environment().terminateInstance;
     for (const auto& instance : reviewedAppInstances(model)) {
         model.cleanup().noteQuitting(instance.identifier);
         if (terminate) terminate(instance, false);
@@ -151,14 +153,14 @@ void ApplicationsFeature::quitReviewedApp(AppModel& model) {
         });
 }
 
-bool ApplicationsFeature::canForceQuitReviewedApp(const AppModel& model) const {
+bool ApplicationsFeature::canForceQuitReviewedApp(const AppCore& model) const {
     if (!uninstallReview_ || !uninstallReview_->quitAskedAt) return false;
     if (model.environment().clock->now().secondsSince(*uninstallReview_->quitAskedAt) < quitWait) return false;
     return !reviewedAppInstances(model).empty();
 }
 
-void ApplicationsFeature::forceQuitReviewedApp(AppModel& model) {
-    const auto terminate = model.environment().applications.terminateInstance;
+void ApplicationsFeature::forceQuitReviewedApp(AppCore& model) {
+    const auto terminate = model.applications().environment().terminateInstance;
     instances_.reset();
     for (const auto& instance : reviewedAppInstances(model))
         if (terminate) terminate(instance, true);
@@ -166,13 +168,13 @@ void ApplicationsFeature::forceQuitReviewedApp(AppModel& model) {
     uninstallLog(model).info("Force quit an app being uninstalled");
 }
 
-void ApplicationsFeature::confirmUninstall(AppModel& model) {
+void ApplicationsFeature::confirmUninstall(AppCore& model) {
     if (!uninstallReview_ || uninstallReview_->phase.kind != PhaseKind::ready) return;
     if (model.helper().helperState().isAuthorizing || uninstallReview_->chosen.empty()) return;
     if (helperUsable(model) && !uninstallReview_->chosenNeedingAdministrator().empty()) {
         const auto id = uninstallReview_->id;
         QPointer<ApplicationsFeature> guard(this);
-        AppModel* owner = &model;
+        AppCore* owner = &model;
         model.helper().authorizeAdministrator(std::nullopt, [guard, owner, id](bool granted) {
             if (!guard || !granted || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
             if (!helperUsable(*owner)) return;
@@ -183,7 +185,7 @@ void ApplicationsFeature::confirmUninstall(AppModel& model) {
     startUninstall(model);
 }
 
-void ApplicationsFeature::markUninstalling(const AppModel& model, const std::string& path) {
+void ApplicationsFeature::markUninstalling(const AppCore& model, const std::string& path) {
     auto defaults = model.defaults();
     auto entries = readUninstalling(defaults);
     const auto now = model.environment().clock->now();
@@ -194,7 +196,7 @@ void ApplicationsFeature::markUninstalling(const AppModel& model, const std::str
     (void)defaults.set(uninstallingKey, platform::PlistValue{entries});
 }
 
-void ApplicationsFeature::startUninstall(AppModel& model) {
+void ApplicationsFeature::startUninstall(AppCore& model) {
     if (!uninstallReview_ || uninstallReview_->phase.kind != PhaseKind::ready) return;
     const auto& review = *uninstallReview_;
     const auto& places = model.environment().places;
@@ -248,7 +250,7 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
                                     .administrator = nullptr});
     if (review.subject.app) {
         auto identifiers = review.subject.app->allBundleIDs();
-        auto read = model.environment().applications.runningInstances;
+        auto read = model.applications().environment().runningInstances;
         environment->isAppRunning = [identifiers, paths = pathsOf(review.subject.app->path),
                                      read](const cleanup::AppReference&) {
             if (!read) return false;
@@ -275,7 +277,7 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     auto throttle = std::make_shared<ProgressThrottle>(*model.environment().clock);
     auto jobs = places.fixtureRoot ? std::vector<uninstaller::BackgroundItems::UserJob>{}
                                    : uninstaller::UninstallPlanner::userLaunchAgents(leftovers);
-    const auto& seams = model.environment().applications;
+    const auto& seams = model.applications().environment();
     auto stopJobs = seams.stopJobs;
     auto startJobs = seams.startJobs;
     auto runGroups = seams.runGroups;
@@ -290,7 +292,7 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     if (subject.app)
         if (auto step = removalCommand(*subject.app, places.context, subject.appSizes)) commands.push_back(*step);
     QPointer<ApplicationsFeature> guard(this);
-    AppModel* owner = &model;
+    AppCore* owner = &model;
     auto main = model.environment().mainExecutor;
     auto clockKeeper = model.environment().clock;  // the throttle reads it from the worker
     auto log = uninstallLog(model);
@@ -326,7 +328,7 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     model.uninstallTask = uninstallWorker_->get_stop_source();
 }
 
-void ApplicationsFeature::stopUninstall(AppModel& model) {
+void ApplicationsFeature::stopUninstall(AppCore& model) {
     if (!uninstallReview_ || !uninstallReview_->isRunning() || !model.uninstallTask) return;
     model.uninstallTask->request_stop();
 }
@@ -336,7 +338,7 @@ void ApplicationsFeature::publishUninstallProgress(const cleanup::CleanupProgres
     setUninstallProgress(progress);
 }
 
-void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupReport report, std::string id,
+void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport report, std::string id,
                                           std::optional<std::int64_t> revision, UninstallCapture capture) {
     // What only the helper could have moved is told as skipped, not dropped.
     for (auto& item : capture.leftOut) report.skipped.push_back(std::move(item));
@@ -375,7 +377,7 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
         auto target = std::make_shared<CleanupUndoTarget>(runID);
         model.undoTargets[runID] = target;
         if (auto manager = model.windowUndoManager.lock()) {
-            QPointer<AppModel> owner(&model);
+            QPointer<AppCore> owner(&model);
             manager->registerUndo(target.get(), "Uninstall", [owner, items = report.trashed, runID] {
                 if (owner) owner->cleanup().putBackRun(items, runID);
             });
@@ -383,7 +385,7 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
     }
 
     QPointer<ApplicationsFeature> guard(this);
-    AppModel* owner = &model;
+    AppCore* owner = &model;
     auto refresh = [guard, owner, capture = std::move(capture)]() mutable {
         if (!guard) return;
         owner->refreshSpaceReport([guard, owner, capture = std::move(capture)]() mutable {
@@ -426,7 +428,7 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
         refresh();
 }
 
-void ApplicationsFeature::putBackUninstall(AppModel& model) {
+void ApplicationsFeature::putBackUninstall(AppCore& model) {
     if (!uninstallReview_ || uninstallReview_->phase.kind != PhaseKind::finished) return;
     const auto& report = uninstallReview_->phase.report;
     if (!report || !report->runID || model.cleanup().isPuttingBack()) return;
@@ -440,8 +442,8 @@ void ApplicationsFeature::putBackUninstall(AppModel& model) {
     });
 }
 
-void fillApplications(AppModelEnvironment& environment) {
-    auto& seams = environment.applications;
+void fillApplications(ApplicationsEnvironment& applications) {
+    auto& seams = applications;
     seams.runningInstances = [] {
         std::vector<Instance> instances;
         for (auto& [pid, origin] : platform::runningApplicationOrigins(::getuid())) {
@@ -460,23 +462,23 @@ void fillApplications(AppModelEnvironment& environment) {
     seams.startJobs = [](const std::vector<uninstaller::BackgroundItems::Outcome>& outcomes) {
         return uninstaller::BackgroundItems().start(outcomes);
     };
-    seams.selectedApplication = [](const AppModel& model) { return model.applications().applicationsPage().selection; };
-    seams.selectedRemovedApp = [](const AppModel& model) {
+    seams.selectedApplication = [](const AppCore& model) { return model.applications().applicationsPage().selection; };
+    seams.selectedRemovedApp = [](const AppCore& model) {
         return model.applications().applicationsPage().removedSelection;
     };
-    seams.canBeginUninstall = [](const AppModel& model) { return model.applications().canBeginUninstall(model); };
-    seams.isApplicationBlocked = [](const AppModel& model, const std::string& id) {
+    seams.canBeginUninstall = [](const AppCore& model) { return model.applications().canBeginUninstall(model); };
+    seams.isApplicationBlocked = [](const AppCore& model, const std::string& id) {
         const auto* row = model.applications().applicationsPage().row(id);
         return row && row->blocked.has_value();
     };
-    seams.beginUninstall = [](AppModel& model, const std::string& id) {
+    seams.beginUninstall = [](AppCore& model, const std::string& id) {
         model.applications().beginUninstall(model, id);
     };
-    seams.beginLeftoverReview = [](AppModel& model, const std::string& id) {
+    seams.beginLeftoverReview = [](AppCore& model, const std::string& id) {
         model.applications().beginLeftoverReview(model, id);
     };
-    seams.reloadApplications = [](AppModel& model) { model.applications().loadApplications(model, true); };
-    seams.loadApplications = [](AppModel& model, bool force, std::function<void()> done) {
+    seams.reloadApplications = [](AppCore& model) { model.applications().loadApplications(model, true); };
+    seams.loadApplications = [](AppCore& model, bool force, std::function<void()> done) {
         model.applications().loadApplications(model, force, std::move(done));
     };
 }

@@ -21,12 +21,12 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/UninstallReviewSheet.h"
 #include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
 #include "app/map/MapToolsFeature.h"
-#include "app/shell/AppModel.h"
 #include "platform/apps/AppIcons.h"
 #include "support/Paths.h"
 
@@ -236,7 +236,7 @@ QVariant ApplicationsTableModel::headerData(int section, Qt::Orientation orienta
 
 // ---- the page ----
 
-ApplicationsView::ApplicationsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+ApplicationsView::ApplicationsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("applicationsPage"));
     now = [this] { return model_.environment().clock ? model_.environment().clock->now() : support::Date{}; };
     auto* layout = new QVBoxLayout(this);
@@ -344,8 +344,8 @@ ApplicationsView::ApplicationsView(AppModel& model, QWidget* parent) : QWidget(p
     auto& applications = model_.applications();
     connect(&applications, &ApplicationsFeature::applicationsPageChanged, this, &ApplicationsView::refresh);
     connect(&applications, &ApplicationsFeature::uninstallReviewChanged, this, &ApplicationsView::refresh);
-    for (auto signal : {&AppModel::sizeModeChanged, &AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged,
-                        &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged})
+    for (auto signal : {&AppCore::sizeModeChanged, &AppCore::isPuttingBackChanged, &AppCore::isEmptyingTrashChanged,
+                        &AppCore::isUpdatingScanChanged, &AppCore::reviewChanged})
         connect(&model_, signal, this, &ApplicationsView::refresh);
     refresh();
 }
@@ -556,10 +556,10 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
 }
 
 void registerApplicationsViews() {
-    viewFactories().pages[SidebarItem::applications] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    viewFactories().pages[SidebarItem::applications] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new ApplicationsView(model, parent);
     };
-    viewFactories().sheets[SheetKind::uninstallReview] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    viewFactories().sheets[SheetKind::uninstallReview] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new UninstallReviewSheet(model, parent);
     };
 }

@@ -22,7 +22,7 @@ class QMenu;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class EmptyState;
 
@@ -81,7 +81,7 @@ private:
 class ApplicationsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ApplicationsView(AppModel& model, QWidget* parent = nullptr);
+    explicit ApplicationsView(AppCore& model, QWidget* parent = nullptr);
 
     /// Reads the model and redraws the page.
     void refresh();
@@ -107,7 +107,7 @@ private:
     void mainAction();
     void open(bool installed, const std::string& id);
 
-    AppModel& model_;
+    AppCore& model_;
     QWidget* header_;
     QWidget* headerDivider_;
     QLabel* title_;

@@ -18,12 +18,12 @@
 #include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupResultView.h"
 #include "app/core/AppAppearance.h"
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
 #include "app/helper/HelperFeature.h"
 #include "app/map/MapToolsFeature.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
@@ -62,7 +62,7 @@ std::string headerKey(const UninstallHeaderText& header) {
 
 // ---- the running and result views ----
 
-UninstallRunningView::UninstallRunningView(AppModel& model, std::string name, QWidget* parent)
+UninstallRunningView::UninstallRunningView(AppCore& model, std::string name, QWidget* parent)
     : QWidget(parent), model_(model), name_(std::move(name)) {
     setObjectName(QStringLiteral("uninstallRunning"));
     auto* layout = new QVBoxLayout(this);
@@ -148,7 +148,7 @@ UninstallResultView::UninstallResultView(const UninstallResultText& text, QWidge
 
 // ---- the sheet ----
 
-UninstallReviewSheet::UninstallReviewSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+UninstallReviewSheet::UninstallReviewSheet(AppCore& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName(QStringLiteral("uninstallReviewSheet"));
     setWindowTitle(QStringLiteral("Review Uninstall"));
     setWindowModality(Qt::WindowModal);
@@ -212,7 +212,7 @@ UninstallReviewSheet::UninstallReviewSheet(AppModel& model, QWidget* parent) : Q
     connect(putBack_, &QPushButton::clicked, this, [this] { model_.applications().putBackUninstall(model_); });
 
     connect(&applications, &ApplicationsFeature::uninstallReviewChanged, this, &UninstallReviewSheet::refresh);
-    for (auto signal : {&AppModel::runningAppsChanged, &AppModel::sizeModeChanged, &AppModel::isPuttingBackChanged})
+    for (auto signal : {&AppCore::runningAppsChanged, &AppCore::sizeModeChanged, &AppCore::isPuttingBackChanged})
         connect(&model_, signal, this, &UninstallReviewSheet::refresh);
     connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &UninstallReviewSheet::refresh);
     refresh();

@@ -25,7 +25,7 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class ElidedLabel;
 class FormSection;
@@ -36,12 +36,12 @@ class SizeText;
 class UninstallRunningView final : public QWidget {
     Q_OBJECT
 public:
-    UninstallRunningView(AppModel& model, std::string name, QWidget* parent = nullptr);
+    UninstallRunningView(AppCore& model, std::string name, QWidget* parent = nullptr);
     const RunningPresentation& presentation() const { return shown_; }
 
 private:
     void refresh();
-    AppModel& model_;
+    AppCore& model_;
     std::string name_;
     QLabel* title_;
     QProgressBar* bar_;
@@ -61,7 +61,7 @@ public:
 class UninstallReviewSheet final : public QDialog {
     Q_OBJECT
 public:
-    explicit UninstallReviewSheet(AppModel& model, QWidget* parent = nullptr);
+    explicit UninstallReviewSheet(AppCore& model, QWidget* parent = nullptr);
 
     void refresh();
     QPushButton* cancelButton() const { return cancel_; }
@@ -101,7 +101,7 @@ private:
     void confirmForceQuit();
     bool isRunning() const;
 
-    AppModel& model_;
+    AppCore& model_;
     QVBoxLayout* contentLayout_;
     QWidget* content_ = nullptr;
     std::vector<CheckRowsView*> lists_;

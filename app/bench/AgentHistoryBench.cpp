@@ -24,6 +24,7 @@
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/panel-agent/AgentServices.h"
 #include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/testing/ScanTestHarness.h"
 #include "platform/services/LoginItem.h"
@@ -67,7 +68,7 @@ struct Fixture {
         environment.mainExecutor = main;
         environment.backgroundExecutor = std::make_shared<support::SerialQueue>("bench background");
         environment.places.scanRoot = tree;
-        app::useAgentServices(environment, nullptr);
+        app::useAgentServices(environment, environment.panelAgent, nullptr);
         environment.panelAgent.loginItem =
             std::make_shared<platform::AutostartLoginItem>(platform::AutostartLoginItem::Options{
                 "org.example.Pardle.agent", harness.folder.path() + "/autostart", "/opt/PardleAgent", "Pardle Agent",

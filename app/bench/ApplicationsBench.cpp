@@ -9,6 +9,7 @@
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/ApplicationsInventory.h"
+#include "app/applications/UninstallReview.h"
 #include "app/shell/AppModel.h"
 #include "support/testing/TempFolder.h"
 
@@ -71,7 +72,8 @@ ApplicationsPage bigPage() {
 }
 
 void BM_ApplyMeasuredBatch(benchmark::State& state) {
-    ApplicationsFeature feature;
+    const ApplicationsEnvironment environment;
+    ApplicationsFeature feature(environment);
     feature.setApplicationsPage(bigPage());
     std::map<std::string, node_model::NodeSizes> batch;
     for (int i = 0; i < 12; ++i)

@@ -15,6 +15,8 @@
 #include "app/core/NodePaint.h"
 #include "app/hubs/BreakdownView.h"
 #include "app/hubs/HubControls.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "scanner/DiskScanner.h"

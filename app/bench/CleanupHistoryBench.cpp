@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/tests/CleanupViewsFixtures.h"
 #include "app/history/CleanupHistoryView.h"
 #include "app/shell/AppModel.h"

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/cleanup/CleanupReview.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "cleanup/restore/UserTrash.h"
 #include "rules/tests/TestSupport.h"

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/bench/PictureSupport.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlowCalls.h"
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/cleanup/EmptyTrashConfirmation.h"

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <ctime>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/cleanup/ReviewList.h"
 #include "app/cleanup/ReviewRows.h"

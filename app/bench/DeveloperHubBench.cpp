@@ -14,6 +14,7 @@
 
 #include "app/hubs/HubBuilder.h"
 #include "app/hubs/HubView.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"

@@ -7,6 +7,7 @@
 #include "app/core/Appearance.h"
 #include "app/hubs/HubBuilder.h"
 #include "app/hubs/tests/DeveloperHome.h"
+#include "app/scan/ScanFeature.h"
 #include "dev-data/Docker.h"
 #include "dev-data/Ollama.h"
 #include "support/Clock.h"

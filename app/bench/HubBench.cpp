@@ -13,6 +13,7 @@
 #include "app/hubs/HubBuilder.h"
 #include "app/hubs/HubTable.h"
 #include "app/hubs/HubView.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"

@@ -12,8 +12,11 @@
 #include <set>
 #include <string>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/hubs/AppleDataReaders.h"
+#include "app/hubs/HubValues.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "platform/Logger.h"
 #include "platform/plist/PropertyList.h"
@@ -69,7 +72,7 @@ struct Bench {
             std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
         environment.places =
             AppPlaces{rules::PathContext("/", "/home/bob"), "/home/bob", folder.file("Support"), std::nullopt};
-        environment.hubs.buildHubPages = [this](AppModel&, HubBuildInputs, std::function<void(HubPages)> done) {
+        environment.hubs.buildHubPages = [this](AppCore&, HubBuildInputs, std::function<void(HubPages)> done) {
             done(std::move(built));
         };
         model = std::make_unique<AppModel>(SnapshotStore{folder.file("Scans")},

@@ -12,6 +12,7 @@
 #include "app/hubs/HubBuilder.h"
 #include "app/hubs/HubTable.h"
 #include "app/hubs/HubView.h"
+#include "app/scan/ScanFeature.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"

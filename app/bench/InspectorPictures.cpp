@@ -18,6 +18,7 @@
 #include "app/inspector/ExplainRequests.h"
 #include "app/inspector/InspectorFeature.h"
 #include "app/inspector/InspectorView.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"

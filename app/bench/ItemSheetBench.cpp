@@ -10,8 +10,10 @@
 
 #include "app/bench/OffscreenApplication.h"
 #include "app/item-sheet/ItemPathSteps.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/item-sheet/ItemSheetParts.h"
 #include "app/item-sheet/ItemSheetView.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/Executor.h"

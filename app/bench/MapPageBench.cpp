@@ -15,6 +15,7 @@
 
 #include "app/map/FileOutline.h"
 #include "app/map/MapPane.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/Executor.h"

@@ -10,7 +10,10 @@
 #include "app/bench/PictureSupport.h"
 #include "app/core/Appearance.h"
 #include "app/core/LiveScanMap.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/map/OverviewView.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/RootView.h"
 
 namespace fs = std::filesystem;

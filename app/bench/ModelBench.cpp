@@ -16,6 +16,8 @@
 #include "app/core/ModelAsync.h"
 #include "app/core/NameSearch.h"
 #include "app/core/NodePaint.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanAsync.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"

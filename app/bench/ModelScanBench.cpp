@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/core/MainThreadWatchdog.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/MainWindow.h"
 #include "support/testing/TempFolder.h"

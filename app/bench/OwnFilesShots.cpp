@@ -7,6 +7,8 @@
 #include "app/bench/PictureSupport.h"
 #include "app/core/Appearance.h"
 #include "app/hubs/HubBuilder.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "platform/plist/PropertyList.h"
 
 namespace fs = std::filesystem;

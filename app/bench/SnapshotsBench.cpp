@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <memory>
 
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/snapshots/SnapshotsPresenter.h"
 #include "app/snapshots/SnapshotsView.h"

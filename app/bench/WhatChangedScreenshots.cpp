@@ -8,6 +8,9 @@
 #include "app/history/GrowthStore.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/history/WhatChangedView.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "history/HistoryStore.h"
 
 namespace app_bench {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/MainWindow.h"
 #include "support/testing/TempFolder.h"

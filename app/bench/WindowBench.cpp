@@ -12,6 +12,7 @@
 
 #include "app/bench/OffscreenApplication.h"
 #include "app/map/OverviewView.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"

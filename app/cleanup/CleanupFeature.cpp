@@ -12,11 +12,16 @@
 #include <unordered_set>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/applications/ApplicationsPage.h"
 #include "app/cleanup/CleanupFlow.h"
 #include "app/cleanup/CleanupServices.h"
 #include "app/helper/HelperFeature.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/snapshots/SnapshotPage.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/restore/CleanupRecovery.h"
 #include "cleanup/restore/UserTrash.h"
@@ -90,8 +95,8 @@ std::optional<NodeID> CleanupFeature::selectedNode() const {
         default:
             break;
     }
-    if (isHub(*model_.section()) && model_.environment().hubs.selectedHubRows) {
-        auto rows = model_.environment().hubs.selectedHubRows(model_, *model_.section());
+    if (isHub(*model_.section()) && model_.hubs().environment().selectedHubRows) {
+        auto rows = model_.hubs().environment().selectedHubRows(model_, *model_.section());
         if (rows.size() == 1) return rows.front().node;
     }
     return std::nullopt;
@@ -129,8 +134,8 @@ std::string CleanupFeature::cleanupCommandTitle() const {
         case CommandPage::removed:
             return "Review Files\u2026";
         case CommandPage::hub:
-            return model_.environment().hubs.hubCleanupTitle
-                       ? model_.environment().hubs.hubCleanupTitle(model_, *model_.section())
+            return model_.hubs().environment().hubCleanupTitle
+                       ? model_.hubs().environment().hubCleanupTitle(model_, *model_.section())
                        : "Clean Up\u2026";
         case CommandPage::other:
             break;
@@ -149,23 +154,23 @@ bool CleanupFeature::canPerformCleanupCommand() const {
         return false;
     switch (page) {
         case CommandPage::installed: {
-            if (!model_.environment().applications.canBeginUninstall ||
-                !model_.environment().applications.canBeginUninstall(model_))
+            if (!model_.applications().environment().canBeginUninstall ||
+                !model_.applications().environment().canBeginUninstall(model_))
                 return false;
-            auto chosen = model_.environment().applications.selectedApplication
-                              ? model_.environment().applications.selectedApplication(model_)
+            auto chosen = model_.applications().environment().selectedApplication
+                              ? model_.applications().environment().selectedApplication(model_)
                               : std::nullopt;
-            return chosen && !(model_.environment().applications.isApplicationBlocked &&
-                               model_.environment().applications.isApplicationBlocked(model_, *chosen));
+            return chosen && !(model_.applications().environment().isApplicationBlocked &&
+                               model_.applications().environment().isApplicationBlocked(model_, *chosen));
         }
         case CommandPage::removed:
-            return model_.environment().applications.canBeginUninstall &&
-                   model_.environment().applications.canBeginUninstall(model_) &&
-                   model_.environment().applications.selectedRemovedApp &&
-                   model_.environment().applications.selectedRemovedApp(model_).has_value();
+            return model_.applications().environment().canBeginUninstall &&
+                   model_.applications().environment().canBeginUninstall(model_) &&
+                   model_.applications().environment().selectedRemovedApp &&
+                   model_.applications().environment().selectedRemovedApp(model_).has_value();
         case CommandPage::hub:
-            return model_.environment().hubs.hubRowsForCleanup &&
-                   !model_.environment().hubs.hubRowsForCleanup(model_, *model_.section()).empty();
+            return model_.hubs().environment().hubRowsForCleanup &&
+                   !model_.hubs().environment().hubRowsForCleanup(model_, *model_.section()).empty();
         default: {
             auto node = selectedNode();
             return node && removableMatch(*node).has_value();
@@ -179,25 +184,25 @@ void CleanupFeature::performCleanupCommand() {
             if (canPerformCleanupCommand()) model_.snapshots().askToDeleteSnapshots();
             return;
         case CommandPage::installed: {
-            auto chosen = model_.environment().applications.selectedApplication
-                              ? model_.environment().applications.selectedApplication(model_)
+            auto chosen = model_.applications().environment().selectedApplication
+                              ? model_.applications().environment().selectedApplication(model_)
                               : std::nullopt;
-            if (chosen && model_.environment().applications.beginUninstall)
-                model_.environment().applications.beginUninstall(model_, *chosen);
+            if (chosen && model_.applications().environment().beginUninstall)
+                model_.applications().environment().beginUninstall(model_, *chosen);
             return;
         }
         case CommandPage::removed: {
-            auto chosen = model_.environment().applications.selectedRemovedApp
-                              ? model_.environment().applications.selectedRemovedApp(model_)
+            auto chosen = model_.applications().environment().selectedRemovedApp
+                              ? model_.applications().environment().selectedRemovedApp(model_)
                               : std::nullopt;
-            if (chosen && model_.environment().applications.beginLeftoverReview)
-                model_.environment().applications.beginLeftoverReview(model_, *chosen);
+            if (chosen && model_.applications().environment().beginLeftoverReview)
+                model_.applications().environment().beginLeftoverReview(model_, *chosen);
             return;
         }
         case CommandPage::hub: {
-            if (!model_.environment().hubs.hubRowsForCleanup || !model_.environment().hubs.reviewHubRows) return;
-            auto rows = model_.environment().hubs.hubRowsForCleanup(model_, *model_.section());
-            if (!rows.empty()) model_.environment().hubs.reviewHubRows(model_, *model_.section(), std::move(rows));
+            if (!model_.hubs().environment().hubRowsForCleanup || !model_.hubs().environment().reviewHubRows) return;
+            auto rows = model_.hubs().environment().hubRowsForCleanup(model_, *model_.section());
+            if (!rows.empty()) model_.hubs().environment().reviewHubRows(model_, *model_.section(), std::move(rows));
             return;
         }
         case CommandPage::other:
@@ -372,12 +377,12 @@ void CleanupFeature::runCleanup() {
 
     auto environment = std::make_shared<cleanup::CleanupEnvironment>(makeCleanupEnvironment(runningApps_));
     auto throttle = std::make_shared<ProgressThrottle>(*model_.environment().clock);
-    auto runner = model_.environment().cleanup.runCleanupSteps;
+    auto runner = environment_.runCleanupSteps;
     if (!runner)
         runner = [](const std::vector<CleanupStep>& s, const cleanup::CleanupEnvironment& e,
                     const cleanup::CleanupRunner::ProgressCallback& p,
                     std::stop_token stop) { return cleanup::CleanupRunner::run(s, e, p, stop); };
-    QPointer<AppModel> guard(&model_);
+    QPointer<AppCore> guard(&model_);
     auto main = model_.environment().mainExecutor;
     auto clockKeeper = model_.environment().clock;  // the throttle reads it from the worker
 
@@ -439,7 +444,7 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
         auto target = std::make_shared<CleanupUndoTarget>(runID);
         model_.undoTargets[runID] = target;
         if (auto manager = model_.windowUndoManager.lock()) {
-            QPointer<AppModel> guard(&model_);
+            QPointer<AppCore> guard(&model_);
             manager->registerUndo(target.get(), "Move to Trash", [guard, items = report.trashed, runID] {
                 // Undo runs the put back on the main thread; no redo is registered.
                 if (guard) guard->cleanup().putBackRun(items, runID);
@@ -454,11 +459,11 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
         model_.refreshSpaceReport([this, ranCommands, movedApp] {
             startTrashSummaryRefresh();
             reloadCleanupHistory();
-            if (ranCommands && model_.environment().hubs.refreshHubTools)
-                model_.environment().hubs.refreshHubTools(model_);
+            if (ranCommands && model_.hubs().environment().refreshHubTools)
+                model_.hubs().environment().refreshHubTools(model_);
             if (movedApp && model_.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
-                model_.environment().applications.reloadApplications)
-                model_.environment().applications.reloadApplications(model_);
+                model_.applications().environment().reloadApplications)
+                model_.applications().environment().reloadApplications(model_);
         });
     };
     // The tree follows what moved only while it is the scan the run was planned on; the edit
@@ -472,18 +477,16 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
 void CleanupFeature::quitApps(const std::optional<std::string>& bundleID) {
     if (!bundleID) return;
     mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(*bundleID); });
-    auto terminate = model_.environment().cleanup.terminateApplications;
+    auto terminate = environment_.terminateApplications;
     if (!terminate) return;
     // Listing the processes is file work: off the GUI thread, nothing waited for.
     model_.environment().backgroundExecutor->post([terminate, id = *bundleID] { terminate(id); });
 }
 
-void fillCleanupFlow(AppModelEnvironment& environment) {
-    environment.cleanup.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
-    environment.cleanup.terminateApplications = [](const std::string& id) {
-        platform::terminateApplicationsOfThisUser(id);
-    };
-    environment.cleanup.observeWorkspaceApps = [](AppModel& model) { model.cleanup().startObservingApps(); };
+void fillCleanupFlow(CleanupEnvironment& cleanup) {
+    cleanup.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
+    cleanup.terminateApplications = [](const std::string& id) { platform::terminateApplicationsOfThisUser(id); };
+    cleanup.observeWorkspaceApps = [](AppCore& model) { model.cleanup().startObservingApps(); };
 }
 
 using cleanup::PutBackOutcome;
@@ -506,10 +509,10 @@ namespace {
 
 /// Runs the work the next time nothing holds `isUpdatingScan` (the scan's edit gate); in the order
 /// asked. Work that finds the gate taken again waits for the next release.
-void whenScanIsFree(AppModel& model, std::function<void()> work) {
+void whenScanIsFree(AppCore& model, std::function<void()> work) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     auto shared = std::make_shared<std::function<void()>>(std::move(work));
-    *connection = QObject::connect(&model, &AppModel::isUpdatingScanChanged, &model, [&model, connection, shared] {
+    *connection = QObject::connect(&model, &AppCore::isUpdatingScanChanged, &model, [&model, connection, shared] {
         if (model.scan().isUpdatingScan()) return;
         QObject::disconnect(*connection);
         (*shared)();
@@ -517,9 +520,9 @@ void whenScanIsFree(AppModel& model, std::function<void()> work) {
 }
 
 /// Scans the folders again, one after another, each through the edit gate, and adopts each result.
-void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vector<std::string> folders,
+void rescanFormerFolders(AppCore& model, scanner::ScanOptions options, std::vector<std::string> folders,
                          CleanupFeature::Done done) {
-    const auto& rescan = model.environment().scan.rescanScannedFolder;
+    const auto& rescan = model.scan().environment().rescanScannedFolder;
     if (folders.empty() || !model.scan().document() || !rescan) {
         run(done);
         return;
@@ -607,8 +610,8 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
                         reloadCleanupHistory();
                         if (!results.empty() && appCameBack &&
                             model_.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
-                            model_.environment().applications.reloadApplications)
-                            model_.environment().applications.reloadApplications(model_);
+                            model_.applications().environment().reloadApplications)
+                            model_.applications().environment().reloadApplications(model_);
                         setIsPuttingBack(false);
                         if (answer) answer(PutBackAnswer{false, std::move(results)});
                     });
@@ -673,7 +676,7 @@ namespace {
 
 /// Stores the applications running now; those that stopped since the last refresh leave
 /// `quittingApps` and have the ready review's steps that waited for them checked again.
-void applyRunningApps(AppModel& model, std::set<std::string> now) {
+void applyRunningApps(AppCore& model, std::set<std::string> now) {
     std::set<std::string> stopped;
     std::set_difference(model.cleanup().runningApps().begin(), model.cleanup().runningApps().end(), now.begin(),
                         now.end(), std::inserter(stopped, stopped.end()));
@@ -688,19 +691,18 @@ void applyRunningApps(AppModel& model, std::set<std::string> now) {
 }  // namespace
 
 void CleanupFeature::refreshRunningApps() {
-    applyRunningApps(model_, model_.environment().cleanup.runningApplications
-                                 ? model_.environment().cleanup.runningApplications()
-                                 : std::set<std::string>{});
+    applyRunningApps(model_,
+                     environment_.runningApplications ? environment_.runningApplications() : std::set<std::string>{});
 }
 
 void CleanupFeature::startObservingApps() {
     refreshRunningApps();
     auto& flow = cleanupFlow();
-    if (flow.appsTimer || !model_.environment().cleanup.runningApplications) return;
-    QPointer<AppModel> guard(&model_);
+    if (flow.appsTimer || !environment_.runningApplications) return;
+    QPointer<AppCore> guard(&model_);
     auto main = model_.environment().mainExecutor;
     auto clock = model_.environment().clock;
-    auto read = model_.environment().cleanup.runningApplications;
+    auto read = environment_.runningApplications;
     std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::general);
     std::stop_source stop;
     // Once a second on the model's clock, read off the GUI thread; the model notifies only what
@@ -771,7 +773,7 @@ void CleanupFeature::recheckReview(const std::set<std::string>& stopped) {
 
 using Status = helper_client::HelperDaemon::Status;
 
-void fillCleanupServices(AppModelEnvironment& environment) {
+void fillCleanupServices(CoreEnvironment& environment) {
     environment.availableSpace = []() -> std::optional<std::int64_t> {
         auto reading = platform::readCapacity("/");
         if (!reading) return std::nullopt;

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/cleanup/CleanupEnvironment.h"
 #include "app/cleanup/CleanupReview.h"
 #include "app/core/AppPlaces.h"
+#include "app/core/CoreEnvironment.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
 #include "app/snapshots/SnapshotPage.h"
@@ -26,31 +28,15 @@
 
 namespace app {
 
-class AppModel;
-
-/// What the cleanup feature takes from its surroundings; each names who fills it.
-struct CleanupEnvironment {
-    /// Follows applications starting and ending (the cleanup flow fills it).
-    std::function<void(AppModel&)> observeWorkspaceApps;
-    /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).
-    std::function<std::set<std::string>()> runningApplications;
-    /// Asks every running application with the identifier to quit (platform/apps; the cleanup flow).
-    std::function<void(const std::string&)> terminateApplications;
-    /// Runs a cleanup's steps; blocking, stops when asked (the cleanup flow fills it with the engine's
-    /// runner; tests replace it).
-    std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
-                                         const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
-        runCleanupSteps;
-    /// Whether this user can run a command step alone; empty: the cleanup engine's preflight test
-    /// (tests, which run as root, say no to reach the administrator's path).
-    std::function<bool(const cleanup::CleanupStep&)> canRunCommand;
-};
+class AppCore;
 
 class CleanupFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    explicit CleanupFeature(AppModel& model) : model_(model) {}
+    CleanupFeature(AppCore& model, const CleanupEnvironment& environment) : model_(model), environment_(environment) {}
+    /// What the feature takes from its surroundings.
+    const CleanupEnvironment& environment() const { return environment_; }
 
     const std::optional<CleanupReview>& review() const { return review_; }
     void setReview(std::optional<CleanupReview> value) {
@@ -241,7 +227,8 @@ Q_SIGNALS:
     void runningAppsChanged();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
+    const CleanupEnvironment& environment_;
     CleanupFlow& cleanupFlow();
     std::shared_ptr<CleanupFlow> cleanupFlow_;
     void runCleanup();
@@ -262,5 +249,13 @@ private:
     std::vector<HistoryRun> history_;
     std::set<std::string> runningApps_;
 };
+
+/// The cleanup services' part of the program's environment: the available space of "/" (statvfs),
+/// the space report loader and the journal source ("Pardle <version>").
+void fillCleanupServices(CoreEnvironment& environment);
+/// The cleanup flow's part of the program's environment: the running applications from the
+/// system, the engine's runner, and the map tools' seams (removable item, title, review) routed to
+/// the model's own operations.
+void fillCleanupFlow(CleanupEnvironment& cleanup);
 
 }  // namespace app

@@ -8,8 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupReview.h"
-#include "app/shell/AppModel.h"
+#include "app/core/AppCore.h"
 #include "cleanup/Preflight.h"
 #include "cleanup/ToolLocator.h"
 

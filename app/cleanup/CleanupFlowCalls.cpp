@@ -1,23 +1,23 @@
 #include "app/cleanup/CleanupFlowCalls.h"
 
+#include "app/core/AppCore.h"
 #include "app/core/MapTools.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
 CleanupFlowCalls defaultCleanupFlowCalls() {
     CleanupFlowCalls calls;
-    calls.confirmCleanup = [](AppModel& model) { model.cleanup().confirmCleanup(); };
-    calls.closeCleanupReview = [](AppModel& model) { model.cleanup().closeCleanupReview(); };
-    calls.stopCleanup = [](AppModel& model) { model.cleanup().stopCleanup(); };
-    calls.putBackReview = [](AppModel& model) { model.cleanup().putBackReview(); };
-    calls.setUpHelper = [](AppModel& model) { model.helper().setUpHelper(); };
+    calls.confirmCleanup = [](AppCore& model) { model.cleanup().confirmCleanup(); };
+    calls.closeCleanupReview = [](AppCore& model) { model.cleanup().closeCleanupReview(); };
+    calls.stopCleanup = [](AppCore& model) { model.cleanup().stopCleanup(); };
+    calls.putBackReview = [](AppCore& model) { model.cleanup().putBackReview(); };
+    calls.setUpHelper = [](AppCore& model) { model.helper().setUpHelper(); };
     // The helper's approval page has no address on this system: the button is left out.
     calls.openHelperSettings = {};
-    calls.quitApps = [](AppModel& model, const std::optional<std::string>& bundleID) {
+    calls.quitApps = [](AppCore& model, const std::optional<std::string>& bundleID) {
         model.cleanup().quitApps(bundleID);
     };
-    calls.putBackRun = [](AppModel& model, std::vector<cleanup::TrashedItem> items, std::string runID,
+    calls.putBackRun = [](AppCore& model, std::vector<cleanup::TrashedItem> items, std::string runID,
                           std::function<void(CleanupFlowCalls::Results)> answer) {
         // A refused put back answers no results, which the history reads as "0 items of 0".
         model.cleanup().putBackRun(std::move(items), std::move(runID),
@@ -25,9 +25,9 @@ CleanupFlowCalls defaultCleanupFlowCalls() {
                                        if (answer) answer(std::move(reply.results));
                                    });
     };
-    calls.isMovingItems = [](const AppModel& model) { return model.cleanup().isMovingItems(); };
-    calls.hasPendingReview = [](const AppModel& model) { return model.cleanup().hasPendingReview(); };
-    calls.reveal = [](AppModel& model, const std::vector<std::string>& paths) {
+    calls.isMovingItems = [](const AppCore& model) { return model.cleanup().isMovingItems(); };
+    calls.hasPendingReview = [](const AppCore& model) { return model.cleanup().hasPendingReview(); };
+    calls.reveal = [](AppCore& model, const std::vector<std::string>& paths) {
         if (paths.empty()) return;
         std::vector<std::string> urls;
         for (const auto& path : paths) urls.push_back(fileURL(path, false));

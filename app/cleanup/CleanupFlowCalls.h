@@ -13,31 +13,31 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 struct CleanupFlowCalls {
     using Results = std::vector<cleanup::PutBack::Result>;
     /// Starts the run of the ready review.
-    std::function<void(AppModel&)> confirmCleanup;
+    std::function<void(AppCore&)> confirmCleanup;
     /// Closes the review (nothing while it runs).
-    std::function<void(AppModel&)> closeCleanupReview;
+    std::function<void(AppCore&)> closeCleanupReview;
     /// Stops the running cleanup after the current item.
-    std::function<void(AppModel&)> stopCleanup;
+    std::function<void(AppCore&)> stopCleanup;
     /// Puts back what the finished review's run moved.
-    std::function<void(AppModel&)> putBackReview;
+    std::function<void(AppCore&)> putBackReview;
     /// Registers the helper.
-    std::function<void(AppModel&)> setUpHelper;
+    std::function<void(AppCore&)> setUpHelper;
     /// Opens the settings page where the helper is allowed; empty where the system has none.
-    std::function<void(AppModel&)> openHelperSettings;
+    std::function<void(AppCore&)> openHelperSettings;
     /// Asks the applications with the bundle identifier to quit.
-    std::function<void(AppModel&, const std::optional<std::string>&)> quitApps;
+    std::function<void(AppCore&, const std::optional<std::string>&)> quitApps;
     /// Puts back items of a past run; `answer` gets one result per item (none when refused).
-    std::function<void(AppModel&, std::vector<cleanup::TrashedItem>, std::string runID, std::function<void(Results)>)>
+    std::function<void(AppCore&, std::vector<cleanup::TrashedItem>, std::string runID, std::function<void(Results)>)>
         putBackRun;
-    std::function<bool(const AppModel&)> isMovingItems;
-    std::function<bool(const AppModel&)> hasPendingReview;
+    std::function<bool(const AppCore&)> isMovingItems;
+    std::function<bool(const AppCore&)> hasPendingReview;
     /// Selects the paths in the file manager.
-    std::function<void(AppModel&, const std::vector<std::string>& paths)> reveal;
+    std::function<void(AppCore&, const std::vector<std::string>& paths)> reveal;
 };
 
 /// The table the views use; starts with the defaults.

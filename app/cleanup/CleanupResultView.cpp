@@ -5,12 +5,13 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
-CleanupRunningView::CleanupRunningView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+CleanupRunningView::CleanupRunningView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("cleanupRunning"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -37,8 +38,8 @@ CleanupRunningView::CleanupRunningView(AppModel& model, QWidget* parent) : QWidg
     makeSecondary(path_);
     layout->addWidget(path_);
     layout->addStretch(1);
-    connect(&model_, &AppModel::cleanupProgressChanged, this, &CleanupRunningView::refresh);
-    connect(&model_, &AppModel::documentChanged, this, &CleanupRunningView::refresh);
+    connect(&model_, &AppCore::cleanupProgressChanged, this, &CleanupRunningView::refresh);
+    connect(&model_, &AppCore::documentChanged, this, &CleanupRunningView::refresh);
     refresh();
 }
 

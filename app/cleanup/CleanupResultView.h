@@ -15,7 +15,7 @@ class QProgressBar;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class ElidedLabel;
 class FormView;
@@ -23,12 +23,12 @@ class FormView;
 class CleanupRunningView final : public QWidget {
     Q_OBJECT
 public:
-    explicit CleanupRunningView(AppModel& model, QWidget* parent = nullptr);
+    explicit CleanupRunningView(AppCore& model, QWidget* parent = nullptr);
     const RunningPresentation& presentation() const { return shown_; }
 
 private:
     void refresh();
-    AppModel& model_;
+    AppCore& model_;
     QProgressBar* bar_;
     QLabel* label_;
     QLabel* value_;

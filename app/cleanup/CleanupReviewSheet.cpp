@@ -14,10 +14,11 @@
 #include "app/cleanup/CleanupResultView.h"
 #include "app/cleanup/ReviewList.h"
 #include "app/core/AppAppearance.h"
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/helper/HelperFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
 
 namespace app {
 
@@ -60,7 +61,7 @@ ReviewHeader::ReviewHeader(const ReviewSheetPresentation& p, bool isChecking, QW
     }
 }
 
-CleanupReviewSheet::CleanupReviewSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+CleanupReviewSheet::CleanupReviewSheet(AppCore& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName(QStringLiteral("cleanupReviewSheet"));
     setWindowTitle(QStringLiteral("Review Cleanup"));
     setWindowModality(Qt::WindowModal);
@@ -123,16 +124,16 @@ CleanupReviewSheet::CleanupReviewSheet(AppModel& model, QWidget* parent) : QDial
     connect(main_, &QPushButton::clicked, this, &CleanupReviewSheet::mainAction);
 
     // What the summary is made of: everything is drawn again.
-    for (auto signal : {&AppModel::reviewChanged, &AppModel::runningAppsChanged, &AppModel::sizeModeChanged})
+    for (auto signal : {&AppCore::reviewChanged, &AppCore::runningAppsChanged, &AppCore::sizeModeChanged})
         connect(&model_, signal, this, [this] {
             summary_.reset();
             refresh();
         });
-    connect(&model_, &AppModel::quittingAppsChanged, this, [this] {
+    connect(&model_, &AppCore::quittingAppsChanged, this, [this] {
         listStale_ = true;
         refresh();
     });
-    connect(&model_, &AppModel::isPuttingBackChanged, this, &CleanupReviewSheet::refresh);
+    connect(&model_, &AppCore::isPuttingBackChanged, this, &CleanupReviewSheet::refresh);
     connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &CleanupReviewSheet::helperStateChanged);
     refresh();
 }

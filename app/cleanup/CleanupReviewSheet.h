@@ -22,7 +22,7 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class ReviewList;
 
@@ -36,7 +36,7 @@ public:
 class CleanupReviewSheet final : public QDialog {
     Q_OBJECT
 public:
-    explicit CleanupReviewSheet(AppModel& model, QWidget* parent = nullptr);
+    explicit CleanupReviewSheet(AppCore& model, QWidget* parent = nullptr);
 
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* mainButton() const { return main_; }
@@ -66,7 +66,7 @@ private:
     void mainAction();
     bool isRunning() const;
 
-    AppModel& model_;
+    AppCore& model_;
     QVBoxLayout* contentLayout_;
     QWidget* content_ = nullptr;
     ReviewHeader* header_ = nullptr;

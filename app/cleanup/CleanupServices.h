@@ -6,14 +6,14 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
-#include "app/shell/AppModel.h"
 #include "platform/Logger.h"
 #include "rules/RuleCatalog.h"
 
 namespace app {
 
-struct AppModel::CleanupServices {
+struct CleanupServices {
     platform::Logger cleanupLog;
     platform::Logger helperLog;
     platform::Logger snapshotsLog;
@@ -22,7 +22,7 @@ struct AppModel::CleanupServices {
         : cleanupLog(subsystem, "cleanup"), helperLog(subsystem, "helper"), snapshotsLog(subsystem, "snapshots") {}
 };
 
-inline void run(const AppModel::Done& done) {
+inline void run(const AppCore::Done& done) {
     if (done) done();
 }
 

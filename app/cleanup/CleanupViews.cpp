@@ -10,13 +10,13 @@ namespace app {
 
 void registerCleanupViews() {
     auto& factories = viewFactories();
-    factories.sheets[SheetKind::cleanupReview] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.sheets[SheetKind::cleanupReview] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new CleanupReviewSheet(model, parent);
     };
-    factories.sheets[SheetKind::emptyTrash] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.sheets[SheetKind::emptyTrash] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new EmptyTrashConfirmation(model, parent);
     };
-    factories.cleanupHistoryWindow = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.cleanupHistoryWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new CleanupHistoryView(model, parent);
     };
 }

@@ -3,18 +3,19 @@
 #include <QPushButton>
 
 #include "app/cleanup/EmptyTrashTexts.h"
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/helper/HelperFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
 
 namespace app {
 
-bool EmptyTrashConfirmation::isAskedFor(const AppModel& model) {
+bool EmptyTrashConfirmation::isAskedFor(const AppCore& model) {
     return model.cleanup().showsEmptyTrashConfirmation() ||
            EmptyTrashResultText::isShown(model.cleanup().emptyTrashResult());
 }
 
-EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
+EmptyTrashConfirmation::EmptyTrashConfirmation(AppCore& model, QWidget* parent)
     : QMessageBox(parent),
       model_(model),
       kind_(model.cleanup().showsEmptyTrashConfirmation() ? Kind::confirmation : Kind::result) {
@@ -34,7 +35,7 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
             if (model_.cleanup().showsEmptyTrashConfirmation()) model_.cleanup().setShowsEmptyTrashConfirmation(false);
             if (clickedButton() == empty_) model_.cleanup().emptyTrash();
         });
-        for (auto signal : {&AppModel::trashSummaryChanged, &AppModel::sizeModeChanged})
+        for (auto signal : {&AppCore::trashSummaryChanged, &AppCore::sizeModeChanged})
             connect(&model_, signal, this, &EmptyTrashConfirmation::refresh);
         connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &EmptyTrashConfirmation::refresh);
     } else {

@@ -9,25 +9,25 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class EmptyTrashConfirmation final : public QMessageBox {
     Q_OBJECT
 public:
     enum class Kind { confirmation, result };
     /// The alert the model asks for now: the confirmation when it is asked for, else the report.
-    EmptyTrashConfirmation(AppModel& model, QWidget* parent = nullptr);
+    EmptyTrashConfirmation(AppCore& model, QWidget* parent = nullptr);
 
     Kind kind() const { return kind_; }
     QPushButton* emptyButton() const { return empty_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* okButton() const { return ok_; }
     /// Whether either alert is asked for by the model.
-    static bool isAskedFor(const AppModel& model);
+    static bool isAskedFor(const AppCore& model);
 
 private:
     void refresh();
-    AppModel& model_;
+    AppCore& model_;
     Kind kind_;
     QPushButton* empty_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -9,8 +9,9 @@
 #include "app/cleanup/CleanupResultView.h"
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/cleanup/ReviewRows.h"
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
 
 namespace app {
 
@@ -36,7 +37,7 @@ ReviewRowText rowText(const CommandRowText& text) {
     return row;
 }
 
-QWidget* quitAppRow(AppModel& model, const QuitAppRowText& text, QWidget* parent) {
+QWidget* quitAppRow(AppCore& model, const QuitAppRowText& text, QWidget* parent) {
     auto* row = new LabeledRow(parent);
     row->setObjectName(QStringLiteral("quitApp"));
     row->setLeading(new AppIcon(text.bundleID, row));
@@ -55,7 +56,7 @@ QWidget* quitAppRow(AppModel& model, const QuitAppRowText& text, QWidget* parent
 }
 
 /// The helper's rows of the "Needs an Administrator" section.
-void addHelperRows(FormSection* section, AppModel& model, const AdministratorSectionText& text) {
+void addHelperRows(FormSection* section, AppCore& model, const AdministratorSectionText& text) {
     auto* label = new LabeledRow();
     label->setTitle(qtext(text.label));
     label->setValueText(qtext(text.value));
@@ -93,7 +94,7 @@ void addHelperRows(FormSection* section, AppModel& model, const AdministratorSec
 }
 
 /// One section for what needs an administrator: the items the helper moves, then the commands.
-QWidget* needsAdministratorSection(AppModel& model, const AdministratorSectionText* helper, ReviewRowsView* commands) {
+QWidget* needsAdministratorSection(AppCore& model, const AdministratorSectionText* helper, ReviewRowsView* commands) {
     auto* section =
         new FormSection(QStringLiteral("Needs an Administrator"),
                         qtext(ReviewListPresentation::administratorFooter(helper != nullptr, commands != nullptr)));
@@ -118,7 +119,7 @@ FormSection* rowsSection(const QString& header, const QString& footer, const cha
 
 }  // namespace
 
-ReviewList::ReviewList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+ReviewList::ReviewList(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("reviewList"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

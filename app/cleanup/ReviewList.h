@@ -13,7 +13,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class FormView;
 class ReviewRowsView;
@@ -21,7 +21,7 @@ class ReviewRowsView;
 class ReviewList final : public QWidget {
     Q_OBJECT
 public:
-    explicit ReviewList(AppModel& model, QWidget* parent = nullptr);
+    explicit ReviewList(AppCore& model, QWidget* parent = nullptr);
 
     /// Shows `list`; `administrator` is whether the helper is on (the steps' detail says what needs it).
     void apply(const ReviewListPresentation& list, bool administrator);
@@ -45,7 +45,7 @@ private:
     void showCommands(const ReviewListPresentation& list);
     void showAdministrator(const std::optional<AdministratorSectionText>& section);
 
-    AppModel& model_;
+    AppCore& model_;
     FormView* form_;
     std::array<QWidget*, slotCount> slots_{};
     std::array<QWidget*, slotCount> sections_{};

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/core/HighlightOptions.h"
-#include "app/hubs/HubValues.h"
 #include "node-model/NodeTable.h"
 #include "support/Date.h"
 #include "visualizer/MapModel.h"

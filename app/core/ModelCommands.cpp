@@ -1,97 +1,101 @@
 #include "app/core/ModelCommands.h"
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "support/Paths.h"
 
 namespace app {
 
-bool ModelCommands::canScan(const AppModel& model) {
+bool ModelCommands::canScan(const AppCore& model) {
     return model.scan().canScan();
 }
 
-void ModelCommands::scan(AppModel& model, const std::string& path) {
+void ModelCommands::scan(AppCore& model, const std::string& path) {
     model.scan().scan(path);
 }
 
-void ModelCommands::stopScan(AppModel& model) {
+void ModelCommands::stopScan(AppCore& model) {
     model.scan().stopScan();
 }
 
-std::string ModelCommands::scanRoot(const AppModel& model) {
+std::string ModelCommands::scanRoot(const AppCore& model) {
     return model.environment().places.scanRoot;
 }
 
-std::string ModelCommands::currentScanPath(const AppModel& model) {
+std::string ModelCommands::currentScanPath(const AppCore& model) {
     return model.scan().currentScanPath();
 }
 
-std::vector<ScanLocation> ModelCommands::scanLocations(const AppModel& model) {
+std::vector<ScanLocation> ModelCommands::scanLocations(const AppCore& model) {
     return model.scan().scanLocations();
 }
 
-std::optional<NodeID> ModelCommands::selectedNode(const AppModel& model) {
+std::optional<NodeID> ModelCommands::selectedNode(const AppCore& model) {
     return model.cleanup().selectedNode();
 }
 
-bool ModelCommands::canRescanFolder(const AppModel& model, NodeID node) {
+bool ModelCommands::canRescanFolder(const AppCore& model, NodeID node) {
     return model.scan().canRescanFolder(node);
 }
 
-void ModelCommands::rescanFolder(AppModel& model, NodeID node) {
+void ModelCommands::rescanFolder(AppCore& model, NodeID node) {
     model.scan().rescanFolder(node);
 }
 
-bool ModelCommands::canFocusParent(const AppModel& model) {
+bool ModelCommands::canFocusParent(const AppCore& model) {
     return model.mapTools().canFocusParent();
 }
 
-bool ModelCommands::canFocusSelection(const AppModel& model) {
+bool ModelCommands::canFocusSelection(const AppCore& model) {
     return model.mapTools().canFocusSelection();
 }
 
-void ModelCommands::focusParent(AppModel& model) {
+void ModelCommands::focusParent(AppCore& model) {
     model.mapTools().focusParent();
 }
-void ModelCommands::focusFolder(AppModel& model, NodeID node) {
+void ModelCommands::focusFolder(AppCore& model, NodeID node) {
     model.mapTools().focusFolder(node);
 }
-void ModelCommands::revealInFiles(AppModel& model, NodeID node) {
+void ModelCommands::revealInFiles(AppCore& model, NodeID node) {
     model.revealInFileManager(node);
 }
-void ModelCommands::quickLook(AppModel& model, NodeID node) {
+void ModelCommands::quickLook(AppCore& model, NodeID node) {
     model.mapTools().quickLook(node);
 }
-void ModelCommands::openItemSheet(AppModel& model, NodeID node) {
+void ModelCommands::openItemSheet(AppCore& model, NodeID node) {
     model.itemSheet().openItemSheet(node);
 }
 
-std::string ModelCommands::cleanupCommandTitle(const AppModel& model) {
+std::string ModelCommands::cleanupCommandTitle(const AppCore& model) {
     return model.cleanup().cleanupCommandTitle();
 }
 
-bool ModelCommands::canPerformCleanupCommand(const AppModel& model) {
+bool ModelCommands::canPerformCleanupCommand(const AppCore& model) {
     return model.cleanup().canPerformCleanupCommand();
 }
 
-void ModelCommands::performCleanupCommand(AppModel& model) {
+void ModelCommands::performCleanupCommand(AppCore& model) {
     model.cleanup().performCleanupCommand();
 }
 
-bool ModelCommands::canEmptyTrash(const AppModel& model) {
+bool ModelCommands::canEmptyTrash(const AppCore& model) {
     return model.cleanup().canEmptyTrash();
 }
 
-bool ModelCommands::hasCurrentGrowth(const AppModel& model) {
+bool ModelCommands::hasCurrentGrowth(const AppCore& model) {
     // A baseline for the shown document: the classes themselves are made when the map shows them.
     const auto& document = model.scan().document();
     const auto& tools = model.mapTools().state();
     return document && tools.growthBaselineDate && tools.growthRevision == document->revision;
 }
 
-std::optional<support::Date> ModelCommands::growthBaselineDate(const AppModel& model) {
+std::optional<support::Date> ModelCommands::growthBaselineDate(const AppCore& model) {
     return model.mapTools().state().growthBaselineDate;
 }
 
-void ModelCommands::highlightSafeToRemove(AppModel& model) {
+void ModelCommands::highlightSafeToRemove(AppCore& model) {
     model.mapTools().highlightSafeToRemove();
 }
 

@@ -13,16 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/applications/ApplicationsPage.h"
-#include "app/applications/UninstallReview.h"
-#include "app/cleanup/CleanupReview.h"
+#include "app/core/BreakdownValues.h"
 #include "app/core/Labels.h"
 #include "app/core/SidebarItem.h"
 #include "app/core/SpaceMeter.h"
-#include "app/history/HistoryPage.h"
-#include "app/hubs/BreakdownValues.h"
-#include "app/hubs/HubValues.h"
-#include "app/snapshots/SnapshotPage.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
 #include "explainer/ExplainerModel.h"

@@ -16,8 +16,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/core/AppCore.h"
 #include "app/core/Labels.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
 #include "platform/ReadFile.h"
 #include "support/Unicode.h"
 
@@ -228,11 +229,11 @@ void PreviewPanel::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-PreviewHost::PreviewHost(AppModel& model, QWidget* parent)
+PreviewHost::PreviewHost(AppCore& model, QWidget* parent)
     : QWidget(parent), model_(model), controller_(model.mapTools().quickLookRequest()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(0, 0);
-    connect(&model_, &AppModel::quickLookRequestChanged, this, &PreviewHost::present);
+    connect(&model_, &AppCore::quickLookRequestChanged, this, &PreviewHost::present);
 }
 
 bool PreviewHost::windowHasSheet() const {

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/shell/AppModel.h"
-#include "app/shell/OfferedPages.h"
+#include "app/core/AppCore.h"
+#include "app/core/OfferedPages.h"
 
 namespace app {
 
@@ -58,7 +58,7 @@ QWidget* makePlaceholder(const QString& title, QWidget* parent) {
     return page;
 }
 
-QWidget* makeOrPlaceholder(const ViewFactories::Make& make, AppModel& model, const QString& title, QWidget* parent) {
+QWidget* makeOrPlaceholder(const ViewFactories::Make& make, AppCore& model, const QString& title, QWidget* parent) {
     if (make)
         if (QWidget* widget = make(model, parent)) return widget;
     return makePlaceholder(title, parent);

@@ -15,7 +15,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// The sheets the main window presents, each while its model property asks for it.
 enum class SheetKind { onboarding, accessIssues, cleanupReview, uninstallReview, itemSheet, emptyTrash };
@@ -23,7 +23,7 @@ enum class SheetKind { onboarding, accessIssues, cleanupReview, uninstallReview,
 QString sheetTitle(SheetKind sheet);
 
 struct ViewFactories {
-    using Make = std::function<QWidget*(AppModel&, QWidget* parent)>;
+    using Make = std::function<QWidget*(AppCore&, QWidget* parent)>;
 
     /// The page of a section (the Map page has its own host and needs none).
     std::map<SidebarItem, Make> pages;
@@ -51,6 +51,6 @@ ViewFactories& viewFactories();
 /// A quiet page that names what will be shown there.
 QWidget* makePlaceholder(const QString& title, QWidget* parent);
 /// The factory's widget, or a placeholder with the title when there is no factory.
-QWidget* makeOrPlaceholder(const ViewFactories::Make& make, AppModel& model, const QString& title, QWidget* parent);
+QWidget* makeOrPlaceholder(const ViewFactories::Make& make, AppCore& model, const QString& title, QWidget* parent);
 
 }  // namespace app

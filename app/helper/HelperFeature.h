@@ -12,14 +12,14 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// The privileged helper's state, observed.
 class HelperFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    explicit HelperFeature(AppModel& model) : model_(model) {}
+    explicit HelperFeature(AppCore& model) : model_(model) {}
 
     const HelperState& helperState() const { return helperState_; }
     void setHelperState(HelperState value) {
@@ -48,7 +48,7 @@ Q_SIGNALS:
     void helperStateChanged();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     HelperState helperState_;
 };
 

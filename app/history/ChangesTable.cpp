@@ -6,8 +6,11 @@
 #include <QMenu>
 #include <functional>
 
+#include "app/core/AppCore.h"
+#include "app/history/SpaceHistoryFeature.h"
 #include "app/history/WhatChangedPresenter.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -44,7 +47,7 @@ QList<QStandardItem*> itemsOf(const ChangeRow& row, ChangesTable::Thresholds thr
 
 }  // namespace
 
-ChangesTable::ChangesTable(AppModel& model, QWidget* parent)
+ChangesTable::ChangesTable(AppCore& model, QWidget* parent)
     : QTreeView(parent), model_(model), rows_(new QStandardItemModel(this)) {
     rows_->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("Change")});

@@ -18,7 +18,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class ChangesTable final : public QTreeView {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
         std::uint64_t later = 0;
     };
 
-    ChangesTable(AppModel& model, QWidget* parent = nullptr);
+    ChangesTable(AppCore& model, QWidget* parent = nullptr);
 
     /// Shows the rows, keeping the collapsed groups and selecting the key.
     void setRows(const std::vector<ChangeRow>& rows, Thresholds thresholds,
@@ -59,7 +59,7 @@ private:
     void openMenu(const QPoint& position);
     void activate(const QModelIndex& index);
 
-    AppModel& model_;
+    AppCore& model_;
     QStandardItemModel* rows_;
     std::unordered_set<ChangeRowKey, ChangeRowKeyHash> closed_;
     /// What the table shows, so that the same rows are not filled in again.

@@ -17,12 +17,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlowCalls.h"
 #include "app/core/AppAppearance.h"
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
-#include "app/shell/AppModel.h"
+#include "app/history/CleanupHistoryPresenter.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -106,7 +109,7 @@ void setLine(QLabel* label, const std::optional<std::string>& text) {
     label->setText(text ? qtext(*text) : QString());
 }
 
-HistoryBusy busyOf(const AppModel& model) {
+HistoryBusy busyOf(const AppCore& model) {
     auto& calls = cleanupFlowCalls();
     return HistoryBusy{calls.isMovingItems && calls.isMovingItems(model), model.cleanup().isPuttingBack(),
                        model.cleanup().isEmptyingTrash(), calls.hasPendingReview && calls.hasPendingReview(model),
@@ -254,7 +257,7 @@ public:
 
 // ---- the detail ----
 
-HistoryDetail::HistoryDetail(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+HistoryDetail::HistoryDetail(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("historyDetail"));
     setMinimumSize(380, 300);
     auto* layout = new QVBoxLayout(this);
@@ -476,7 +479,7 @@ void HistoryDetail::refresh() {
 
 // ---- the window ----
 
-CleanupHistoryView::CleanupHistoryView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+CleanupHistoryView::CleanupHistoryView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("cleanupHistory"));
     setWindowTitle(QStringLiteral("Cleanup History"));
     auto* layout = new QVBoxLayout(this);
@@ -525,9 +528,9 @@ CleanupHistoryView::CleanupHistoryView(AppModel& model, QWidget* parent) : QWidg
             showSelected();
         }
     });
-    connect(&model_, &AppModel::historyChanged, this, &CleanupHistoryView::historyChanged);
-    for (auto signal : {&AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged,
-                        &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged, &AppModel::itemSheetChanged})
+    connect(&model_, &AppCore::historyChanged, this, &CleanupHistoryView::historyChanged);
+    for (auto signal : {&AppCore::isPuttingBackChanged, &AppCore::isEmptyingTrashChanged,
+                        &AppCore::isUpdatingScanChanged, &AppCore::reviewChanged, &AppCore::itemSheetChanged})
         connect(&model_, signal, detail_, &HistoryDetail::refresh);
     historyChanged();
 }

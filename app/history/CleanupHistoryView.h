@@ -27,7 +27,7 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class PopoverButton;
 
@@ -79,7 +79,7 @@ private:
 class HistoryDetail final : public QWidget {
     Q_OBJECT
 public:
-    HistoryDetail(AppModel& model, QWidget* parent = nullptr);
+    HistoryDetail(AppCore& model, QWidget* parent = nullptr);
     /// Shows the run; a new run forgets the selection and the put-back results.
     void showRun(const HistoryRun& run);
     const std::string& runID() const { return runID_; }
@@ -97,7 +97,7 @@ private:
     void runPutBack(std::vector<cleanup::TrashedItem> items);
     void rebuildCommands();
 
-    AppModel& model_;
+    AppCore& model_;
     std::string runID_;
     std::shared_ptr<const HistoryRun> run_;
     std::optional<std::vector<cleanup::PutBack::Result>> results_;
@@ -120,7 +120,7 @@ private:
 class CleanupHistoryView final : public QWidget {
     Q_OBJECT
 public:
-    explicit CleanupHistoryView(AppModel& model, QWidget* parent = nullptr);
+    explicit CleanupHistoryView(AppCore& model, QWidget* parent = nullptr);
     QListView* list() const { return list_; }
     HistoryDetail* detail() const { return detail_; }
     const std::optional<std::string>& selectedRun() const { return selected_; }
@@ -133,7 +133,7 @@ private:
     void historyChanged();
     void showSelected();
 
-    AppModel& model_;
+    AppCore& model_;
     QSplitter* splitter_;
     QListView* list_;
     HistoryListModel* runs_;

@@ -15,7 +15,7 @@ namespace {
 
 using change_tracking::SizeRecord;
 
-void failRecording(const AppModel& model, const history::HistoryError& error, const std::function<void()>& done) {
+void failRecording(const AppCore& model, const history::HistoryError& error, const std::function<void()>& done) {
     const auto description = error.description();
     agentHistoryLog(model).error("Couldn't record the scan: {}", description);
     crash_reports::reportAppError("Couldn't record the scan", description);
@@ -24,7 +24,7 @@ void failRecording(const AppModel& model, const history::HistoryError& error, co
 
 }  // namespace
 
-void recordScanInHistory(AppModel& model, std::shared_ptr<const ScanDocument> document,
+void recordScanInHistory(AppCore& model, std::shared_ptr<const ScanDocument> document,
                          const std::optional<space_accounting::SpaceReport>& spaceReport, std::function<void()> done) {
     const auto& environment = model.environment();
     if (!document || environment.isRunningTests || document->scan.info.rootPath != environment.places.scanRoot) {
@@ -69,9 +69,9 @@ void recordScanInHistory(AppModel& model, std::shared_ptr<const ScanDocument> do
         });
 }
 
-void useHistoryServices(AppModelEnvironment& environment) {
-    environment.spaceHistory.recordScanInHistory = [](AppModel& model, std::shared_ptr<const ScanDocument> document,
-                                                      const std::optional<space_accounting::SpaceReport>& report) {
+void useHistoryServices(SpaceHistoryEnvironment& spaceHistory) {
+    spaceHistory.recordScanInHistory = [](AppCore& model, std::shared_ptr<const ScanDocument> document,
+                                          const std::optional<space_accounting::SpaceReport>& report) {
         recordScanInHistory(model, std::move(document), report);
     };
 }

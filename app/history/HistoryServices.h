@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/shell/AppModel.h"
+#include "app/core/AppCore.h"
+#include "app/history/SpaceHistoryEnvironment.h"
 
 namespace app {
 
@@ -17,11 +18,11 @@ namespace app {
 /// use, when there is a report; its large folders are those of at least 500,000,000 bytes. After
 /// the write and the prune, reloads the What Changed page when it is shown. Failures are logged
 /// ("Couldn't record the scan: …") and reported, never shown. `done` (tests) runs on the main thread when the recording has ended, however it ended.
-void recordScanInHistory(AppModel& model, std::shared_ptr<const ScanDocument> document,
+void recordScanInHistory(AppCore& model, std::shared_ptr<const ScanDocument> document,
                          const std::optional<space_accounting::SpaceReport>& spaceReport,
                          std::function<void()> done = {});
 
 /// Fills the space history's seam with `recordScanInHistory`.
-void useHistoryServices(AppModelEnvironment& environment);
+void useHistoryServices(SpaceHistoryEnvironment& spaceHistory);
 
 }  // namespace app

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "app/core/AppAppearance.h"
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/history/GrowthStore.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 #include "crash-reports/CrashReporting.h"
 #include "history/HistoryStore.h"
 
@@ -70,8 +72,8 @@ Loaded readRecords(
 
 }  // namespace
 
-HistoryCalendar SpaceHistoryFeature::calendarOf(const AppModel& model) {
-    const auto& make = model.environment().spaceHistory.calendar;
+HistoryCalendar SpaceHistoryFeature::calendarOf(const AppCore& model) {
+    const auto& make = model.spaceHistory().environment().calendar;
     return make ? make() : HistoryCalendar::current();
 }
 
@@ -79,7 +81,7 @@ std::string historyReadProblem(const std::string& appName) {
     return "The history couldn't be read. Quit and reopen " + appName + " to try again.";
 }
 
-void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
+void SpaceHistoryFeature::load(AppCore& model, std::function<void()> done) {
     const auto finish = [done] {
         if (done) done();
     };
@@ -87,7 +89,7 @@ void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
         finish();
         return;
     }
-    if (const auto& refresh = model.environment().panelAgent.refreshAgentState) refresh(model);
+    if (const auto& refresh = model.panelAgent().environment().refreshAgentState) refresh(model);
     const auto range = historyPage_.range;
     const auto fail = [this, &model](const std::string& failure) {
         platform::Logger(model.logger().subsystem(), "history").error("Couldn't read the history: {}", failure);
@@ -108,7 +110,7 @@ void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
             if (model.matcher) catalog = model.matcher->catalog();
             inBackground(
                 &model,
-                [store = *opened, catalog = std::move(catalog), loadCatalog = model.environment().scan.loadCatalog,
+                [store = *opened, catalog = std::move(catalog), loadCatalog = model.scan().environment().loadCatalog,
                  root = model.environment().places.context.root(), range,
                  now = model.environment().clock->now()]() mutable {
                     return readRecords(*store, std::move(catalog), loadCatalog, root, range, now);
@@ -147,14 +149,14 @@ void SpaceHistoryFeature::setRange(HistoryPage::Range range) {
     mutateHistoryPage([range](HistoryPage& page) { page.setRange(range); });
 }
 
-void SpaceHistoryFeature::selectDay(const AppModel& model, std::optional<support::Date> day) {
+void SpaceHistoryFeature::selectDay(const AppCore& model, std::optional<support::Date> day) {
     if (historyPage_.selectedDay == day) return;
     const auto calendar = calendarOf(model);
     const auto now = model.environment().clock->now();
     mutateHistoryPage([&](HistoryPage& page) { page.selectDay(day, now, calendar); });
 }
 
-void SpaceHistoryFeature::setMode(const AppModel& model, node_model::SizeMode mode) {
+void SpaceHistoryFeature::setMode(const AppCore& model, node_model::SizeMode mode) {
     if (historyPage_.mode == mode) return;
     const auto calendar = calendarOf(model);
     const auto now = model.environment().clock->now();
@@ -166,7 +168,7 @@ void SpaceHistoryFeature::select(std::optional<ChangeRowKey> key) {
     mutateHistoryPage([&](HistoryPage& page) { page.selection = std::move(key); });
 }
 
-void fillSpaceHistoryServices(AppModelEnvironment& environment) {
+void fillSpaceHistoryServices(CoreEnvironment& environment) {
     // One store for every lookup, so that they run one after another on its queue; beside the last
     // scan, in the cache folder.
     auto growth = std::make_shared<GrowthStore>(environment.places.cache() / "Scans");

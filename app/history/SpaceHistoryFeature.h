@@ -8,34 +8,27 @@
 #include <optional>
 #include <string>
 
+#include "app/core/CoreEnvironment.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
 #include "app/core/ScanDocument.h"
 #include "app/history/HistoryCalendar.h"
 #include "app/history/HistoryPage.h"
+#include "app/history/SpaceHistoryEnvironment.h"
 #include "space-accounting/SpaceReport.h"
 
 namespace app {
 
-class AppModel;
-struct AppModelEnvironment;
-
-/// What the space history feature takes from its surroundings (each default answers nothing).
-struct SpaceHistoryEnvironment {
-    /// Records a finished scan of the scan root in the space history (filled by the history services).
-    std::function<void(AppModel&, std::shared_ptr<const ScanDocument>,
-                       const std::optional<space_accounting::SpaceReport>&)>
-        recordScanInHistory;
-    /// The calendar days are counted in; the current locale's in the current zone when none.
-    std::function<HistoryCalendar()> calendar;
-};
+class AppCore;
 
 /// The space history page, observed.
 class SpaceHistoryFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    using ObservedModel::ObservedModel;
+    explicit SpaceHistoryFeature(const SpaceHistoryEnvironment& environment) : environment_(environment) {}
+    /// What the feature takes from its surroundings.
+    const SpaceHistoryEnvironment& environment() const { return environment_; }
 
     /// How far back the loader reads "locations" records, and how many it reads before that.
     static constexpr double weekWindow = 691'200;     ///< 8 days
@@ -59,20 +52,21 @@ public:
     /// becomes the page's problem (`historyReadProblem`); either way the page is loaded. Nothing
     /// under a test run. `done` runs on the main thread when the load ended (also when its result
     /// was dropped).
-    void load(AppModel& model, std::function<void()> done = {});
+    void load(AppCore& model, std::function<void()> done = {});
     /// The page's operations, with the model's clock and the environment's calendar.
     void setRange(HistoryPage::Range range);
-    void selectDay(const AppModel& model, std::optional<support::Date> day);
-    void setMode(const AppModel& model, node_model::SizeMode mode);
+    void selectDay(const AppCore& model, std::optional<support::Date> day);
+    void setMode(const AppCore& model, node_model::SizeMode mode);
     void select(std::optional<ChangeRowKey> key);
 
     /// The calendar of the model's environment.
-    static HistoryCalendar calendarOf(const AppModel& model);
+    static HistoryCalendar calendarOf(const AppCore& model);
 
 Q_SIGNALS:
     void historyPageChanged();
 
 private:
+    const SpaceHistoryEnvironment& environment_;
     HistoryPage historyPage_;
 };
 
@@ -81,6 +75,6 @@ std::string historyReadProblem(const std::string& appName);
 
 /// Fills the growth colours' seams with this system's own: the growth
 /// baselines in "Scans" of the support folder.
-void fillSpaceHistoryServices(AppModelEnvironment& environment);
+void fillSpaceHistoryServices(CoreEnvironment& environment);
 
 }  // namespace app

@@ -11,14 +11,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FormKit.h"
 #include "app/core/ViewFactories.h"
 #include "app/history/ChangesTable.h"
 #include "app/history/DailyChart.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/monitor/MeterCard.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/GuidanceParts.h"
-#include "app/shell/AppModel.h"
+#include "app/settings/SettingsFeature.h"
 
 namespace app {
 
@@ -57,7 +61,7 @@ void setLines(QVBoxLayout* layout, std::vector<QLabel*>& labels, const std::vect
 
 }  // namespace
 
-WhatChangedView::WhatChangedView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+WhatChangedView::WhatChangedView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAccessibleName(QStringLiteral("What Changed"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -174,7 +178,7 @@ WhatChangedView::WhatChangedView(AppModel& model, QWidget* parent) : QWidget(par
 WhatChangedFacts WhatChangedView::facts() const {
     const auto& agent = model_.panelAgent().agent();
     return {agent.status, agent.problem, model_.scan().activity() == Activity::idle && !model_.cleanup().review(),
-            static_cast<bool>(model_.environment().panelAgent.setAgentEnabled)};
+            static_cast<bool>(model_.panelAgent().environment().setAgentEnabled)};
 }
 
 void WhatChangedView::showEvent(QShowEvent* event) {
@@ -294,7 +298,7 @@ void WhatChangedView::refreshComparison() {
 }
 
 void registerWhatChangedPage() {
-    viewFactories().pages[SidebarItem::whatChanged] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    viewFactories().pages[SidebarItem::whatChanged] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new WhatChangedView(model, parent);
     };
 }

@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 class ChangesTable;
 class DailyChart;
 class EmptyState;
@@ -28,7 +28,7 @@ class WhatChangedView final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit WhatChangedView(AppModel& model, QWidget* parent = nullptr);
+    explicit WhatChangedView(AppCore& model, QWidget* parent = nullptr);
 
     /// Draws the page from the model.
     void refresh();
@@ -57,7 +57,7 @@ private:
     void refreshComparison();
     WhatChangedFacts facts() const;
 
-    AppModel& model_;
+    AppCore& model_;
     QStackedWidget* pages_;
     QWidget* loading_;
     QWidget* placeholderPage_;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/BreakdownValues.h"
 #include "app/core/ScanDocument.h"
-#include "app/hubs/BreakdownValues.h"
 
 namespace app {
 

@@ -2,7 +2,11 @@
 
 #include <QPointer>
 
-#include "app/shell/AppModel.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -11,9 +15,9 @@ namespace {
 const char* const emDash = "\u2014";
 
 /// An action row that runs only while the model lives and its document is the one of `revision`.
-MenuRow guardedAction(AppModel& model, std::string title, std::int64_t revision,
-                      std::function<void(AppModel&)> operation) {
-    QPointer<AppModel> self(&model);
+MenuRow guardedAction(AppCore& model, std::string title, std::int64_t revision,
+                      std::function<void(AppCore&)> operation) {
+    QPointer<AppCore> self(&model);
     return MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation = std::move(operation)] {
                        if (!self || !self->scan().document() || self->scan().document()->revision != revision) return;
                        operation(*self);
@@ -63,7 +67,7 @@ std::string BreakdownPresenter::sizeText(const BreakdownRow& row) {
     return formatBytes(row.bytes);
 }
 
-MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
+MenuSpec BreakdownPresenter::menu(AppCore& model, const BreakdownRowKey& key) {
     MenuSpec menu;
     const auto* item = std::get_if<BreakdownRowKey::Item>(&key.value);
     const auto& document = model.scan().document();
@@ -71,37 +75,36 @@ MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
     const NodeID node = item->node;
     const std::int64_t revision = document->revision;
     const auto separator = MenuRow{MenuRow::Kind::separator, {}, {}};
+    menu.rows.push_back(guardedAction(model, "Show in Map", revision, [node](AppCore& m) { showInOverview(m, node); }));
     menu.rows.push_back(
-        guardedAction(model, "Show in Map", revision, [node](AppModel& m) { showInOverview(m, node); }));
+        guardedAction(model, "Show in Files", revision, [node](AppCore& m) { m.revealInFileManager(node); }));
     menu.rows.push_back(
-        guardedAction(model, "Show in Files", revision, [node](AppModel& m) { m.revealInFileManager(node); }));
-    menu.rows.push_back(
-        guardedAction(model, "Preview", revision, [node](AppModel& m) { m.mapTools().quickLook(node); }));
+        guardedAction(model, "Preview", revision, [node](AppCore& m) { m.mapTools().quickLook(node); }));
     menu.rows.push_back(separator);
-    menu.rows.push_back(guardedAction(model, "Copy Path", revision, [node](AppModel& m) { m.copyPath(node); }));
+    menu.rows.push_back(guardedAction(model, "Copy Path", revision, [node](AppCore& m) { m.copyPath(node); }));
     // The cleanup item, as the node menu offers it.
     if (const auto match = model.cleanup().removableMatch(node)) {
         const std::int64_t index = *match;
         menu.rows.push_back(separator);
         menu.rows.push_back(guardedAction(model, model.cleanup().cleanupActionTitle(index), revision,
-                                          [index](AppModel& m) { m.cleanup().beginCleanupReview({index}); }));
+                                          [index](AppCore& m) { m.cleanup().beginCleanupReview({index}); }));
     }
     return menu;
 }
 
-void BreakdownPresenter::primaryAction(AppModel& model, const BreakdownRowKey& key) {
+void BreakdownPresenter::primaryAction(AppCore& model, const BreakdownRowKey& key) {
     const auto* item = std::get_if<BreakdownRowKey::Item>(&key.value);
     if (!item || !model.scan().document() || !(item->node.value < model.scan().document()->scan.tree.count())) return;
     showInOverview(model, item->node);
 }
 
-void BreakdownPresenter::showInOverview(AppModel& model, NodeID node) {
+void BreakdownPresenter::showInOverview(AppCore& model, NodeID node) {
     model.setSection(SidebarItem::overview);
     model.mapTools().setSearchText(std::string());
     model.mapTools().select(node);
 }
 
-std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppModel& model, SidebarItem section) {
+std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppCore& model, SidebarItem section) {
     const auto& hubs = model.hubs();
     switch (section) {
         case SidebarItem::developerData:
@@ -113,7 +116,7 @@ std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppModel& mod
     }
 }
 
-void BreakdownPresenter::setSelection(AppModel& model, SidebarItem section, std::optional<BreakdownRowKey> key) {
+void BreakdownPresenter::setSelection(AppCore& model, SidebarItem section, std::optional<BreakdownRowKey> key) {
     auto& hubs = model.hubs();
     switch (section) {
         case SidebarItem::developerData:
@@ -128,7 +131,7 @@ void BreakdownPresenter::setSelection(AppModel& model, SidebarItem section, std:
     }
 }
 
-bool BreakdownPresenter::hasAppleData(const AppModel& model) {
+bool BreakdownPresenter::hasAppleData(const AppCore& model) {
     const auto& document = model.scan().document();
     if (!document) return false;
     // A rule of Apple's apps with an item of some size: the table then has a group row.
@@ -143,7 +146,7 @@ bool BreakdownPresenter::hasAppleData(const AppModel& model) {
     return false;
 }
 
-NoScanState NoScanState::of(const AppModel& model) {
+NoScanState NoScanState::of(const AppCore& model) {
     if (model.scan().activity() == Activity::idle && !model.scan().document()) return NoScanState{true, {}};
     return NoScanState{false, model.scan().activity() == Activity::idle ? std::string() : model.statusText()};
 }

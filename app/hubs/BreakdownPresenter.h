@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/core/BreakdownValues.h"
 #include "app/core/Labels.h"
 #include "app/core/MapTools.h"
 #include "app/core/ModelTypes.h"
-#include "app/hubs/BreakdownValues.h"
 
 namespace app {
 
-class AppModel;
+class AppCore;
 struct ScanDocument;
 
 struct BreakdownHeader {
@@ -39,18 +39,18 @@ struct BreakdownPresenter {
     static std::string sizeText(const BreakdownRow& row);
     /// The menu of a row: only item rows have one. Every action does nothing once the document
     /// changed or the model is gone.
-    static MenuSpec menu(AppModel& model, const BreakdownRowKey& key);
+    static MenuSpec menu(AppCore& model, const BreakdownRowKey& key);
     /// Return or double-click: "Show in Map" for an item row, nothing for the others.
-    static void primaryAction(AppModel& model, const BreakdownRowKey& key);
+    static void primaryAction(AppCore& model, const BreakdownRowKey& key);
     /// The map page, no search text, the node selected.
-    static void showInOverview(AppModel& model, NodeID node);
+    static void showInOverview(AppCore& model, NodeID node);
 
     /// The page's selection in the model, and storing it.
-    static std::optional<BreakdownRowKey> selection(const AppModel& model, SidebarItem section);
-    static void setSelection(AppModel& model, SidebarItem section, std::optional<BreakdownRowKey> key);
+    static std::optional<BreakdownRowKey> selection(const AppCore& model, SidebarItem section);
+    static void setSelection(AppCore& model, SidebarItem section, std::optional<BreakdownRowKey> key);
 
     /// Whether Apple Data is offered: the scan found items of Apple's apps.
-    static bool hasAppleData(const AppModel& model);
+    static bool hasAppleData(const AppCore& model);
 };
 
 /// What stands in for a page without data.
@@ -59,7 +59,7 @@ struct NoScanState {
     bool invitesScan = false;
     std::string label;
 
-    static NoScanState of(const AppModel& model);
+    static NoScanState of(const AppCore& model);
     friend bool operator==(const NoScanState&, const NoScanState&) = default;
 };
 

@@ -15,14 +15,17 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/NodeMenu.h"
 #include "app/core/SafetyLabelView.h"
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/hubs/NoScanView.h"
 #include "app/monitor/MeterCard.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/NoScanView.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 
 namespace app {
 
@@ -308,7 +311,7 @@ QSize BreakdownDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 // ---- the page ----
 
-BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* parent)
+BreakdownView::BreakdownView(AppCore& model, SidebarItem section, QWidget* parent)
     : QWidget(parent), model_(model), section_(section) {
     setObjectName(QStringLiteral("breakdown"));
     auto* layout = new QVBoxLayout(this);
@@ -404,7 +407,7 @@ BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* pare
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BreakdownView::storeSelection);
 
     for (auto signal :
-         {&AppModel::tablesChanged, &AppModel::documentChanged, &AppModel::accessChanged, &AppModel::activityChanged})
+         {&AppCore::tablesChanged, &AppCore::documentChanged, &AppCore::accessChanged, &AppCore::activityChanged})
         connect(&model_, signal, this, &BreakdownView::refresh);
     auto& hubs = model_.hubs();
     for (auto signal : {&HubsFeature::systemDataSelectionChanged, &HubsFeature::developerSelectionChanged,
@@ -423,7 +426,7 @@ void BreakdownView::refresh() {
     }
     const BreakdownHeader header =
         BreakdownPresenter::header(section_, *table, *document, model_.settings().access(),
-                                   static_cast<bool>(model_.environment().settings.openSettingsURL));
+                                   static_cast<bool>(model_.settings().environment().openSettingsURL));
     headline_->setText(breakdownText(header.headline));
     about_->setText(breakdownText(header.about));
     unexplained_->setText(breakdownText(header.unexplained.value_or(std::string())));
@@ -504,7 +507,7 @@ void BreakdownView::openMenuAt(const QPoint& viewportPoint) {
 
 void registerBreakdownPages() {
     for (SidebarItem page : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData})
-        viewFactories().pages[page] = [page](AppModel& model, QWidget* parent) -> QWidget* {
+        viewFactories().pages[page] = [page](AppCore& model, QWidget* parent) -> QWidget* {
             return new BreakdownView(model, page, parent);
         };
 }

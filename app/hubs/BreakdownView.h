@@ -21,7 +21,7 @@ class QStackedWidget;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 class NoScanView;
 
 /// A breakdown table as a tree model: columns Name, Safety, Size and the share; rows keyed by
@@ -78,7 +78,7 @@ public:
 class BreakdownView final : public QWidget {
     Q_OBJECT
 public:
-    BreakdownView(AppModel& model, SidebarItem section, QWidget* parent = nullptr);
+    BreakdownView(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
 
     SidebarItem section() const { return section_; }
     QTreeView* tree() const { return tree_; }
@@ -103,7 +103,7 @@ private:
     void refreshSelection();
     void storeSelection();
 
-    AppModel& model_;
+    AppCore& model_;
     SidebarItem section_;
     QStackedWidget* stack_;
     NoScanView* noScan_;

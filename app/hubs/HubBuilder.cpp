@@ -4,8 +4,9 @@
 #include <array>
 #include <span>
 
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
-#include "app/shell/AppModel.h"
+#include "app/hubs/HubsFeature.h"
 #include "platform/Logger.h"
 #include "support/NumberFormat.h"
 #include "support/Paths.h"
@@ -295,8 +296,8 @@ HubBuilder::Pages HubBuilder::pages(const HubLive& live, const AppleDataInputs& 
     return pages;
 }
 
-void fillHubBuilder(AppModelEnvironment& environment) {
-    environment.hubs.buildHubPages = [](AppModel& model, HubBuildInputs inputs, std::function<void(HubPages)> done) {
+void fillHubBuilder(HubsEnvironment& hubs) {
+    hubs.buildHubPages = [](AppCore& model, HubBuildInputs inputs, std::function<void(HubPages)> done) {
         inBackground(
             &model,
             [inputs = std::move(inputs), subsystem = model.logger().subsystem()] {

@@ -18,10 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/FileTypes.h"
+#include "app/core/CoreEnvironment.h"
 #include "app/core/ScanDocument.h"
 #include "app/core/SidebarItem.h"
 #include "app/hubs/AppleDataReaders.h"
+#include "app/hubs/FileTypes.h"
 #include "app/hubs/HubValues.h"
 #include "app/hubs/HubsFeature.h"
 #include "dev-data/Android.h"
@@ -229,6 +230,6 @@ struct HubBuilder {
 
 /// Fills the hubs feature's build seam: the builder runs on the model's general lane, and the
 /// pages come back on the main thread.
-void fillHubBuilder(AppModelEnvironment& environment);
+void fillHubBuilder(HubsEnvironment& hubs);
 
 }  // namespace app

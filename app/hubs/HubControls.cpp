@@ -11,10 +11,11 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
+#include "app/hubs/HubsFeature.h"
 #include "app/monitor/MeterCard.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
@@ -54,7 +55,7 @@ QPushButton* linkButton(const QString& title, QWidget* parent) {
 
 // ---- the selection bar ----
 
-HubBar::HubBar(AppModel& model, SidebarItem section, QWidget* parent)
+HubBar::HubBar(AppCore& model, SidebarItem section, QWidget* parent)
     : QWidget(parent), model_(model), section_(section) {
     setObjectName(QStringLiteral("hubBar"));
     auto* layout = new QHBoxLayout(this);
@@ -83,8 +84,8 @@ HubBar::HubBar(AppModel& model, SidebarItem section, QWidget* parent)
     auto& hubs = model_.hubs();
     for (auto signal : {&HubsFeature::hubChosenChanged, &HubsFeature::hubPagesChanged})
         connect(&hubs, signal, this, &HubBar::refresh);
-    for (auto signal : {&AppModel::activityChanged, &AppModel::reviewChanged, &AppModel::isUpdatingScanChanged,
-                        &AppModel::documentChanged})
+    for (auto signal : {&AppCore::activityChanged, &AppCore::reviewChanged, &AppCore::isUpdatingScanChanged,
+                        &AppCore::documentChanged})
         connect(&model_, signal, this, &HubBar::refresh);
     refresh();
 }
@@ -105,7 +106,7 @@ void HubBar::changeEvent(QEvent* event) {
 
 // ---- a notice ----
 
-HubNoticeRow::HubNoticeRow(AppModel& model, HubNotice notice, QWidget* parent) : QWidget(parent) {
+HubNoticeRow::HubNoticeRow(AppCore& model, HubNotice notice, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("hubNotice"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +142,7 @@ void HubNoticeRow::changeEvent(QEvent* event) {
 
 // ---- the large-file limits ----
 
-LargeFileLimitsPicker::LargeFileLimitsPicker(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+LargeFileLimitsPicker::LargeFileLimitsPicker(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("largeFileLimits"));
     setToolTip(QStringLiteral("Show only files at least this large that haven't been changed or opened for this long"));
     auto* layout = new QHBoxLayout(this);

@@ -16,14 +16,14 @@ class QShortcut;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// How many rows are chosen, what they free, and "Review…" (Ctrl+Return).
 class HubBar final : public QWidget {
     Q_OBJECT
 public:
     /// The shortcut works anywhere in `parent` (the page), or in the bar without one.
-    HubBar(AppModel& model, SidebarItem section, QWidget* parent = nullptr);
+    HubBar(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
 
     void refresh();
     QLabel* headline() const { return headline_; }
@@ -35,7 +35,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     SidebarItem section_;
     QLabel* headline_;
     QLabel* caption_;
@@ -48,7 +48,7 @@ private:
 class HubNoticeRow final : public QWidget {
     Q_OBJECT
 public:
-    HubNoticeRow(AppModel& model, HubNotice notice, QWidget* parent = nullptr);
+    HubNoticeRow(AppCore& model, HubNotice notice, QWidget* parent = nullptr);
 
     QLabel* text() const { return text_; }
     /// None when the notice shows no button.
@@ -69,14 +69,14 @@ private:
 class LargeFileLimitsPicker final : public QWidget {
     Q_OBJECT
 public:
-    explicit LargeFileLimitsPicker(AppModel& model, QWidget* parent = nullptr);
+    explicit LargeFileLimitsPicker(AppCore& model, QWidget* parent = nullptr);
 
     void refresh();
     QComboBox* sizePicker() const { return size_; }
     QComboBox* yearsPicker() const { return years_; }
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     QComboBox* size_;
     QComboBox* years_;
     bool refreshing_ = false;

@@ -2,9 +2,13 @@
 
 #include <unordered_map>
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
 #include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
-#include "app/shell/AppModel.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "cleanup/run/CleanupRun.h"
 
 namespace app {
@@ -75,16 +79,16 @@ HubBarContent HubControlsPresenter::bar(const std::vector<const HubRow*>& chosen
 }
 
 namespace {
-bool isBusy(const AppModel& model) {
+bool isBusy(const AppCore& model) {
     return model.scan().activity() != Activity::idle || model.cleanup().review().has_value() ||
            model.scan().isUpdatingScan();
 }
-std::optional<std::int64_t> documentRevision(const AppModel& model) {
+std::optional<std::int64_t> documentRevision(const AppCore& model) {
     return model.scan().document() ? std::optional(model.scan().document()->revision) : std::nullopt;
 }
 }  // namespace
 
-HubBarContent HubControlsPresenter::bar(const AppModel& model, SidebarItem section) {
+HubBarContent HubControlsPresenter::bar(const AppCore& model, SidebarItem section) {
     const HubsFeature& hubs = model.hubs();
     const HubPage* page = hubs.currentPage(section, documentRevision(model));
     const auto chosen = hubs.hubChosen().find(section);
@@ -92,34 +96,34 @@ HubBarContent HubControlsPresenter::bar(const AppModel& model, SidebarItem secti
     return bar(chosenRows(page->rows, chosen->second), isBusy(model));
 }
 
-void HubControlsPresenter::review(AppModel& model, SidebarItem section) {
-    const auto& reviewRows = model.environment().hubs.reviewHubRows;
+void HubControlsPresenter::review(AppCore& model, SidebarItem section) {
+    const auto& reviewRows = model.hubs().environment().reviewHubRows;
     auto rows = model.hubs().chosenHubRows(section, documentRevision(model));
     if (rows.empty() || isBusy(model) || !reviewRows) return;
     reviewRows(model, section, std::move(rows));
 }
 
-std::optional<std::string> HubControlsPresenter::noticeButton(const AppModel& model, const HubNotice& notice) {
+std::optional<std::string> HubControlsPresenter::noticeButton(const AppCore& model, const HubNotice& notice) {
     if (!notice.action) return std::nullopt;
     if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action)) {
-        const auto& can = model.environment().hubs.canOpenApplication;
-        if (!can || !model.environment().hubs.openApplication || !can(open->bundleID)) return std::nullopt;
+        const auto& can = model.hubs().environment().canOpenApplication;
+        if (!can || !model.hubs().environment().openApplication || !can(open->bundleID)) return std::nullopt;
         return open->title;
     }
     // Access to the privacy-protected folders: only where the system has a settings pane for it.
-    if (!model.environment().settings.openSettingsURL) return std::nullopt;
+    if (!model.settings().environment().openSettingsURL) return std::nullopt;
     return std::string("Allow Access\u2026");
 }
 
-void HubControlsPresenter::runNotice(AppModel& model, const HubNotice& notice) {
+void HubControlsPresenter::runNotice(AppCore& model, const HubNotice& notice) {
     if (!noticeButton(model, notice)) return;
     if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action))
-        model.environment().hubs.openApplication(open->bundleID);
+        model.hubs().environment().openApplication(open->bundleID);
     else
         model.settings().openFullDiskAccessSettings();
 }
 
-void HubControlsPresenter::refreshTools(AppModel& model) {
+void HubControlsPresenter::refreshTools(AppCore& model) {
     model.hubs().refreshHubTools(model);
 }
 

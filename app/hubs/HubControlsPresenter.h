@@ -12,7 +12,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 struct HubBarContent {
     /// "Nothing chosen", or "2 items chosen: 1.5 GB" / "1 item chosen: up to 2 GB".
@@ -32,16 +32,16 @@ struct HubControlsPresenter {
     /// The bar over the chosen rows; `busy`: the model is scanning, reviewing or updating the scan.
     static HubBarContent bar(const std::vector<const HubRow*>& chosen, bool busy);
     /// The bar of a page of the model.
-    static HubBarContent bar(const AppModel& model, SidebarItem section);
+    static HubBarContent bar(const AppCore& model, SidebarItem section);
     /// Opens the review of the bar's rows (through the hub pages' seam); nothing when it can't run.
-    static void review(AppModel& model, SidebarItem section);
+    static void review(AppCore& model, SidebarItem section);
 
     /// The link button of a notice, none when it has none or it could do nothing here.
-    static std::optional<std::string> noticeButton(const AppModel& model, const HubNotice& notice);
+    static std::optional<std::string> noticeButton(const AppCore& model, const HubNotice& notice);
     /// Runs the notice's button.
-    static void runNotice(AppModel& model, const HubNotice& notice);
+    static void runNotice(AppCore& model, const HubNotice& notice);
     /// A notice's "Refresh": every tool query that has run runs again.
-    static void refreshTools(AppModel& model);
+    static void refreshTools(AppCore& model);
 
     /// "500 MB", "1 GB", …; "1 Year", "2 Years", ….
     static std::vector<std::string> sizeChoiceTitles();

@@ -3,10 +3,13 @@
 
 #include <chrono>
 
+#include "app/core/AppCore.h"
 #include "app/core/AppPlaces.h"
 #include "app/core/ModelAsync.h"
 #include "app/hubs/HubsFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "dev-data/Docker.h"
 #include "dev-data/Simulators.h"
 #include "platform/desktop/DesktopApplications.h"
@@ -14,13 +17,13 @@
 
 namespace app {
 
-void HubsFeature::buildHubPages(AppModel& model) {
+void HubsFeature::buildHubPages(AppCore& model) {
     const auto& document = model.scan().document();
     if (!document) {
         setHubPages({});
         return;
     }
-    const auto& build = model.environment().hubs.buildHubPages;
+    const auto& build = model.hubs().environment().buildHubPages;
     if (!build) return;
     HubBuildInputs inputs;
     inputs.document = document;
@@ -34,10 +37,10 @@ void HubsFeature::buildHubPages(AppModel& model) {
     const std::int64_t liveRevision = hubLive_.revision;
     auto clock = model.environment().clock;
     const auto started = clock->steadyNow();
-    QPointer<AppModel> guard(&model);
+    QPointer<AppCore> guard(&model);
     build(model, std::move(inputs), [guard, clock, started, documentRevision, liveRevision](HubPages pages) {
         if (!guard) return;
-        AppModel& live = *guard;
+        AppCore& live = *guard;
         const double seconds = std::chrono::duration<double>(clock->steadyNow() - started).count();
         platform::Logger(live.logger().subsystem(), "performance").info("Built the hub's pages in {:.2f} s", seconds);
         const auto& current = live.scan().document();
@@ -51,7 +54,7 @@ void HubsFeature::buildHubPages(AppModel& model) {
     });
 }
 
-dev_data::ToolQuery HubsFeature::toolQuery(const AppModel& model, support::Duration timeout) {
+dev_data::ToolQuery HubsFeature::toolQuery(const AppCore& model, support::Duration timeout) {
     const AppPlaces& places = model.environment().places;
     dev_data::ToolQuery query;
     if (places.fixtureRoot)
@@ -79,7 +82,7 @@ namespace {
 /// Starts a query of a live value unless it runs or (without `force`) has completed; the
 /// revision rises at the start and at the completion.
 template <class T, class Fetch>
-void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, support::Duration timeout, Fetch fetch) {
+void loadLiveValue(AppCore& model, LiveValue<T> HubLive::*field, bool force, support::Duration timeout, Fetch fetch) {
     HubsFeature& hubs = model.hubs();
     const LiveValue<T>& value = hubs.hubLive().*field;
     if ((!force && value.hasLoaded) || value.isLoading) return;
@@ -108,11 +111,11 @@ void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, su
 
 }  // namespace
 
-void HubsFeature::loadSimulators(AppModel& model, bool force) {
+void HubsFeature::loadSimulators(AppCore& model, bool force) {
     loadLiveValue(model, &HubLive::simulators, force, simulatorsTimeout, &HubsFeature::fetchSimulators);
 }
 
-void HubsFeature::loadDockerUsage(AppModel& model, bool force) {
+void HubsFeature::loadDockerUsage(AppCore& model, bool force) {
     loadLiveValue(model, &HubLive::docker, force, dockerTimeout, [](const dev_data::ToolQuery& query) {
         auto usage = dev_data::dockerUsage(query);
         if (!usage)
@@ -123,13 +126,13 @@ void HubsFeature::loadDockerUsage(AppModel& model, bool force) {
     });
 }
 
-void HubsFeature::loadOllamaModels(AppModel& model, bool force) {
+void HubsFeature::loadOllamaModels(AppCore& model, bool force) {
     if ((!force && hubLive_.ollama) || hubLive_.isLoadingOllama) return;
     const AppPlaces& places = model.environment().places;
     std::string userFolder = places.context.expand(ollamaModelsFolder);
     std::string serviceFolder = places.context.expand(ollamaServiceModelsFolder);
     mutateHubLive([](HubLive& live) { live.isLoadingOllama = true; });
-    const auto& environment = model.environment().hubs;
+    const auto& environment = model.hubs().environment();
     struct Read {
         std::vector<dev_data::OllamaModel> user, service;
         bool running = false;
@@ -168,7 +171,7 @@ void HubsFeature::loadOllamaModels(AppModel& model, bool force) {
         });
 }
 
-void HubsFeature::loadHubTools(AppModel& model, SidebarItem section, bool force) {
+void HubsFeature::loadHubTools(AppCore& model, SidebarItem section, bool force) {
     switch (section) {
         case SidebarItem::xcode:
             loadSimulators(model, force);
@@ -184,33 +187,32 @@ void HubsFeature::loadHubTools(AppModel& model, SidebarItem section, bool force)
     }
 }
 
-void HubsFeature::refreshHubTools(AppModel& model) {
+void HubsFeature::refreshHubTools(AppCore& model) {
     if (hubLive_.simulators.hasLoaded) loadSimulators(model, true);
     if (hubLive_.docker.hasLoaded) loadDockerUsage(model, true);
     if (hubLive_.ollama) loadOllamaModels(model, true);
 }
 
-void fillHubs(AppModelEnvironment& environment) {
-    auto& hubs = environment.hubs;
+void fillHubs(HubsEnvironment& hubs) {
     const auto copies = [](const std::vector<const HubRow*>& rows) {
         std::vector<HubRow> copied;
         copied.reserve(rows.size());
         for (const HubRow* row : rows) copied.push_back(*row);
         return copied;
     };
-    hubs.selectedHubRows = [copies](const AppModel& model, SidebarItem section) {
+    hubs.selectedHubRows = [copies](const AppCore& model, SidebarItem section) {
         return copies(model.hubs().selectedHubRows(model, section));
     };
-    hubs.hubCleanupTitle = [](const AppModel& model, SidebarItem section) {
+    hubs.hubCleanupTitle = [](const AppCore& model, SidebarItem section) {
         return HubsFeature::hubCleanupTitle(model.hubs().hubRowsForCleanup(model, section));
     };
-    hubs.hubRowsForCleanup = [copies](const AppModel& model, SidebarItem section) {
+    hubs.hubRowsForCleanup = [copies](const AppCore& model, SidebarItem section) {
         return copies(model.hubs().hubRowsForCleanup(model, section));
     };
-    hubs.reviewHubRows = [](AppModel& model, SidebarItem, std::vector<HubRow> rows) {
+    hubs.reviewHubRows = [](AppCore& model, SidebarItem, std::vector<HubRow> rows) {
         model.hubs().reviewHubRows(model, rows);
     };
-    hubs.refreshHubTools = [](AppModel& model) { model.hubs().refreshHubTools(model); };
+    hubs.refreshHubTools = [](AppCore& model) { model.hubs().refreshHubTools(model); };
     // Applications by their desktop-file id, in this user's applications folders.
     auto applications = std::make_shared<platform::DesktopApplications>();
     hubs.canOpenApplication = [applications](const std::string& id) {

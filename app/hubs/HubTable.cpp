@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
 #include "app/core/NodeMenu.h"
@@ -14,7 +15,6 @@
 #include "app/core/SafetyLabelView.h"
 #include "app/hubs/HubControls.h"
 #include "app/hubs/HubsFeature.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
@@ -29,7 +29,7 @@ int compareDates(const HubRow& a, const HubRow& b) {
 
 // ---- the tree model ----
 
-HubTreeModel::HubTreeModel(AppModel& model, SidebarItem section, QObject* parent)
+HubTreeModel::HubTreeModel(AppCore& model, SidebarItem section, QObject* parent)
     : QAbstractItemModel(parent), model_(model), section_(section) {
     // The C locale compares code points whatever the options: names then follow English order.
     if (collator_.locale().language() == QLocale::C) collator_.setLocale(QLocale(QLocale::English));
@@ -296,7 +296,7 @@ QVariant HubTreeModel::headerData(int section, Qt::Orientation orientation, int 
 
 // ---- the view ----
 
-HubTable::HubTable(AppModel& model, SidebarItem section, QWidget* parent)
+HubTable::HubTable(AppCore& model, SidebarItem section, QWidget* parent)
     : QTreeView(parent), model_(model), section_(section), table_(new HubTreeModel(model, section, this)) {
     setObjectName(QStringLiteral("hubTable"));
     setModel(table_);
@@ -344,7 +344,7 @@ HubTable::HubTable(AppModel& model, SidebarItem section, QWidget* parent)
     auto& hubs = model_.hubs();
     connect(&hubs, &HubsFeature::hubChosenChanged, this, [this] { table_->refreshChosen(); });
     connect(&hubs, &HubsFeature::hubSelectionChanged, this, &HubTable::applySelection);
-    connect(&model_, &AppModel::activityChanged, this, [this] { table_->refreshEnabled(); });
+    connect(&model_, &AppCore::activityChanged, this, [this] { table_->refreshEnabled(); });
 }
 
 void HubTable::setPage(std::shared_ptr<const HubPage> page) {

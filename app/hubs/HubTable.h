@@ -20,7 +20,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 class HubNameCell;
 
 /// A hub page's rows as a tree model. Every row's removable descendants are collected once per
@@ -31,7 +31,7 @@ public:
     enum Column { name, date, safety, size, columnCount_ };
     enum Role { RowIDRole = Qt::UserRole + 60, SafetyRole, DepthRole, CheckRole };
 
-    HubTreeModel(AppModel& model, SidebarItem section, QObject* parent = nullptr);
+    HubTreeModel(AppCore& model, SidebarItem section, QObject* parent = nullptr);
 
     /// Shows a page (a reset); the sort order is kept.
     void setPage(std::shared_ptr<const HubPage> page);
@@ -75,7 +75,7 @@ private:
     QModelIndex indexOfNode(int node, int column) const;
     const Node* node(const QModelIndex& index) const;
 
-    AppModel& model_;
+    AppCore& model_;
     SidebarItem section_;
     std::shared_ptr<const HubPage> page_;
     std::vector<Node> nodes_;
@@ -90,7 +90,7 @@ private:
 class HubTable final : public QTreeView {
     Q_OBJECT
 public:
-    HubTable(AppModel& model, SidebarItem section, QWidget* parent = nullptr);
+    HubTable(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
 
     void setPage(std::shared_ptr<const HubPage> page);
     HubTreeModel* tableModel() const { return table_; }
@@ -113,7 +113,7 @@ private:
     std::set<std::string> selectedIDs() const;
     void headerClicked(int column);
 
-    AppModel& model_;
+    AppCore& model_;
     SidebarItem section_;
     HubTreeModel* table_;
     std::set<std::string> toggled_;

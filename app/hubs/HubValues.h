@@ -6,13 +6,16 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "app/core/SidebarItem.h"
 #include "cleanup/CleanupPlan.h"
 #include "dev-data/Docker.h"
 #include "dev-data/Ollama.h"
@@ -21,10 +24,13 @@
 #include "dev-data/ToolQuery.h"
 #include "node-model/NodeValues.h"
 #include "platform/defaults/UserDefaults.h"
+#include "rules/PathContext.h"
 #include "rules/RuleModel.h"
 #include "support/Date.h"
 
 namespace app {
+
+struct ScanDocument;
 
 /// How a hub row is removed.
 struct HubRemoval {
@@ -195,5 +201,37 @@ struct HubLive {
     /// The limits from the defaults; no tool data, nothing loading, revision 0.
     static HubLive initial(const platform::UserDefaults& defaults);
 };
+
+/// The inputs of the page builders of the user's own files: the large-file limits, whether the
+/// program may read the home's protected folders, the date the pages are built at, and when the
+/// desktop says a file was last opened (empty: never known).
+struct AppleDataInputs {
+    LargeFileLimits largeFiles;
+    bool fullDiskAccess = false;
+    support::Date now;
+    std::function<std::optional<support::Date>(const std::string& path)> lastOpened;
+};
+
+/// All hub pages of one build, by their sidebar item.
+using HubPages = std::map<SidebarItem, HubPage>;
+
+/// What one build of the hub pages works on: copies that nothing changes while the build runs.
+struct HubBuildInputs {
+    std::shared_ptr<const ScanDocument> document;
+    HubLive live;
+    AppleDataInputs apple;
+    rules::PathContext context{"/", "/"};
+    node_model::SizeMode mode = node_model::SizeMode::allocated;
+    /// The user's data folder ("$XDG_DATA_HOME"); empty: "<home>/.local/share".
+    std::string dataHome{};
+};
+
+/// Hashes a removal by its kind and the identity of what it removes (a tool's arguments with their
+/// boundaries), so that equal removals share a note.
+struct HubRemovalHash {
+    std::size_t operator()(const HubRemoval& removal) const;
+};
+/// The notes of a review's removals; a removal absent here has none.
+using HubRemovalNotes = std::unordered_map<HubRemoval, std::string, HubRemovalHash>;
 
 }  // namespace app

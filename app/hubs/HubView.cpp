@@ -10,15 +10,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FormKit.h"
 #include "app/core/ViewFactories.h"
 #include "app/hubs/HubControls.h"
 #include "app/hubs/HubTable.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/hubs/NoScanView.h"
 #include "app/monitor/MeterCard.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/NoScanView.h"
+#include "app/settings/SettingsFeature.h"
 
 namespace app {
 
@@ -42,7 +43,7 @@ constexpr SidebarItem builtHubPages[] = {SidebarItem::xcode,      SidebarItem::d
 
 // ---- the header ----
 
-HubHeader::HubHeader(AppModel& model, SidebarItem section, QWidget* parent)
+HubHeader::HubHeader(AppCore& model, SidebarItem section, QWidget* parent)
     : QWidget(parent), model_(model), section_(section) {
     setObjectName(QStringLiteral("hubHeader"));
     auto* column = new QVBoxLayout(this);
@@ -219,7 +220,7 @@ QWidget* HubView::busyPage(const QString& text, QLabel*& label) {
     return page;
 }
 
-HubView::HubView(AppModel& model, SidebarItem section, QWidget* parent)
+HubView::HubView(AppCore& model, SidebarItem section, QWidget* parent)
     : QStackedWidget(parent), model_(model), section_(section) {
     setObjectName(QStringLiteral("hubView"));
     noScan_ = new NoScanView(model_, this);
@@ -241,7 +242,7 @@ HubView::HubView(AppModel& model, SidebarItem section, QWidget* parent)
     asking_->setParent(content_stack_);
     content_stack_->addWidget(asking_);
     std::vector<EmptyState::Button> accessButtons;
-    if (model_.environment().settings.openSettingsURL)
+    if (model_.settings().environment().openSettingsURL)
         accessButtons.push_back(
             {"Allow Access\u2026", true, [this] { model_.settings().openFullDiskAccessSettings(); }});
     access_ = new EmptyState("lock", QStringLiteral("Full Disk Access Needed"), QString(), std::move(accessButtons),
@@ -260,8 +261,8 @@ HubView::HubView(AppModel& model, SidebarItem section, QWidget* parent)
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(0);
     connect(&coalesce_, &QTimer::timeout, this, &HubView::refresh);
-    for (auto signal : {&AppModel::documentChanged, &AppModel::sizeModeChanged, &AppModel::accessChanged,
-                        &AppModel::activityChanged, &AppModel::reviewChanged, &AppModel::isUpdatingScanChanged})
+    for (auto signal : {&AppCore::documentChanged, &AppCore::sizeModeChanged, &AppCore::accessChanged,
+                        &AppCore::activityChanged, &AppCore::reviewChanged, &AppCore::isUpdatingScanChanged})
         connect(&model_, signal, this, &HubView::scheduleRefresh);
     auto& hubs = model_.hubs();
     connect(&hubs, &HubsFeature::hubPagesChanged, this, [this] {
@@ -329,7 +330,7 @@ void HubView::refresh() {
             break;
         case HubContent::needsAccess:
         case HubContent::empty: {
-            const bool canOpen = static_cast<bool>(model_.environment().settings.openSettingsURL);
+            const bool canOpen = static_cast<bool>(model_.settings().environment().openSettingsURL);
             const auto empty = HubViewPresenter::emptyContent(*page_, section_, canOpen);
             EmptyState* state = content_ == HubContent::needsAccess ? access_ : empty_;
             state->setTitle(qtext(empty.title));
@@ -346,7 +347,7 @@ void HubView::refresh() {
 
 void registerHubPages() {
     for (SidebarItem page : builtHubPages)
-        viewFactories().pages[page] = [page](AppModel& model, QWidget* parent) -> QWidget* {
+        viewFactories().pages[page] = [page](AppCore& model, QWidget* parent) -> QWidget* {
             return new HubView(model, page, parent);
         };
 }

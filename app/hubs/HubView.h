@@ -24,7 +24,7 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 class EmptyState;
 class HubBar;
 class HubTable;
@@ -35,7 +35,7 @@ class NoScanView;
 class HubHeader final : public QWidget {
     Q_OBJECT
 public:
-    HubHeader(AppModel& model, SidebarItem section, QWidget* parent = nullptr);
+    HubHeader(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
 
     void setPage(const HubPage& page);
     /// The enabled state of the commands and the refresh group's busy indicator.
@@ -60,7 +60,7 @@ protected:
 private:
     void chooseLayout();
 
-    AppModel& model_;
+    AppCore& model_;
     SidebarItem section_;
     std::vector<HubPageAction> actions_;
     QLabel* title_;
@@ -80,7 +80,7 @@ private:
 class HubView final : public QStackedWidget {
     Q_OBJECT
 public:
-    HubView(AppModel& model, SidebarItem section, QWidget* parent = nullptr);
+    HubView(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
 
     SidebarItem section() const { return section_; }
     /// Shows the model's state now (the view does it itself on the model's changes, coalesced).
@@ -107,7 +107,7 @@ private:
     void scheduleRefresh();
     QWidget* busyPage(const QString& text, QLabel*& label);
 
-    AppModel& model_;
+    AppCore& model_;
     SidebarItem section_;
     HubViewState state_ = HubViewState::noScan;
     HubContent content_ = HubContent::empty;

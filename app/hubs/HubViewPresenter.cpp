@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
 #include "app/core/Labels.h"
 #include "app/hubs/HubsFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 
 namespace app {
 
@@ -32,8 +36,8 @@ const HubRow* firstWithID(const HubPage& page, const std::string& id) {
 }
 
 /// Runs the operation only while the model lives and its document is the one of `revision`.
-std::function<void()> guardedAction(AppModel& model, std::int64_t revision, std::function<void(AppModel&)> operation) {
-    QPointer<AppModel> guard(&model);
+std::function<void()> guardedAction(AppCore& model, std::int64_t revision, std::function<void(AppCore&)> operation) {
+    QPointer<AppCore> guard(&model);
     return [guard, revision, operation = std::move(operation)] {
         if (!guard) return;
         const auto& document = guard->scan().document();
@@ -42,7 +46,7 @@ std::function<void()> guardedAction(AppModel& model, std::int64_t revision, std:
     };
 }
 
-void showOnMap(AppModel& model, NodeID node) {
+void showOnMap(AppCore& model, NodeID node) {
     model.setSection(SidebarItem::overview);
     model.mapTools().setSearchText({});
     model.mapTools().select(node);
@@ -61,7 +65,7 @@ std::string longDate(support::Date date) {
 
 }  // namespace
 
-HubKey HubKey::of(const AppModel& model) {
+HubKey HubKey::of(const AppCore& model) {
     HubKey key;
     if (const auto& document = model.scan().document()) key.revision = document->revision;
     key.live = model.hubs().hubLive().revision;
@@ -72,17 +76,17 @@ HubKey HubKey::of(const AppModel& model) {
 
 // ---- the page ----
 
-const HubPage* HubViewPresenter::page(const AppModel& model, SidebarItem section) {
+const HubPage* HubViewPresenter::page(const AppCore& model, SidebarItem section) {
     return model.hubs().hubPage(model, section);
 }
 
-HubViewState HubViewPresenter::state(const AppModel& model, SidebarItem section) {
+HubViewState HubViewPresenter::state(const AppCore& model, SidebarItem section) {
     if (!model.scan().document()) return HubViewState::noScan;
     if (!page(model, section)) return HubViewState::sorting;
     return HubViewState::page;
 }
 
-bool HubViewPresenter::isLoading(const AppModel& model, SidebarItem section) {
+bool HubViewPresenter::isLoading(const AppCore& model, SidebarItem section) {
     return model.hubs().isHubPageLoading(section);
 }
 
@@ -111,12 +115,12 @@ std::string HubViewPresenter::headerTitle(SidebarItem section, const HubPage& pa
     return formatBytes(total) + " in " + std::string(title(section));
 }
 
-bool HubViewPresenter::isBusy(const AppModel& model) {
+bool HubViewPresenter::isBusy(const AppCore& model) {
     return model.scan().activity() != Activity::idle || model.cleanup().review().has_value() ||
            model.scan().isUpdatingScan();
 }
 
-HubHeaderContent HubViewPresenter::header(const AppModel& model, SidebarItem section, const HubPage& page) {
+HubHeaderContent HubViewPresenter::header(const AppCore& model, SidebarItem section, const HubPage& page) {
     HubHeaderContent header;
     header.title = headerTitle(section, page);
     header.summary = page.summary;
@@ -130,15 +134,15 @@ HubHeaderContent HubViewPresenter::header(const AppModel& model, SidebarItem sec
     return header;
 }
 
-void HubViewPresenter::build(AppModel& model) {
+void HubViewPresenter::build(AppCore& model) {
     model.hubs().buildHubPages(model);
 }
 
-void HubViewPresenter::loadTools(AppModel& model, SidebarItem section, bool force) {
+void HubViewPresenter::loadTools(AppCore& model, SidebarItem section, bool force) {
     model.hubs().loadHubTools(model, section, force);
 }
 
-void HubViewPresenter::reviewAction(AppModel& model, SidebarItem section, const HubPageAction& action) {
+void HubViewPresenter::reviewAction(AppCore& model, SidebarItem section, const HubPageAction& action) {
     if (isBusy(model) || !page(model, section)) return;
     model.hubs().reviewHubAction(model, action);
 }
@@ -202,7 +206,7 @@ HubCheck HubTablePresenter::check(std::size_t removals, std::size_t chosen) {
     return chosen >= removals ? HubCheck::on : HubCheck::mixed;
 }
 
-bool HubTablePresenter::includeEnabled(const AppModel& model) {
+bool HubTablePresenter::includeEnabled(const AppCore& model) {
     return model.scan().activity() == Activity::idle;
 }
 
@@ -210,12 +214,12 @@ std::string HubTablePresenter::includeName(const HubRow& row) {
     return "Include " + row.title;
 }
 
-void HubTablePresenter::setChosen(AppModel& model, SidebarItem section, const HubRow& row, bool chosen) {
+void HubTablePresenter::setChosen(AppCore& model, SidebarItem section, const HubRow& row, bool chosen) {
     if (!includeEnabled(model)) return;
     model.hubs().setHubRowsChosen({row}, chosen, section);
 }
 
-bool HubTablePresenter::space(AppModel& model, SidebarItem section, const HubPage& page) {
+bool HubTablePresenter::space(AppCore& model, SidebarItem section, const HubPage& page) {
     if (page.offersRemoval) return model.hubs().toggleHubChoice(model, section);
     const auto& selection = model.hubs().hubSelection();
     const auto found = selection.find(section);
@@ -226,7 +230,7 @@ bool HubTablePresenter::space(AppModel& model, SidebarItem section, const HubPag
     return true;
 }
 
-void HubTablePresenter::primaryAction(AppModel& model, SidebarItem, const HubPage& page,
+void HubTablePresenter::primaryAction(AppCore& model, SidebarItem, const HubPage& page,
                                       const std::set<std::string>& ids) {
     if (ids.size() != 1) return;
     const HubRow* row = firstWithID(page, *ids.begin());
@@ -239,7 +243,7 @@ void HubTablePresenter::primaryAction(AppModel& model, SidebarItem, const HubPag
         model.mapTools().quickLook(*row->node);
 }
 
-HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubPage& page,
+HubMenu HubTablePresenter::menu(AppCore& model, SidebarItem section, const HubPage& page,
                                 const std::set<std::string>& ids) {
     HubMenu menu;
     const auto& document = model.scan().document();
@@ -252,7 +256,7 @@ HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubP
         selected.push_back(*row);
         for (const HubRow* removal : HubRow::removals(*row)) removals.push_back(*removal);
     }
-    auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
+    auto action = [&](std::string title, std::function<void(AppCore&)> operation) {
         menu.spec.rows.push_back(
             MenuRow{MenuRow::Kind::action, std::move(title), guardedAction(model, revision, std::move(operation))});
     };
@@ -264,11 +268,11 @@ HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubP
         const bool allChosen =
             chosen != chosenSets.end() && std::all_of(removals.begin(), removals.end(),
                                                       [&](const HubRow& r) { return chosen->second.contains(r.id); });
-        action(allChosen ? "Leave Out" : "Include", [selected, allChosen, section](AppModel& m) {
+        action(allChosen ? "Leave Out" : "Include", [selected, allChosen, section](AppCore& m) {
             if (!includeEnabled(m)) return;
             m.hubs().setHubRowsChosen(selected, !allChosen, section);
         });
-        action(HubsFeature::hubCleanupTitle(removals), [removals](AppModel& m) {
+        action(HubsFeature::hubCleanupTitle(removals), [removals](AppCore& m) {
             if (HubViewPresenter::isBusy(m)) return;
             m.hubs().reviewHubRows(m, removals);
         });
@@ -277,13 +281,13 @@ HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubP
     if (rows.size() == 1 && rows.front()->node) {
         const NodeID node = *rows.front()->node;
         if (!menu.spec.rows.empty()) separator();
-        action("Show in Map", [node](AppModel& m) { showOnMap(m, node); });
+        action("Show in Map", [node](AppCore& m) { showOnMap(m, node); });
         if (model.environment().revealInFileManager)
-            action("Show in Files", [node](AppModel& m) { m.revealInFileManager(node); });
-        action("Preview", [node](AppModel& m) { m.mapTools().quickLook(node); });
+            action("Show in Files", [node](AppCore& m) { m.revealInFileManager(node); });
+        action("Preview", [node](AppCore& m) { m.mapTools().quickLook(node); });
         if (model.environment().copyToClipboard) {
             separator();
-            action("Copy Path", [node](AppModel& m) { m.copyPath(node); });
+            action("Copy Path", [node](AppCore& m) { m.copyPath(node); });
         }
     }
     return menu;

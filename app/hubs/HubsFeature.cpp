@@ -3,14 +3,16 @@
 #include <functional>
 #include <unordered_set>
 
-#include "app/shell/AppModel.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
+#include "app/scan/ScanFeature.h"
 #include "support/Hash.h"
 
 namespace app {
 
 namespace {
 
-std::optional<std::int64_t> documentRevisionOf(const AppModel& model) {
+std::optional<std::int64_t> documentRevisionOf(const AppCore& model) {
     const auto& document = model.scan().document();
     if (!document) return std::nullopt;
     return document->revision;
@@ -46,7 +48,7 @@ const HubPage* HubsFeature::currentPage(SidebarItem section, std::optional<std::
     return &found->second;
 }
 
-const HubPage* HubsFeature::hubPage(const AppModel& model, SidebarItem section) const {
+const HubPage* HubsFeature::hubPage(const AppCore& model, SidebarItem section) const {
     return currentPage(section, documentRevisionOf(model));
 }
 
@@ -151,7 +153,7 @@ const std::vector<std::size_t>& HubsFeature::positionsOf(SidebarItem section,
     return cached.positions;
 }
 
-std::vector<const HubRow*> HubsFeature::selectedHubRows(const AppModel& model, SidebarItem section) const {
+std::vector<const HubRow*> HubsFeature::selectedHubRows(const AppCore& model, SidebarItem section) const {
     const auto& positions = positionsOf(section, documentRevisionOf(model), false);
     std::vector<const HubRow*> rows;
     rows.reserve(positions.size());
@@ -171,7 +173,7 @@ std::vector<const HubRow*> HubsFeature::chosenRows(SidebarItem section,
     return rows;
 }
 
-std::vector<const HubRow*> HubsFeature::chosenHubRows(const AppModel& model, SidebarItem section) const {
+std::vector<const HubRow*> HubsFeature::chosenHubRows(const AppCore& model, SidebarItem section) const {
     return chosenRows(section, documentRevisionOf(model));
 }
 
@@ -182,7 +184,7 @@ std::vector<HubRow> HubsFeature::chosenHubRows(SidebarItem section,
     return rows;
 }
 
-std::vector<const HubRow*> HubsFeature::hubRowsForCleanup(const AppModel& model, SidebarItem section) const {
+std::vector<const HubRow*> HubsFeature::hubRowsForCleanup(const AppCore& model, SidebarItem section) const {
     const auto& positions = positionsOf(section, documentRevisionOf(model), false);
     if (positions.empty()) return {};
     const FlatPage& flat = flatPage(section);
@@ -218,7 +220,7 @@ void HubsFeature::setHubRowsChosen(const std::vector<HubRow>& rows, bool chosen,
     });
 }
 
-bool HubsFeature::toggleHubChoice(const AppModel& model, SidebarItem section) {
+bool HubsFeature::toggleHubChoice(const AppCore& model, SidebarItem section) {
     const auto rows = hubRowsForCleanup(model, section);
     if (rows.empty()) return false;
     if (model.scan().activity() != Activity::idle) return false;
@@ -262,7 +264,7 @@ std::string HubsFeature::hubCleanupTitle(const std::vector<HubRow>& rows) {
     return hubCleanupTitle(pointers);
 }
 
-void HubsFeature::reviewHubRows(AppModel& model, const std::vector<HubRow>& rows) const {
+void HubsFeature::reviewHubRows(AppCore& model, const std::vector<HubRow>& rows) const {
     // The rows' own removals (not their descendants'), the first row of each id.
     std::unordered_set<std::string_view> seen;
     HubRemovalNotes notes;
@@ -275,14 +277,14 @@ void HubsFeature::reviewHubRows(AppModel& model, const std::vector<HubRow>& rows
     reviewHubRemovals(model, removals, notes);
 }
 
-void HubsFeature::reviewHubAction(AppModel& model, const HubPageAction& action) const {
+void HubsFeature::reviewHubAction(AppCore& model, const HubPageAction& action) const {
     HubRemovalNotes notes;
     if (action.note)
         for (const HubRemoval& removal : action.removals) notes.insert_or_assign(removal, *action.note);
     reviewHubRemovals(model, action.removals, notes);
 }
 
-void HubsFeature::reviewHubRemovals(AppModel& model, const std::vector<HubRemoval>& removals,
+void HubsFeature::reviewHubRemovals(AppCore& model, const std::vector<HubRemoval>& removals,
                                     const HubRemovalNotes& notes) {
     std::vector<std::int64_t> items;
     std::vector<cleanup::CleanupPart> parts;
@@ -327,8 +329,8 @@ void HubsFeature::reviewHubRemovals(AppModel& model, const std::vector<HubRemova
     model.cleanup().beginCleanupReview(std::move(items), std::move(parts), std::move(tools), std::move(notesByKey));
 }
 
-void HubsFeature::openApplication(const AppModel& model, const std::string& bundleID) {
-    const auto& open = model.environment().hubs.openApplication;
+void HubsFeature::openApplication(const AppCore& model, const std::string& bundleID) {
+    const auto& open = model.hubs().environment().openApplication;
     if (open) open(bundleID);
 }
 

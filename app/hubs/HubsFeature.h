@@ -20,9 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/CoreEnvironment.h"
 #include "app/core/MapTools.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "app/hubs/HubValues.h"
+#include "app/hubs/HubsEnvironment.h"
 #include "dev-data/Ollama.h"
 #include "dev-data/ToolQuery.h"
 #include "rules/PathContext.h"
@@ -30,76 +33,21 @@
 
 namespace app {
 
-class AppModel;
-struct AppModelEnvironment;
+class AppCore;
 struct ScanDocument;
-
-/// The inputs of the page builders of the user's own files: the large-file limits, whether the
-/// program may read the home's protected folders, the date the pages are built at, and when the
-/// desktop says a file was last opened (empty: never known).
-struct AppleDataInputs {
-    LargeFileLimits largeFiles;
-    bool fullDiskAccess = false;
-    support::Date now;
-    std::function<std::optional<support::Date>(const std::string& path)> lastOpened;
-};
-
-/// All hub pages of one build, by their sidebar item.
-using HubPages = std::map<SidebarItem, HubPage>;
-
-/// What one build of the hub pages works on: copies that nothing changes while the build runs.
-struct HubBuildInputs {
-    std::shared_ptr<const ScanDocument> document;
-    HubLive live;
-    AppleDataInputs apple;
-    rules::PathContext context{"/", "/"};
-    node_model::SizeMode mode = node_model::SizeMode::allocated;
-    /// The user's data folder ("$XDG_DATA_HOME"); empty: "<home>/.local/share".
-    std::string dataHome{};
-};
-
-/// Hashes a removal by its kind and the identity of what it removes (a tool's arguments with their
-/// boundaries), so that equal removals share a note.
-struct HubRemovalHash {
-    std::size_t operator()(const HubRemoval& removal) const;
-};
-/// The notes of a review's removals; a removal absent here has none.
-using HubRemovalNotes = std::unordered_map<HubRemoval, std::string, HubRemovalHash>;
-
-/// What the hubs feature takes from its surroundings (each default answers nothing).
-struct HubsEnvironment {
-    /// The selected rows of a hub page; the hub pages.
-    std::function<std::vector<HubRow>(const AppModel&, SidebarItem)> selectedHubRows;
-    /// The main command of a hub page: its title, the rows it cleans up, and reviewing them; the hub pages.
-    std::function<std::string(const AppModel&, SidebarItem)> hubCleanupTitle;
-    std::function<std::vector<HubRow>(const AppModel&, SidebarItem)> hubRowsForCleanup;
-    std::function<void(AppModel&, SidebarItem, std::vector<HubRow>)> reviewHubRows;
-    /// Refreshes the hub pages' tool rows after commands ran; the hub pages.
-    std::function<void(AppModel&)> refreshHubTools;
-    /// Whether an application with the identifier can be opened here, and opening it; platform/apps.
-    std::function<bool(const std::string& bundleID)> canOpenApplication;
-    std::function<void(const std::string& bundleID)> openApplication;
-
-    // What the hub pages' operations take from the system (fillHubs fills each; tests replace them).
-    /// Builds every hub page from the inputs and calls `done` once, on the main thread, with all of
-    /// them (never a part of a build); the hub page builder. Nothing is built while it is empty.
-    std::function<void(AppModel&, HubBuildInputs, std::function<void(HubPages)> done)> buildHubPages;
-    /// The Ollama models of a models folder, read on the calling thread (empty: the inventory's own).
-    std::function<std::vector<dev_data::OllamaModel>(const std::string& modelsFolder)> readOllamaModels;
-    /// Whether the Ollama server answers on the loopback port, blocking (empty: it counts as not running).
-    std::function<bool(std::uint16_t port)> ollamaServerRunning;
-};
 
 /// Fills the hub pages' seams: the model's own selection, review and refresh operations, opening an
 /// application by its desktop entry, the Ollama inventory and its probe.
-void fillHubs(AppModelEnvironment& environment);
+void fillHubs(HubsEnvironment& hubs);
 
 /// The hub pages and the breakdown pages' selections, observed.
 class HubsFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    using ObservedModel::ObservedModel;
+    explicit HubsFeature(const HubsEnvironment& environment) : environment_(environment) {}
+    /// What the feature takes from its surroundings.
+    const HubsEnvironment& environment() const { return environment_; }
     /// Stores one setting in the application's defaults (the model installs it).
     using SettingWriter = std::function<void(std::string_view key, platform::PlistValue value)>;
     void setSettingWriter(SettingWriter writer) { writeSetting_ = std::move(writer); }
@@ -109,27 +57,27 @@ public:
     /// The page of the section when it was built from the document of the revision; none otherwise.
     const HubPage* currentPage(SidebarItem section, std::optional<std::int64_t> documentRevision) const;
     /// The stored page of the section while it was built from the model's current document.
-    const HubPage* hubPage(const AppModel& model, SidebarItem section) const;
+    const HubPage* hubPage(const AppCore& model, SidebarItem section) const;
     /// Builds every page from copies of the document and the live data; stores them only when the
     /// document and the live revision are still those of the start (the timing is logged either
     /// way). Without a document the pages are emptied and nothing is built.
-    void buildHubPages(AppModel& model);
+    void buildHubPages(AppCore& model);
     /// The live queries: each starts unless it runs, or (without `force`) has completed once.
-    void loadSimulators(AppModel& model, bool force);
-    void loadDockerUsage(AppModel& model, bool force);
-    void loadOllamaModels(AppModel& model, bool force);
+    void loadSimulators(AppCore& model, bool force);
+    void loadDockerUsage(AppCore& model, bool force);
+    void loadOllamaModels(AppCore& model, bool force);
     /// The query of the page: simulators for `xcode`, Docker for `docker`, Ollama for `aiModels`;
     /// nothing for other pages.
-    void loadHubTools(AppModel& model, SidebarItem section, bool force);
+    void loadHubTools(AppCore& model, SidebarItem section, bool force);
     /// Runs again, forced, each query that has run before.
-    void refreshHubTools(AppModel& model);
+    void refreshHubTools(AppCore& model);
     /// Whether the page's live query runs (always false for a page without one).
     bool isHubPageLoading(SidebarItem section) const;
     /// The pages whose content depends on tool queries: `xcode`, `docker`, `aiModels`.
     static bool hasToolData(SidebarItem section);
     /// The tool folders of this run (the fixture root's "usr/local/bin", else the standard folders
     /// of the home) and the time-out, on the model's clock.
-    static dev_data::ToolQuery toolQuery(const AppModel& model, support::Duration timeout);
+    static dev_data::ToolQuery toolQuery(const AppCore& model, support::Duration timeout);
     /// "xcode-select --print-path", then the simulators; Xcode absent, failing or only the
     /// command-line tools selected: `notInstalled("xcode")` without asking for simulators. Blocking.
     static std::pair<std::optional<dev_data::Simulators>, std::optional<dev_data::ToolQuery::Failure>> fetchSimulators(
@@ -145,20 +93,20 @@ public:
 
     // The rows these three give are those of the stored page, valid until the pages change.
     /// The selected rows of the current page, in flattened order, removal or not, each id once.
-    std::vector<const HubRow*> selectedHubRows(const AppModel& model, SidebarItem section) const;
+    std::vector<const HubRow*> selectedHubRows(const AppCore& model, SidebarItem section) const;
     /// The removal rows of every selected row, each id once, where it first occurs.
-    std::vector<const HubRow*> hubRowsForCleanup(const AppModel& model, SidebarItem section) const;
+    std::vector<const HubRow*> hubRowsForCleanup(const AppCore& model, SidebarItem section) const;
     /// The chosen rows of the current page that have a removal, in flattened order, each id once.
-    std::vector<const HubRow*> chosenHubRows(const AppModel& model, SidebarItem section) const;
+    std::vector<const HubRow*> chosenHubRows(const AppCore& model, SidebarItem section) const;
     /// Space on a hub table: chooses the rows for cleanup unless all are chosen, then unchooses
     /// them; false (nothing changed) without rows or while the model is busy.
-    bool toggleHubChoice(const AppModel& model, SidebarItem section);
+    bool toggleHubChoice(const AppCore& model, SidebarItem section);
     /// Opens a review of the rows' own removals (descendants are not added) with their notes.
-    void reviewHubRows(AppModel& model, const std::vector<HubRow>& rows) const;
+    void reviewHubRows(AppCore& model, const std::vector<HubRow>& rows) const;
     /// Opens a review of the page action's removals, each with the action's note.
-    void reviewHubAction(AppModel& model, const HubPageAction& action) const;
+    void reviewHubAction(AppCore& model, const HubPageAction& action) const;
     /// Opens a review of the removals and, when a new review opened, gives its steps the notes.
-    static void reviewHubRemovals(AppModel& model, const std::vector<HubRemoval>& removals,
+    static void reviewHubRemovals(AppCore& model, const std::vector<HubRemoval>& removals,
                                   const HubRemovalNotes& notes);
     /// The first row of each id, in order.
     static std::vector<HubRow> removingDuplicateHubRows(std::vector<HubRow> rows);
@@ -166,7 +114,7 @@ public:
     static std::string hubCleanupTitle(const std::vector<HubRow>& rows);
     static std::string hubCleanupTitle(const std::vector<const HubRow*>& rows);
     /// Launches the application with the identifier when one is installed; nothing otherwise.
-    static void openApplication(const AppModel& model, const std::string& bundleID);
+    static void openApplication(const AppCore& model, const std::string& bundleID);
     /// The rows of the current page, flattened, whose ids are chosen and that have a removal, in
     /// tree order, each id once.
     std::vector<HubRow> chosenHubRows(SidebarItem section, std::optional<std::int64_t> documentRevision) const;
@@ -259,6 +207,7 @@ Q_SIGNALS:
     void appleDataSelectionChanged();
 
 private:
+    const HubsEnvironment& environment_;
     /// A stored page's rows flattened (each row, then its descendants, depth first), made once for
     /// each change of the pages: where each row's descendants end, and where each id first occurs.
     struct FlatPage {

@@ -8,11 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/inspector/ExplainRequests.h"
 #include "app/inspector/InspectorFeature.h"
 #include "app/monitor/MeterCard.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -44,7 +45,7 @@ void BestGuessSection::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) refreshSecondary(this);
 }
 
-BestGuessSection::BestGuessSection(AppModel& model, BestGuessPlace place, QWidget* parent)
+BestGuessSection::BestGuessSection(AppCore& model, BestGuessPlace place, QWidget* parent)
     : QGroupBox(QStringLiteral("Best guess"), parent), model_(model), place_(std::move(place)) {
     setObjectName(QStringLiteral("bestGuessSection"));
     auto* column = new QVBoxLayout(this);
@@ -112,7 +113,7 @@ BestGuessSection::BestGuessSection(AppModel& model, BestGuessPlace place, QWidge
     column->addWidget(footer_);
 
     connect(&model.inspector(), &InspectorFeature::explainingChanged, this, &BestGuessSection::refresh);
-    connect(&model, &AppModel::documentChanged, this, &BestGuessSection::refresh);
+    connect(&model, &AppCore::documentChanged, this, &BestGuessSection::refresh);
     refresh();
 }
 

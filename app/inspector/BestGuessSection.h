@@ -15,13 +15,13 @@ class QPushButton;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class BestGuessSection final : public QGroupBox {
     Q_OBJECT
 
 public:
-    BestGuessSection(AppModel& model, BestGuessPlace place, QWidget* parent = nullptr);
+    BestGuessSection(AppCore& model, BestGuessPlace place, QWidget* parent = nullptr);
 
     const BestGuessPlace& place() const { return place_; }
     const BestGuessView& view() const { return view_; }
@@ -33,7 +33,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     BestGuessPlace place_;
     BestGuessView view_;
     BestGuessAnnouncement announcement_;

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/core/FileTypes.h"
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/core/ScanDocument.h"
+#include "app/hubs/FileTypes.h"
 #include "app/inspector/InspectorFeature.h"
 #include "app/item-sheet/ItemSheetModel.h"
-#include "app/shell/AppModel.h"
 #include "explainer/ExplanationStore.h"
 #include "explainer/OnDeviceExplainer.h"
 #include "platform/Logger.h"
@@ -21,17 +21,17 @@
 
 namespace app {
 
-ExplainerServices makeExplainerServices(const AppModelEnvironment& environment) {
+ExplainerServices makeExplainerServices(const CoreEnvironment& environment, const InspectorEnvironment& inspector) {
     ExplainerServices services;
     services.storeURL = environment.places.cache() / "Explanations.json";
     services.model =
-        environment.inspector.explainerModel
-            ? environment.inspector.explainerModel
+        inspector.explainerModel
+            ? inspector.explainerModel
             : std::make_shared<const explainer::OnDeviceExplainer>(std::chrono::duration_cast<support::Duration>(
                   std::chrono::duration<double>(services.generationTimeout)));
     services.store = std::make_shared<explainer::ExplanationStore>(services.storeURL, services.storeLimit);
-    if (environment.inspector.explainerWriter) {
-        services.writer = environment.inspector.explainerWriter;
+    if (inspector.explainerWriter) {
+        services.writer = inspector.explainerWriter;
     } else {
         auto queue =
             std::make_shared<support::SerialQueue>("explainer.requests", support::SerialQueue::Shutdown::cancel);
@@ -41,12 +41,10 @@ ExplainerServices makeExplainerServices(const AppModelEnvironment& environment) 
     return services;
 }
 
-void fillExplainerServices(AppModelEnvironment& environment) {
-    environment.inspector.refreshExplainerAvailability = [](AppModel& model) {
-        model.inspector().refreshExplainerAvailability();
-    };
+void fillExplainerServices(InspectorEnvironment& inspector) {
+    inspector.refreshExplainerAvailability = [](AppCore& model) { model.inspector().refreshExplainerAvailability(); };
     auto applications = std::make_shared<platform::DesktopApplications>();
-    environment.inspector.installedApplication = [applications](const std::string& identifier) {
+    inspector.installedApplication = [applications](const std::string& identifier) {
         return applications->displayName(identifier);
     };
 }
@@ -130,12 +128,12 @@ std::string explanationPathKey(const ScanDocument& document, NodeID node) {
     return document.matcher.context().abbreviate(document.scan.tree.path(node));
 }
 
-std::optional<explainer::ItemFacts::App> owningApp(const AppModel& model, const std::string& pathKey) {
+std::optional<explainer::ItemFacts::App> owningApp(const AppCore& model, const std::string& pathKey) {
     std::optional<std::string> identifier = libraryBundleIdentifier(pathKey);
     if (!identifier) return std::nullopt;
     explainer::ItemFacts::App app;
     app.bundleID = *identifier;
-    if (const auto& installed = model.environment().inspector.installedApplication) app.name = installed(*identifier);
+    if (const auto& installed = model.inspector().environment().installedApplication) app.name = installed(*identifier);
     app.isInstalled = app.name.has_value();
     return app;
 }

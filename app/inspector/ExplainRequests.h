@@ -9,22 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "app/core/CoreEnvironment.h"
 #include "app/core/ModelTypes.h"
+#include "app/inspector/InspectorEnvironment.h"
 #include "explainer/ItemFacts.h"
 
 namespace app {
 
-class AppModel;
-struct AppModelEnvironment;
+class AppCore;
 struct ExplainerServices;
 struct ScanDocument;
 
 /// The model (the environment's, else the local model server with a 60-second time-out), the cache
 /// "Explanations.json" in the support folder (500 entries, read when first used) and the writer queue.
-ExplainerServices makeExplainerServices(const AppModelEnvironment& environment);
+ExplainerServices makeExplainerServices(const CoreEnvironment& environment, const InspectorEnvironment& inspector);
 
 /// Fills the standard environment's explainer seams (availability refresh, installed applications).
-void fillExplainerServices(AppModelEnvironment& environment);
+void fillExplainerServices(InspectorEnvironment& inspector);
 
 /// The sentence that tells the user why no guess was written.
 std::string explainerFailureMessage(const explainer::ExplainerFailure& failure);
@@ -40,6 +41,6 @@ std::vector<std::string> explainedTitlesInside(const ScanDocument& document, Nod
 std::string explanationPathKey(const ScanDocument& document, NodeID node);
 
 /// The application owning a path of the user's Library, with its name and whether it is installed.
-std::optional<explainer::ItemFacts::App> owningApp(const AppModel& model, const std::string& pathKey);
+std::optional<explainer::ItemFacts::App> owningApp(const AppCore& model, const std::string& pathKey);
 
 }  // namespace app

@@ -7,11 +7,12 @@
 #include <QPointer>
 #include <utility>
 
-#include "app/core/FileTypes.h"
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/core/ScanDocument.h"
+#include "app/hubs/FileTypes.h"
 #include "app/inspector/ExplainRequests.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 #include "explainer/ExplanationStore.h"
 #include "platform/Logger.h"
 #include "support/SerialQueue.h"
@@ -32,8 +33,8 @@ void setEntry(InspectorFeature& inspector, const std::string& path, ExplanationS
 }
 
 /// Posts work to the main executor while the model lives (the guard is made on the main thread).
-void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const QPointer<AppModel>& guard,
-                      std::function<void(AppModel&)> work) {
+void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const QPointer<AppCore>& guard,
+                      std::function<void(AppCore&)> work) {
     main->post([guard, work = std::move(work)] {
         if (guard) work(*guard);
     });
@@ -67,7 +68,7 @@ void InspectorFeature::explain(NodeID node) {
     if (!document || explaining().explainingPath) return;
     if (node.value >= document->scan.tree.count()) return;  // not a node of this document
     const auto& environment = model_.environment();
-    if (environment.inspector.refreshExplainerAvailability) environment.inspector.refreshExplainerAvailability(model_);
+    if (environment_.refreshExplainerAvailability) environment_.refreshExplainerAvailability(model_);
     if (environment.usageStatisticsOn && environment.usageStatisticsOn() && environment.sendUsageEvent)
         environment.sendUsageEvent("explain_asked", support::json::Json::object());
 
@@ -80,7 +81,7 @@ void InspectorFeature::explain(NodeID node) {
     ExplainerServices services = model_.explainer();
     const explainer::ItemFacts::Limits limits = explainLimits(services.model->contextSize());
 
-    QPointer<AppModel> guard(&model_);
+    QPointer<AppCore> guard(&model_);
     auto main = environment.mainExecutor;
     platform::Logger logger(environment.identifier(), "explainer");
     auto writer = services.writer;
@@ -102,13 +103,13 @@ void InspectorFeature::explain(NodeID node) {
             facts,
             [&](const explainer::ExplanationDraft& draft) {
                 onMainWhileAlive(main, guard,
-                                 [draft, path](AppModel& live) { live.inspector().showExplanationDraft(draft, path); });
+                                 [draft, path](AppCore& live) { live.inspector().showExplanationDraft(draft, path); });
             },
             services.writerStopped);
         if (!result) {
             explainer::ExplainerFailure failure = result.error();
             logger.info("No explanation: {}", describe(failure));
-            onMainWhileAlive(main, guard, [failure, path](AppModel& live) {
+            onMainWhileAlive(main, guard, [failure, path](AppCore& live) {
                 setEntry(live.inspector(), path, failure);
                 if (live.environment().announce) live.environment().announce(explainerFailureMessage(failure));
                 live.inspector().endExplaining();
@@ -117,9 +118,9 @@ void InspectorFeature::explain(NodeID node) {
         }
         explainer::Explanation explanation = std::move(result).value();
         onMainWhileAlive(main, guard,
-                         [explanation, path](AppModel& live) { setEntry(live.inspector(), path, explanation); });
+                         [explanation, path](AppCore& live) { setEntry(live.inspector(), path, explanation); });
         services.store->store(explanation, path).wait();
-        onMainWhileAlive(main, guard, [](AppModel& live) { live.inspector().endExplaining(); });
+        onMainWhileAlive(main, guard, [](AppCore& live) { live.inspector().endExplaining(); });
     });
 }
 
@@ -127,12 +128,12 @@ void InspectorFeature::loadStoredExplanation(const std::string& pathKey) {
     if (explaining().explanations.contains(pathKey)) return;
     const auto& services = model_.explainer();
     if (!services.store) return;
-    QPointer<AppModel> guard(&model_);
+    QPointer<AppCore> guard(&model_);
     auto main = model_.environment().mainExecutor;
     services.store->explanation(pathKey).then(
         [guard, main, pathKey](const std::optional<explainer::Explanation>& found) {
             if (!found) return;
-            onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppModel& live) {
+            onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppCore& live) {
                 // A request started meanwhile keeps its own state.
                 if (live.inspector().explaining().explanations.contains(pathKey)) return;
                 setEntry(live.inspector(), pathKey, explanation.checkingRecreation(pathKey));

@@ -9,6 +9,7 @@
 
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "app/inspector/InspectorEnvironment.h"
 #include "support/Executor.h"
 
 namespace explainer {
@@ -17,26 +18,17 @@ class ExplainerModel;
 
 namespace app {
 
-class AppModel;
-
-/// What the inspector feature takes from its surroundings (each default answers nothing).
-struct InspectorEnvironment {
-    /// Asks the explainer for its availability again (filled by the explainer services).
-    std::function<void(AppModel&)> refreshExplainerAvailability;
-    /// The explanation model; none: the local model server (with a 60-second time-out).
-    std::shared_ptr<const explainer::ExplainerModel> explainerModel;
-    /// Where requests are written (blocking work); none: a queue of their own.
-    std::shared_ptr<support::Executor> explainerWriter;
-    /// The display name of the installed application with an identifier, none when none is installed.
-    std::function<std::optional<std::string>(const std::string& identifier)> installedApplication;
-};
+class AppCore;
 
 /// What the inspector explains, observed.
 class InspectorFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    explicit InspectorFeature(AppModel& model) : model_(model) {}
+    InspectorFeature(AppCore& model, const InspectorEnvironment& environment)
+        : model_(model), environment_(environment) {}
+    /// What the feature takes from its surroundings.
+    const InspectorEnvironment& environment() const { return environment_; }
 
     const ExplainingState& explaining() const { return explaining_; }
     void setExplaining(ExplainingState value) {
@@ -64,7 +56,8 @@ Q_SIGNALS:
     void explainingChanged();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
+    const InspectorEnvironment& environment_;
     ExplainingState explaining_;
 };
 

@@ -10,14 +10,20 @@
 #include <memory>
 
 #include "app/applications/AppCards.h"
+#include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
 #include "app/core/ModelCommands.h"
+#include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
+#include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/inspector/BestGuessSection.h"
 #include "app/inspector/InspectorCards.h"
 #include "app/inspector/InspectorFeature.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/OfferedPages.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "platform/desktop/DesktopApplications.h"
 
 namespace app {
@@ -32,50 +38,50 @@ std::optional<std::string> installedApplicationName(const std::string& bundleIde
 
 }  // namespace
 
-InspectorContext inspectorContext(AppModel& model) {
+InspectorContext inspectorContext(AppCore& model) {
     InspectorContext context;
     // Every operation runs only while the model lives (the column may outlive a model in tests).
-    QPointer<AppModel> m(&model);
+    QPointer<AppCore> m(&model);
     auto on = [m](auto operation) {
         return [m, operation](auto... arguments) {
             if (m) operation(*m, arguments...);
         };
     };
     context.isInTray = [m](NodeID node) { return m && m->mapTools().isInTray(node); };
-    context.toggleTrayItem = on([](AppModel& live, NodeID node) { live.mapTools().toggleTrayItem(node); });
-    context.setSection = on([](AppModel& live, SidebarItem page) { openPage(live, page); });
+    context.toggleTrayItem = on([](AppCore& live, NodeID node) { live.mapTools().toggleTrayItem(node); });
+    context.setSection = on([](AppCore& live, SidebarItem page) { openPage(live, page); });
     context.isPageOffered = [m](SidebarItem page) { return m && isPageOffered(*m, page); };
-    context.showInOverview = on([](AppModel& live, NodeID node) {
+    context.showInOverview = on([](AppCore& live, NodeID node) {
         live.setSection(SidebarItem::overview);
         live.mapTools().setSearchText(std::string());
         live.mapTools().select(node);
     });
-    context.revealInFileManager = on([](AppModel& live, NodeID node) { ModelCommands::revealInFiles(live, node); });
-    context.quickLook = on([](AppModel& live, NodeID node) { ModelCommands::quickLook(live, node); });
-    context.copyPath = on([](AppModel& live, NodeID node) { live.copyPath(node); });
+    context.revealInFileManager = on([](AppCore& live, NodeID node) { ModelCommands::revealInFiles(live, node); });
+    context.quickLook = on([](AppCore& live, NodeID node) { ModelCommands::quickLook(live, node); });
+    context.copyPath = on([](AppCore& live, NodeID node) { live.copyPath(node); });
     context.canRescanFolder = [m](NodeID node) { return m && ModelCommands::canRescanFolder(*m, node); };
-    context.rescanFolder = on([](AppModel& live, NodeID node) { ModelCommands::rescanFolder(live, node); });
-    context.highlightSafeToRemove = on([](AppModel& live) { ModelCommands::highlightSafeToRemove(live); });
+    context.rescanFolder = on([](AppCore& live, NodeID node) { ModelCommands::rescanFolder(live, node); });
+    context.highlightSafeToRemove = on([](AppCore& live) { ModelCommands::highlightSafeToRemove(live); });
     context.removableMatchTitle = [m](NodeID node) -> std::optional<std::string> {
         if (!m) return std::nullopt;
         const auto match = m->cleanup().removableMatch(node);
         if (!match) return std::nullopt;
         return m->cleanup().cleanupActionTitle(*match);
     };
-    context.beginCleanupReview = on([](AppModel& live, NodeID node) {
+    context.beginCleanupReview = on([](AppCore& live, NodeID node) {
         if (const auto match = live.cleanup().removableMatch(node))
             live.cleanup().beginCleanupReview(std::vector<std::int64_t>{*match});
     });
     context.canPerformCleanupCommand = [m] { return m && ModelCommands::canPerformCleanupCommand(*m); };
     context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
-    context.performCleanupCommand = on([](AppModel& live) { ModelCommands::performCleanupCommand(live); });
-    context.openItemSheet = on([](AppModel& live, NodeID node) { ModelCommands::openItemSheet(live, node); });
+    context.performCleanupCommand = on([](AppCore& live) { ModelCommands::performCleanupCommand(live); });
+    context.openItemSheet = on([](AppCore& live, NodeID node) { ModelCommands::openItemSheet(live, node); });
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;
 }
 
-InspectorView::InspectorView(AppModel& model, QWidget* parent)
+InspectorView::InspectorView(AppCore& model, QWidget* parent)
     : QWidget(parent), model_(model), scroll_(new QScrollArea(this)) {
     setObjectName(QStringLiteral("inspectorView"));
     auto* layout = new QVBoxLayout(this);
@@ -109,10 +115,10 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     };
     // What the subject and the cards read: a burst of changes redraws once.
     for (auto signal :
-         {&AppModel::documentChanged, &AppModel::meterChanged, &AppModel::sizeModeChanged, &AppModel::sectionChanged,
-          &AppModel::accessChanged, &AppModel::isUpdatingScanChanged, &AppModel::mapToolsChanged,
-          &AppModel::selectionChanged, &AppModel::mapFocusChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
-          &AppModel::itemSheetChanged, &AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged})
+         {&AppCore::documentChanged, &AppCore::meterChanged, &AppCore::sizeModeChanged, &AppCore::sectionChanged,
+          &AppCore::accessChanged, &AppCore::isUpdatingScanChanged, &AppCore::mapToolsChanged,
+          &AppCore::selectionChanged, &AppCore::mapFocusChanged, &AppCore::activityChanged, &AppCore::reviewChanged,
+          &AppCore::itemSheetChanged, &AppCore::isPuttingBackChanged, &AppCore::isEmptyingTrashChanged})
         connect(&model, signal, this, later);
     connect(&model.hubs(), &HubsFeature::hubSelectionChanged, this, later);
     connect(&model.hubs(), &HubsFeature::hubPagesChanged, this, later);

@@ -16,13 +16,13 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class InspectorView final : public QWidget {
     Q_OBJECT
 
 public:
-    InspectorView(AppModel& model, QWidget* parent = nullptr);
+    InspectorView(AppCore& model, QWidget* parent = nullptr);
     ~InspectorView() override;
 
     /// What the column describes: the model's inspector subject (replaceable in tests).
@@ -46,7 +46,7 @@ private:
     void startEvidence(const NodeCardID& id);
     void cancelEvidence();
 
-    AppModel& model_;
+    AppCore& model_;
     QScrollArea* scroll_;
     InspectorContent content_;
     CardModel card_;
@@ -59,6 +59,6 @@ private:
 };
 
 /// The cards' operations backed by the model (operations the model does not offer yet do nothing).
-InspectorContext inspectorContext(AppModel& model);
+InspectorContext inspectorContext(AppCore& model);
 
 }  // namespace app

@@ -6,11 +6,13 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
 #include "app/core/MapTools.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/item-sheet/ItemSheetParts.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
 
 namespace app {
 
@@ -98,7 +100,7 @@ void PathStepDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-ItemPathList::ItemPathList(AppModel& model, VolumeLookup volumes, QWidget* parent)
+ItemPathList::ItemPathList(AppCore& model, VolumeLookup volumes, QWidget* parent)
     : QTableView(parent), appModel_(model), volumes_(std::move(volumes)), model_(std::make_unique<ItemPathModel>()) {
     setObjectName(QStringLiteral("itemPathList"));
     setModel(model_.get());

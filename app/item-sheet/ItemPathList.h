@@ -13,7 +13,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class ItemPathModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
 class ItemPathList final : public QTableView {
     Q_OBJECT
 public:
-    ItemPathList(AppModel& model, VolumeLookup volumes, QWidget* parent = nullptr);
+    ItemPathList(AppCore& model, VolumeLookup volumes, QWidget* parent = nullptr);
     /// Shows the steps of the node; a new item selects its own row.
     void show(const ScanDocument& document, NodeID node);
     ItemPathModel* steps() const { return model_.get(); }
@@ -59,7 +59,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    AppModel& appModel_;
+    AppCore& appModel_;
     VolumeLookup volumes_;
     std::unique_ptr<ItemPathModel> model_;
     std::optional<std::string> shownItem_;

@@ -8,10 +8,14 @@
 #include <QUuid>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupServices.h"
+#include "app/core/AppCore.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/item-sheet/ItemSheetModel.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/Preflight.h"
 #include "cleanup/run/CleanupRunner.h"
@@ -93,7 +97,7 @@ bool ItemSheetFeature::itemSheetRunsCommand(NodeID node) const {
 }
 
 bool ItemSheetFeature::canRunCommand(const cleanup::CleanupStep& step) const {
-    const auto& check = model_.environment().cleanup.canRunCommand;
+    const auto& check = model_.cleanup().environment().canRunCommand;
     return check ? check(step) : cleanup::Preflight::userCanRunCommand(step);
 }
 
@@ -139,8 +143,8 @@ void ItemSheetFeature::moveItemSheetItemToTrash(NodeID node, std::int64_t revisi
 
     // A command this user can't run alone runs with an administrator's rights: the confirmation
     // said so, and the launcher asks for them.
-    auto check = model_.environment().cleanup.canRunCommand;
-    auto runner = model_.environment().cleanup.runCleanupSteps;
+    auto check = model_.cleanup().environment().canRunCommand;
+    auto runner = model_.cleanup().environment().runCleanupSteps;
     // The engine works on the background executor; the finish comes back to the main thread.
     inBackground(
         &model_,
@@ -184,7 +188,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         auto target = std::make_shared<CleanupUndoTarget>(runID);
         model_.undoTargets[runID] = target;
         if (auto manager = model_.windowUndoManager.lock()) {
-            QPointer<AppModel> weak(&model_);
+            QPointer<AppCore> weak(&model_);
             manager->registerUndo(target.get(), "Move to Trash", [weak, items = report.trashed, runID] {
                 if (weak) weak->cleanup().putBackRun(items, runID);
             });
@@ -237,8 +241,8 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         model_.refreshSpaceReport([this, done, ranCommands] {
             model_.cleanup().startTrashSummaryRefresh();
             model_.cleanup().reloadCleanupHistory();
-            if (ranCommands && model_.environment().hubs.refreshHubTools)
-                model_.environment().hubs.refreshHubTools(model_);
+            if (ranCommands && model_.hubs().environment().refreshHubTools)
+                model_.hubs().environment().refreshHubTools(model_);
             run(done);
         });
     };
@@ -261,7 +265,7 @@ bool ItemSheetFeature::canPutBackItemSheetMove() const {
 void ItemSheetFeature::putBackItemSheetMove() {
     if (!canPutBackItemSheetMove()) return;
     const auto move = *sheet_->lastMove;
-    QPointer<AppModel> weak(&model_);
+    QPointer<AppCore> weak(&model_);
     model_.cleanup().putBackRun(
         move.trashed, *move.runID, [weak, moveID = move.id](CleanupFeature::PutBackAnswer answer) {
             // A refused put back leaves the move as it was.

@@ -18,13 +18,13 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class ItemSheetFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    explicit ItemSheetFeature(AppModel& model) : model_(model) {}
+    explicit ItemSheetFeature(AppCore& model) : model_(model) {}
 
     const std::optional<ItemSheet>& sheet() const { return sheet_; }
     void setSheet(std::optional<ItemSheet> value) {
@@ -79,7 +79,7 @@ Q_SIGNALS:
     void sheetChanged();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     std::optional<ItemSheet> sheet_;
 };
 

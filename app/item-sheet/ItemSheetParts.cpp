@@ -17,12 +17,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
 
 namespace app {
 
@@ -154,7 +155,7 @@ QString ItemVerdictBox::detailText() const {
 
 // ---- actions row ----
 
-ItemSheetActions::ItemSheetActions(AppModel& model, AskAction ask, QWidget* parent)
+ItemSheetActions::ItemSheetActions(AppCore& model, AskAction ask, QWidget* parent)
     : QWidget(parent), model_(model), ask_(std::move(ask)) {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -386,7 +387,7 @@ bool ItemContentsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return true;
 }
 
-ItemContentsTable::ItemContentsTable(AppModel& model, AskAction ask, QWidget* parent)
+ItemContentsTable::ItemContentsTable(AppCore& model, AskAction ask, QWidget* parent)
     : QWidget(parent), appModel_(model), model_(std::make_unique<ItemContentsModel>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -436,11 +437,11 @@ ItemContentsTable::ItemContentsTable(AppModel& model, AskAction ask, QWidget* pa
         std::unique_ptr<QMenu> menu(menuFor(table_->indexAt(at)));
         if (menu) menu->exec(table_->viewport()->mapToGlobal(at));
     });
-    connect(&appModel_, &AppModel::itemSheetChanged, this,
+    connect(&appModel_, &AppCore::itemSheetChanged, this,
             [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
-    connect(&appModel_, &AppModel::activityChanged, this,
+    connect(&appModel_, &AppCore::activityChanged, this,
             [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
-    connect(&appModel_, &AppModel::isUpdatingScanChanged, this,
+    connect(&appModel_, &AppCore::isUpdatingScanChanged, this,
             [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
 }
 

@@ -19,7 +19,7 @@ class QMenu;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// An icon for one of the sheet's symbol names ("trash", "lock.fill", …); generic where the theme
 /// has none.
@@ -49,11 +49,11 @@ private:
 class ItemSheetActions final : public QWidget {
     Q_OBJECT
 public:
-    ItemSheetActions(AppModel& model, AskAction ask, QWidget* parent = nullptr);
+    ItemSheetActions(AppCore& model, AskAction ask, QWidget* parent = nullptr);
     void show(const ScanDocument& document, NodeID node);
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     AskAction ask_;
     QHBoxLayout* layout_ = nullptr;
 };
@@ -108,7 +108,7 @@ private:
 class ItemContentsTable final : public QWidget {
     Q_OBJECT
 public:
-    ItemContentsTable(AppModel& model, AskAction ask, QWidget* parent = nullptr);
+    ItemContentsTable(AppCore& model, AskAction ask, QWidget* parent = nullptr);
     void show(std::shared_ptr<const ScanDocument> document, NodeID node);
     QTableView* table() const { return table_; }
     ItemContentsModel* rows() const { return model_.get(); }
@@ -122,7 +122,7 @@ protected:
 
 private:
     void openRow(const QModelIndex& index);
-    AppModel& appModel_;
+    AppCore& appModel_;
     std::unique_ptr<ItemContentsModel> model_;
     QTableView* table_ = nullptr;
     QLabel* empty_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/FinderPathBar.h"
 #include "app/core/FormKit.h"
@@ -24,7 +25,8 @@
 #include "app/core/ViewFactories.h"
 #include "app/item-sheet/ItemPathList.h"
 #include "app/item-sheet/ItemSheetParts.h"
-#include "app/shell/AppModel.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "support/NumberFormat.h"
 
 namespace app {
@@ -44,7 +46,7 @@ void setSecondary(QWidget* widget) {
 
 }  // namespace
 
-ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* parent)
+ItemSheetView::ItemSheetView(AppCore& model, VolumeLookup volumes, QWidget* parent)
     : QWidget(parent), model_(model), volumes_(std::move(volumes)) {
     setObjectName(QStringLiteral("itemSheet"));
     setMinimumSize(960, 660);
@@ -90,9 +92,9 @@ ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* par
     row->addWidget(done_);
     layout->addWidget(footer);
 
-    for (auto signal : {&AppModel::documentChanged, &AppModel::itemSheetChanged, &AppModel::sizeModeChanged,
-                        &AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged, &AppModel::activityChanged,
-                        &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged})
+    for (auto signal : {&AppCore::documentChanged, &AppCore::itemSheetChanged, &AppCore::sizeModeChanged,
+                        &AppCore::isPuttingBackChanged, &AppCore::isEmptyingTrashChanged, &AppCore::activityChanged,
+                        &AppCore::isUpdatingScanChanged, &AppCore::reviewChanged})
         connect(&model_, signal, this, &ItemSheetView::refresh);
     connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &ItemSheetView::refresh);
     shownRevision_ = model_.scan().document() ? model_.scan().document()->revision : -1;
@@ -420,7 +422,7 @@ void ItemSheetView::refresh() {
 
 // ---- the dialog ----
 
-ItemSheetDialog::ItemSheetDialog(AppModel& model, VolumeLookup volumes, QWidget* parent)
+ItemSheetDialog::ItemSheetDialog(AppCore& model, VolumeLookup volumes, QWidget* parent)
     : QDialog(parent), model_(model) {
     setObjectName(QStringLiteral("itemSheetDialog"));
     setWindowTitle(sheetTitle(SheetKind::itemSheet));
@@ -434,7 +436,7 @@ ItemSheetDialog::ItemSheetDialog(AppModel& model, VolumeLookup volumes, QWidget*
     layout->addWidget(view_);
     view_->doneButton()->setFocus();
     // The sheet goes when its request is cleared.
-    connect(&model_, &AppModel::itemSheetChanged, this, [this] {
+    connect(&model_, &AppCore::itemSheetChanged, this, [this] {
         if (!model_.itemSheet().sheet() && isVisible()) QDialog::done(QDialog::Accepted);
     });
 }
@@ -454,7 +456,7 @@ void ItemSheetDialog::closeEvent(QCloseEvent* event) {
 }
 
 void registerItemSheet() {
-    viewFactories().sheets[SheetKind::itemSheet] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    viewFactories().sheets[SheetKind::itemSheet] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new ItemSheetDialog(model, VolumeLookup::system(), parent);
     };
 }

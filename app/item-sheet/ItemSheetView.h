@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class ItemContentsTable;
 class ItemPathList;
@@ -29,7 +29,7 @@ class ItemSheetActions;
 class ItemSheetView final : public QWidget {
     Q_OBJECT
 public:
-    ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* parent = nullptr);
+    ItemSheetView(AppCore& model, VolumeLookup volumes, QWidget* parent = nullptr);
     ~ItemSheetView() override;
 
     /// Asks to confirm moving the node of the current document (nothing without a document or for
@@ -67,7 +67,7 @@ private:
     /// The folder's commands, each one row with its true size and a "Clean Up…" that asks first.
     QWidget* makeCommands(const std::vector<SheetCommand>& commands, QWidget* parent);
 
-    AppModel& model_;
+    AppCore& model_;
     VolumeLookup volumes_;
     std::optional<ItemSheetConfirming> confirming_;
     QPointer<QMessageBox> alert_;
@@ -105,7 +105,7 @@ private:
 class ItemSheetDialog final : public QDialog {
     Q_OBJECT
 public:
-    ItemSheetDialog(AppModel& model, VolumeLookup volumes, QWidget* parent = nullptr);
+    ItemSheetDialog(AppCore& model, VolumeLookup volumes, QWidget* parent = nullptr);
     ItemSheetView* view() const { return view_; }
     void reject() override;
 
@@ -113,7 +113,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     ItemSheetView* view_ = nullptr;
 };
 

@@ -5,9 +5,10 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
+#include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/OfferedPages.h"
+#include "app/map/MapToolsFeature.h"
 
 namespace app {
 namespace {
@@ -23,7 +24,7 @@ bool sameRows(const std::vector<HighlightRowState>& a, const std::vector<Highlig
 
 }  // namespace
 
-HighlightRow::HighlightRow(AppModel& model, HighlightRowState state, QWidget* parent)
+HighlightRow::HighlightRow(AppCore& model, HighlightRowState state, QWidget* parent)
     : QWidget(parent), model_(model), state_(std::move(state)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +68,7 @@ QMenu* HighlightRow::makeContextMenu() {
     return menu;
 }
 
-HighlightSection::HighlightSection(AppModel& model, QWidget* parent)
+HighlightSection::HighlightSection(AppCore& model, QWidget* parent)
     : QWidget(parent), model_(model), header_(new QLabel(QStringLiteral("Highlight"), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 6);
@@ -86,8 +87,8 @@ HighlightSection::HighlightSection(AppModel& model, QWidget* parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &HighlightSection::refresh);
-    for (auto signal : {&AppModel::mapToolsChanged, &AppModel::documentChanged, &AppModel::activityChanged,
-                        &AppModel::sizeModeChanged})
+    for (auto signal :
+         {&AppCore::mapToolsChanged, &AppCore::documentChanged, &AppCore::activityChanged, &AppCore::sizeModeChanged})
         connect(&model_, signal, this, &HighlightSection::scheduleRefresh);
     refresh();
 }

@@ -15,13 +15,13 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// One option: a check box with the title, the size at the trailing edge.
 class HighlightRow final : public QWidget {
     Q_OBJECT
 public:
-    HighlightRow(AppModel& model, HighlightRowState state, QWidget* parent = nullptr);
+    HighlightRow(AppCore& model, HighlightRowState state, QWidget* parent = nullptr);
     QCheckBox* checkBox() const { return check_; }
     QLabel* sizeLabel() const { return size_; }
     const HighlightRowState& state() const { return state_; }
@@ -29,7 +29,7 @@ public:
     QMenu* makeContextMenu();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     HighlightRowState state_;
     QCheckBox* check_;
     QLabel* size_;
@@ -38,14 +38,14 @@ private:
 class HighlightSection final : public QWidget {
     Q_OBJECT
 public:
-    explicit HighlightSection(AppModel& model, QWidget* parent = nullptr);
+    explicit HighlightSection(AppCore& model, QWidget* parent = nullptr);
     const std::vector<HighlightRow*>& rows() const { return rows_; }
     QLabel* header() const { return header_; }
     void refresh();
     void scheduleRefresh();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     QLabel* header_;
     QVBoxLayout* list_;
     std::vector<HighlightRow*> rows_;

@@ -5,9 +5,13 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/Labels.h"
+#include "app/core/OfferedPages.h"
 #include "app/core/SidebarItem.h"
-#include "app/shell/OfferedPages.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "support/NumberFormat.h"
 #include "support/Text.h"
 
@@ -55,7 +59,7 @@ MapPageArea mapPageArea(bool hasDocument, Activity activity, std::string_view se
     return showsList ? MapPageArea::list : MapPageArea::map;
 }
 
-MapPageArea mapPageArea(const AppModel& model) {
+MapPageArea mapPageArea(const AppCore& model) {
     return mapPageArea(model.scan().document() != nullptr, model.scan().activity(), model.mapTools().searchText(),
                        model.mapTools().showsList());
 }
@@ -77,12 +81,12 @@ std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activit
     return banner;
 }
 
-std::optional<AccessBannerState> accessBanner(const AppModel& model) {
+std::optional<AccessBannerState> accessBanner(const AppCore& model) {
     return accessBanner(model.scan().document() != nullptr, model.scan().activity(), model.settings().access(),
                         model.scanProblemCount());
 }
 
-MapPageBars mapPageBars(const AppModel& model) {
+MapPageBars mapPageBars(const AppCore& model) {
     MapPageBars bars;
     if (!model.scan().document() || model.scan().activity() == Activity::scanning) return bars;
     bars.highlightBar = !model.mapTools().state().active.empty();
@@ -90,7 +94,7 @@ MapPageBars mapPageBars(const AppModel& model) {
     return bars;
 }
 
-HighlightBarState highlightBar(const AppModel& model) {
+HighlightBarState highlightBar(const AppCore& model) {
     HighlightBarState bar;
     const auto count = static_cast<std::int64_t>(model.mapTools().highlightedItems().size());
     const auto [total, safe] = model.mapTools().highlightedSizes();
@@ -100,7 +104,7 @@ HighlightBarState highlightBar(const AppModel& model) {
     return bar;
 }
 
-TrayBarState trayBar(const AppModel& model) {
+TrayBarState trayBar(const AppCore& model) {
     TrayBarState bar;
     bar.items = model.mapTools().trayItems();
     // Two tray paths can lead to one item: count and sum it once.
@@ -118,13 +122,13 @@ TrayBarState trayBar(const AppModel& model) {
     return bar;
 }
 
-void reviewHighlightedSafeItems(AppModel& model) {
+void reviewHighlightedSafeItems(AppCore& model) {
     auto items = model.mapTools().highlightedSafeItems();
     if (items.empty() || model.cleanup().review()) return;
     model.cleanup().beginCleanupReview(std::move(items));
 }
 
-void reviewTray(AppModel& model) {
+void reviewTray(AppCore& model) {
     auto items = trayBar(model).items;
     if (items.empty() || model.cleanup().review()) return;
     model.cleanup().beginCleanupReview(std::move(items));
@@ -155,7 +159,7 @@ ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>&
     return state;
 }
 
-ScanProgressState scanProgress(const AppModel& model) {
+ScanProgressState scanProgress(const AppCore& model) {
     return scanProgress(model.scan().activity(), model.scan().live());
 }
 
@@ -170,7 +174,7 @@ std::string rootSegmentTitle(const ScanDocument& document, const std::optional<S
     return abbreviatedRoot(document);
 }
 
-std::vector<PathItem> pathItems(const AppModel& model) {
+std::vector<PathItem> pathItems(const AppCore& model) {
     std::vector<PathItem> items;
     const auto& document = model.scan().document();
     if (!document) return items;
@@ -182,26 +186,26 @@ std::vector<PathItem> pathItems(const AppModel& model) {
     return items;
 }
 
-std::string liveTitle(const AppModel& model) {
+std::string liveTitle(const AppCore& model) {
     const auto& live = model.scan().live();
     if (!live) return {};
     if (live->path == "/" && model.scan().meter()) return model.scan().meter()->volumeName;
     return live->path;
 }
 
-std::optional<std::string> rootTitle(const AppModel& model) {
+std::optional<std::string> rootTitle(const AppCore& model) {
     const auto& document = model.scan().document();
     if (!document || model.scan().activity() == Activity::scanning || document->scan.info.rootPath == "/")
         return meterVolume(model.scan().meter());
     return folderTitle(abbreviatedRoot(*document));
 }
 
-MapPaletteStyle storedPaletteStyle(const AppModel& model) {
+MapPaletteStyle storedPaletteStyle(const AppCore& model) {
     const auto text = model.defaults().stringValue("mapPaletteStyle");
     return mapPaletteStyleFromString(text ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
-MapColoring shownColoring(const AppModel& model) {
+MapColoring shownColoring(const AppCore& model) {
     const auto coloring = model.mapTools().mapColoring();
     if (coloring != MapColoring::growth) return coloring;
     if (model.scan().activity() == Activity::scanning) return MapColoring::kind;
@@ -210,7 +214,7 @@ MapColoring shownColoring(const AppModel& model) {
     return coloring;
 }
 
-std::string cellDescription(const AppModel& model, const visualizer::MapHit& hit) {
+std::string cellDescription(const AppCore& model, const visualizer::MapHit& hit) {
     const std::string size = formatBytes(hit.size);
     const auto& document = model.scan().document();
     if (!document || model.scan().activity() == Activity::scanning || !inTree(*document, hit.node))
@@ -233,7 +237,7 @@ std::string cellDescription(const AppModel& model, const visualizer::MapHit& hit
     return firstLine;
 }
 
-std::vector<MapLegendEntry> mapLegend(const AppModel& model, MapPaletteStyle style,
+std::vector<MapLegendEntry> mapLegend(const AppCore& model, MapPaletteStyle style,
                                       const std::set<std::uint8_t>& colorKeys) {
     std::vector<MapLegendEntry> entries;
     if (model.scan().activity() == Activity::scanning || !model.scan().document()) return entries;
@@ -254,7 +258,7 @@ std::string highlightHelpText(const HighlightOption& option, SizeMode mode) {
     return start + ", of which " + formatBytes(safe) + " is safe to remove.";
 }
 
-std::vector<HighlightRowState> highlightRows(const AppModel& model) {
+std::vector<HighlightRowState> highlightRows(const AppCore& model) {
     std::vector<HighlightRowState> rows;
     if (model.scan().activity() == Activity::scanning) return rows;
     const auto mode = model.mapTools().sizeMode();
@@ -320,13 +324,13 @@ std::optional<OutlineColumnFit> fitOutlineColumns(int clipWidth, int sizeWidth, 
 
 // ---- search results ----
 
-MenuSpec searchResultMenu(AppModel& model, NodeID node) {
+MenuSpec searchResultMenu(AppCore& model, NodeID node) {
     MenuSpec menu;
     const auto& document = model.scan().document();
     if (!document || !inTree(*document, node)) return menu;
     const std::int64_t revision = document->revision;
-    QPointer<AppModel> self(&model);
-    auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
+    QPointer<AppCore> self(&model);
+    auto action = [&](std::string title, std::function<void(AppCore&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
                                         if (!self || !self->scan().document() ||
                                             self->scan().document()->revision != revision)
@@ -334,16 +338,16 @@ MenuSpec searchResultMenu(AppModel& model, NodeID node) {
                                         operation(*self);
                                     }});
     };
-    action("Show in Files", [node](AppModel& m) { m.revealInFileManager(node); });
-    action("Preview", [node](AppModel& m) { m.mapTools().quickLook(node); });
+    action("Show in Files", [node](AppCore& m) { m.revealInFileManager(node); });
+    action("Preview", [node](AppCore& m) { m.mapTools().quickLook(node); });
     if (document->scan.tree.kind(node) == NodeKind::directory)
-        action("Show in Map", [node](AppModel& m) { m.mapTools().focusFolder(node); });
+        action("Show in Map", [node](AppCore& m) { m.mapTools().focusFolder(node); });
     menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}});
-    action("Copy Path", [node](AppModel& m) { m.copyPath(node); });
+    action("Copy Path", [node](AppCore& m) { m.copyPath(node); });
     return menu;
 }
 
-void openSearchResult(AppModel& model, NodeID node) {
+void openSearchResult(AppCore& model, NodeID node) {
     const auto& document = model.scan().document();
     if (document && inTree(*document, node) && document->scan.tree.kind(node) == NodeKind::directory)
         model.mapTools().focusFolder(node);

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/AppCore.h"
 #include "app/core/MapColors.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
@@ -24,7 +24,7 @@ enum class MapPageArea { empty, loading, searchResults, list, map };
 /// scanning → map; a search text with spaces and tabs trimmed → search results; the list setting
 /// → list; else the map.
 MapPageArea mapPageArea(bool hasDocument, Activity activity, std::string_view searchText, bool showsList);
-MapPageArea mapPageArea(const AppModel& model);
+MapPageArea mapPageArea(const AppCore& model);
 
 /// The text with spaces and tabs trimmed from both ends (line breaks kept).
 std::string_view trimSpacesAndTabs(std::string_view text);
@@ -38,7 +38,7 @@ struct AccessBannerState {
 /// Only with a document while idle, when folders could not be read or access is denied.
 std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activity, FullDiskAccessStatus access,
                                               std::int64_t problemCount);
-std::optional<AccessBannerState> accessBanner(const AppModel& model);
+std::optional<AccessBannerState> accessBanner(const AppCore& model);
 
 struct MapPageBars {
     bool highlightBar = false;
@@ -47,7 +47,7 @@ struct MapPageBars {
 };
 /// Only with a document and not while scanning: the highlight bar while an option is on, the tray
 /// bar while the tray holds an item of the current analysis.
-MapPageBars mapPageBars(const AppModel& model);
+MapPageBars mapPageBars(const AppCore& model);
 
 struct HighlightBarState {
     /// "3 items lit up · 12 MB"
@@ -56,7 +56,7 @@ struct HighlightBarState {
     std::string safeLine;
     bool reviewEnabled = false;
 };
-HighlightBarState highlightBar(const AppModel& model);
+HighlightBarState highlightBar(const AppCore& model);
 
 struct TrayBarState {
     /// The tray's items, each once, in tray order.
@@ -66,11 +66,11 @@ struct TrayBarState {
     std::string line;
     bool reviewEnabled = false;
 };
-TrayBarState trayBar(const AppModel& model);
+TrayBarState trayBar(const AppCore& model);
 
 /// The review buttons of the bars: the lit safe items, or the tray's items, when there are any.
-void reviewHighlightedSafeItems(AppModel& model);
-void reviewTray(AppModel& model);
+void reviewHighlightedSafeItems(AppCore& model);
+void reviewTray(AppCore& model);
 
 // ---- scan progress ----
 
@@ -86,7 +86,7 @@ struct ScanProgressState {
     bool showsStop = false;
 };
 ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>& live);
-ScanProgressState scanProgress(const AppModel& model);
+ScanProgressState scanProgress(const AppCore& model);
 
 // ---- the map pane ----
 
@@ -101,23 +101,23 @@ std::string abbreviatedRoot(const ScanDocument& document);
 /// abbreviated scan root.
 std::string rootSegmentTitle(const ScanDocument& document, const std::optional<SpaceMeter>& meter);
 /// From the scan's root to the map's focus; none without a document.
-std::vector<PathItem> pathItems(const AppModel& model);
+std::vector<PathItem> pathItems(const AppCore& model);
 /// The location row while busy: the live scan's path ("/" as the volume name), else empty.
-std::string liveTitle(const AppModel& model);
+std::string liveTitle(const AppCore& model);
 /// The title of the sunburst's centre for the scan's root: the volume name without a document,
 /// while scanning or for "/"; else the last component of the abbreviated root.
-std::optional<std::string> rootTitle(const AppModel& model);
+std::optional<std::string> rootTitle(const AppCore& model);
 /// The tooltip and accessibility text of a map cell.
-std::string cellDescription(const AppModel& model, const visualizer::MapHit& hit);
+std::string cellDescription(const AppCore& model, const visualizer::MapHit& hit);
 
 /// The stored "mapPaletteStyle" (`standard` when missing or unknown).
-MapPaletteStyle storedPaletteStyle(const AppModel& model);
+MapPaletteStyle storedPaletteStyle(const AppCore& model);
 /// The colouring whose palette and legend the map shows: growth while scanning or without growth
 /// classes for the current document shows the kinds, as its input does.
-MapColoring shownColoring(const AppModel& model);
+MapColoring shownColoring(const AppCore& model);
 /// None while scanning or without a document; else the colouring's legend for the style, only
 /// the keys the map's last layout reported.
-std::vector<MapLegendEntry> mapLegend(const AppModel& model, MapPaletteStyle style,
+std::vector<MapLegendEntry> mapLegend(const AppCore& model, MapPaletteStyle style,
                                       const std::set<std::uint8_t>& colorKeys);
 
 // ---- the sidebar's highlight section ----
@@ -135,7 +135,7 @@ struct HighlightRowState {
 /// "Light up 3 items on the map, 12 MB, of which 4 MB is safe to remove." and its two other forms.
 std::string highlightHelpText(const HighlightOption& option, node_model::SizeMode mode);
 /// One row per option of the current document; none while scanning.
-std::vector<HighlightRowState> highlightRows(const AppModel& model);
+std::vector<HighlightRowState> highlightRows(const AppCore& model);
 
 // ---- the outline ----
 
@@ -161,8 +161,8 @@ std::optional<OutlineColumnFit> fitOutlineColumns(int clipWidth, int sizeWidth, 
 // ---- search results ----
 
 /// The menu of a search hit: Reveal in Files, Preview, Show in Map (folders), Copy Path.
-MenuSpec searchResultMenu(AppModel& model, NodeID node);
+MenuSpec searchResultMenu(AppCore& model, NodeID node);
 /// The primary action of a hit: a folder is shown in the map, anything else previewed.
-void openSearchResult(AppModel& model, NodeID node);
+void openSearchResult(AppCore& model, NodeID node);
 
 }  // namespace app

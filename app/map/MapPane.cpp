@@ -5,14 +5,17 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
 #include "app/core/NodeMenu.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 namespace {
@@ -156,7 +159,7 @@ void MapLegendView::setEntries(std::vector<MapLegendEntry> entries, Appearance a
 
 // ---- MapPane ----
 
-MapPane::MapPane(AppModel& model, QWidget* parent)
+MapPane::MapPane(AppCore& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       location_(new QStackedWidget(this)),
@@ -204,9 +207,9 @@ MapPane::MapPane(AppModel& model, QWidget* parent)
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &MapPane::refresh);
     for (auto signal :
-         {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::activityChanged, &AppModel::meterChanged,
-          &AppModel::mapFocusChanged, &AppModel::mapStyleChanged, &AppModel::mapColoringChanged,
-          &AppModel::sizeModeChanged, &AppModel::selectionChanged, &AppModel::mapToolsChanged})
+         {&AppCore::documentChanged, &AppCore::liveChanged, &AppCore::activityChanged, &AppCore::meterChanged,
+          &AppCore::mapFocusChanged, &AppCore::mapStyleChanged, &AppCore::mapColoringChanged, &AppCore::sizeModeChanged,
+          &AppCore::selectionChanged, &AppCore::mapToolsChanged})
         connect(&model_, signal, this, &MapPane::scheduleRefresh);
     connect(&model_.settings(), &SettingsFeature::paletteStyleChanged, this, &MapPane::scheduleRefresh);
     refresh();

@@ -20,7 +20,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class FlowLayout;
 
@@ -73,7 +73,7 @@ private:
 class MapPane final : public QWidget {
     Q_OBJECT
 public:
-    explicit MapPane(AppModel& model, QWidget* parent = nullptr);
+    explicit MapPane(AppCore& model, QWidget* parent = nullptr);
     ~MapPane() override;
 
     visualizer::DiskMapView* map() const { return map_; }
@@ -101,7 +101,7 @@ private:
     };
     Appearance appearance() const;
 
-    AppModel& model_;
+    AppCore& model_;
     QStackedWidget* location_;
     PathBar* pathBar_;
     QLabel* live_;

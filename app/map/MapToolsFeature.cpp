@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
 #include "app/core/LiveScanMap.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -91,14 +93,14 @@ void MapToolsFeature::rebuildMapTools() {
 }
 
 void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> document) {
-    QPointer<AppModel> self(&model_);
+    QPointer<AppCore> self(&model_);
     auto main = model_.environment().mainExecutor;
     auto clock = model_.environment().clock;
     model_.laneExecutor(Lane::highlights)->post([self, main, clock, document] {
         auto options = makeOptions(*document, clock->now());
         main->post([self, document, options = std::move(options)]() mutable {
             if (!self || !self->scan().document() || self->scan().document()->revision != document->revision) return;
-            AppModel& model = *self;
+            AppCore& model = *self;
             // The tray keeps the paths that still lead to a removable item.
             std::vector<std::string> tray;
             for (const auto& path : model.mapTools().state().trayPaths) {
@@ -256,7 +258,7 @@ void MapToolsFeature::refreshEmphasis() {
     std::stop_source stop;
     state_.emphasisTask = stop;
     auto document = model_.scan().document();
-    QPointer<AppModel> self(&model_);
+    QPointer<AppCore> self(&model_);
     auto main = model_.environment().mainExecutor;
     model_.environment().backgroundExecutor->post([self, main, document, items = std::move(items), token, stop] {
         if (stop.stop_requested()) return;
@@ -315,7 +317,7 @@ void MapToolsFeature::runNextGrowthTask() {
     auto document = growthQueue_.front();
     growthQueue_.erase(growthQueue_.begin());
     growthRunning_ = true;
-    QPointer<AppModel> self(&model_);
+    QPointer<AppCore> self(&model_);
     auto main = model_.environment().mainExecutor;
     auto load = model_.environment().loadGrowthBaseline;
     // The classes are made only for a map coloured by growth; the baseline is always looked up, as
@@ -342,7 +344,7 @@ void MapToolsFeature::runNextGrowthTask() {
         baseline.reset();
         main->post([self, document, baselineDate, keys = std::move(keys), failed, failure]() mutable {
             if (!self) return;
-            AppModel& model = *self;
+            AppCore& model = *self;
             if (failed) model.reportFailure("Couldn't compare the scan with the earlier one", failure);
             model.mapTools().growthRunning_ = false;
             const bool current = model.scan().document() && model.scan().document()->revision == document->revision;

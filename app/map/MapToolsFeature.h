@@ -23,13 +23,13 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class MapToolsFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    explicit MapToolsFeature(AppModel& model) : model_(model) {}
+    explicit MapToolsFeature(AppCore& model) : model_(model) {}
     ~MapToolsFeature() override;
 
     const std::optional<NodeID>& selection() const { return selection_; }
@@ -223,7 +223,7 @@ Q_SIGNALS:
     void isSearchFocusedChanged();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     std::optional<NodeID> selection_;
     NodeID mapFocus_{NodeID::root};
     visualizer::MapStyle mapStyle_{visualizer::MapStyle::treemap};

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FormKit.h"
@@ -16,7 +17,7 @@
 #include "app/map/HighlightSection.h"
 #include "app/map/MapPane.h"
 #include "app/map/SearchResultsView.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 namespace {
@@ -74,7 +75,7 @@ SizelessHost::SizelessHost(QWidget* content, QWidget* parent) : QWidget(parent),
 
 // ---- AccessBanner ----
 
-AccessBanner::AccessBanner(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), text_(new QLabel(this)) {
+AccessBanner::AccessBanner(AppCore& model, QWidget* parent) : QWidget(parent), model_(model), text_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Mid), 0.25); });
     row->addWidget(symbolLabel("lock.shield", 22, this));
     text_->setTextFormat(Qt::PlainText);
@@ -101,7 +102,7 @@ void AccessBanner::refresh() {
 
 // ---- HighlightBar ----
 
-HighlightBar::HighlightBar(AppModel& model, QWidget* parent)
+HighlightBar::HighlightBar(AppCore& model, QWidget* parent)
     : QWidget(parent), model_(model), summary_(new QLabel(this)), safe_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Highlight), 0.08); });
     row->addWidget(symbolLabel("highlighter", 22, this));
@@ -142,7 +143,7 @@ void HighlightBar::refresh() {
 
 // ---- TrayBar ----
 
-TrayBar::TrayBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), line_(new QLabel(this)) {
+TrayBar::TrayBar(AppCore& model, QWidget* parent) : QWidget(parent), model_(model), line_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Highlight), 0.08); });
     row->addWidget(symbolLabel("tray.full", 22, this));
     QFont medium = line_->font();
@@ -172,7 +173,7 @@ void TrayBar::refresh() {
 
 // ---- ScanProgressView ----
 
-ScanProgressView::ScanProgressView(AppModel& model, QWidget* parent)
+ScanProgressView::ScanProgressView(AppCore& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       indicator_(new QProgressBar(this)),
@@ -204,7 +205,7 @@ ScanProgressView::ScanProgressView(AppModel& model, QWidget* parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &ScanProgressView::refresh);
-    for (auto signal : {&AppModel::activityChanged, &AppModel::liveChanged})
+    for (auto signal : {&AppCore::activityChanged, &AppCore::liveChanged})
         connect(&model_, signal, &refreshTimer_, qOverload<>(&QTimer::start));
     refresh();
 }
@@ -231,7 +232,7 @@ void ScanProgressView::refresh() {
 
 // ---- SearchField ----
 
-SearchField::SearchField(AppModel& model, QWidget* parent) : QLineEdit(parent), model_(model) {
+SearchField::SearchField(AppCore& model, QWidget* parent) : QLineEdit(parent), model_(model) {
     setPlaceholderText(QStringLiteral("Search names"));
     setAccessibleName(QStringLiteral("Search names"));
     setClearButtonEnabled(true);
@@ -244,7 +245,7 @@ SearchField::SearchField(AppModel& model, QWidget* parent) : QLineEdit(parent), 
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.isEmpty() && !model_.mapTools().searchText().empty()) model_.mapTools().setSearchText(std::string());
     });
-    connect(&model_, &AppModel::searchTextChanged, this, [this] {
+    connect(&model_, &AppCore::searchTextChanged, this, [this] {
         const auto text = QString::fromStdString(model_.mapTools().searchText());
         if (text != this->text()) setText(text);
     });
@@ -287,7 +288,7 @@ void SearchField::focusOutEvent(QFocusEvent* event) {
 
 // ---- OverviewView ----
 
-OverviewView::OverviewView(AppModel& model, QWidget* parent)
+OverviewView::OverviewView(AppCore& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       banner_(new AccessBanner(model, this)),
@@ -351,9 +352,9 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &OverviewView::refresh);
-    for (auto signal : {&AppModel::documentChanged, &AppModel::activityChanged, &AppModel::accessChanged,
-                        &AppModel::showsListChanged, &AppModel::searchTextChanged, &AppModel::mapToolsChanged,
-                        &AppModel::sizeModeChanged, &AppModel::selectionChanged, &AppModel::reviewChanged})
+    for (auto signal : {&AppCore::documentChanged, &AppCore::activityChanged, &AppCore::accessChanged,
+                        &AppCore::showsListChanged, &AppCore::searchTextChanged, &AppCore::mapToolsChanged,
+                        &AppCore::sizeModeChanged, &AppCore::selectionChanged, &AppCore::reviewChanged})
         connect(&model_, signal, this, &OverviewView::scheduleRefresh);
     refresh();
 }
@@ -407,13 +408,13 @@ void OverviewView::refresh() {
 
 void registerMapPage() {
     auto& factories = viewFactories();
-    factories.scanProgress = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.scanProgress = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new ScanProgressView(model, parent);
     };
-    factories.highlightSection = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.highlightSection = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new HighlightSection(model, parent);
     };
-    factories.pageToolbars[SidebarItem::overview] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.pageToolbars[SidebarItem::overview] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new SearchField(model, parent);
     };
 }

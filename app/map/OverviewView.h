@@ -17,7 +17,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class EmptyState;
 class FileOutline;
@@ -42,14 +42,14 @@ private:
 class AccessBanner final : public QWidget {
     Q_OBJECT
 public:
-    explicit AccessBanner(AppModel& model, QWidget* parent = nullptr);
+    explicit AccessBanner(AppCore& model, QWidget* parent = nullptr);
     void refresh();
     QLabel* textLabel() const { return text_; }
     QPushButton* allowAccess() const { return allow_; }
     QPushButton* showFolders() const { return show_; }
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     QLabel* text_;
     QPushButton* allow_;
     QPushButton* show_;
@@ -59,7 +59,7 @@ private:
 class HighlightBar final : public QWidget {
     Q_OBJECT
 public:
-    explicit HighlightBar(AppModel& model, QWidget* parent = nullptr);
+    explicit HighlightBar(AppCore& model, QWidget* parent = nullptr);
     void refresh();
     QLabel* summary() const { return summary_; }
     QLabel* safeLine() const { return safe_; }
@@ -67,7 +67,7 @@ public:
     QPushButton* reviewButton() const { return review_; }
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     QLabel* summary_;
     QLabel* safe_;
     QPushButton* clear_;
@@ -78,14 +78,14 @@ private:
 class TrayBar final : public QWidget {
     Q_OBJECT
 public:
-    explicit TrayBar(AppModel& model, QWidget* parent = nullptr);
+    explicit TrayBar(AppCore& model, QWidget* parent = nullptr);
     void refresh();
     QLabel* line() const { return line_; }
     QPushButton* emptyButton() const { return empty_; }
     QPushButton* reviewButton() const { return review_; }
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     QLabel* line_;
     QPushButton* empty_;
     QPushButton* review_;
@@ -95,7 +95,7 @@ private:
 class ScanProgressView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ScanProgressView(AppModel& model, QWidget* parent = nullptr);
+    explicit ScanProgressView(AppCore& model, QWidget* parent = nullptr);
     void refresh();
     QProgressBar* indicator() const { return indicator_; }
     QLabel* caption() const { return caption_; }
@@ -103,7 +103,7 @@ public:
     QPushButton* stopButton() const { return stop_; }
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     QProgressBar* indicator_;
     QLabel* caption_;
     QLabel* count_;
@@ -115,7 +115,7 @@ private:
 class SearchField final : public QLineEdit {
     Q_OBJECT
 public:
-    explicit SearchField(AppModel& model, QWidget* parent = nullptr);
+    explicit SearchField(AppCore& model, QWidget* parent = nullptr);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -125,13 +125,13 @@ protected:
 
 private:
     void writeFocus(bool focused);
-    AppModel& model_;
+    AppCore& model_;
 };
 
 class OverviewView final : public QWidget {
     Q_OBJECT
 public:
-    explicit OverviewView(AppModel& model, QWidget* parent = nullptr);
+    explicit OverviewView(AppCore& model, QWidget* parent = nullptr);
     ~OverviewView() override;
 
     MapPane* mapPane() const { return mapPane_; }
@@ -150,7 +150,7 @@ public:
     void scheduleRefresh();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     AccessBanner* banner_;
     QWidget* bannerDivider_;
     HighlightBar* highlightBar_;

@@ -7,11 +7,11 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
 #include "app/core/Labels.h"
 #include "app/core/NodeMenu.h"
 #include "app/map/MapPagePresenter.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
@@ -89,7 +89,7 @@ protected:
 
 }  // namespace
 
-SearchResultsView::SearchResultsView(AppModel& model, QWidget* parent)
+SearchResultsView::SearchResultsView(AppCore& model, QWidget* parent)
     : QWidget(parent), model_(model), results_(new SearchResultsModel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -147,8 +147,8 @@ SearchResultsView::SearchResultsView(AppModel& model, QWidget* parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &SearchResultsView::refresh);
-    for (auto signal : {&AppModel::searchResultsChanged, &AppModel::isSearchingChanged, &AppModel::searchTextChanged,
-                        &AppModel::selectionChanged, &AppModel::documentChanged})
+    for (auto signal : {&AppCore::searchResultsChanged, &AppCore::isSearchingChanged, &AppCore::searchTextChanged,
+                        &AppCore::selectionChanged, &AppCore::documentChanged})
         connect(&model_, signal, this, &SearchResultsView::scheduleRefresh);
     refresh();
 }

@@ -15,7 +15,7 @@ class QProgressBar;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class EmptyState;
 
@@ -37,7 +37,7 @@ private:
 class SearchResultsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit SearchResultsView(AppModel& model, QWidget* parent = nullptr);
+    explicit SearchResultsView(AppCore& model, QWidget* parent = nullptr);
 
     QTableView* table() const { return table_; }
     SearchResultsModel* resultsModel() const { return results_; }
@@ -59,7 +59,7 @@ protected:
 private:
     void placeOverlay();
 
-    AppModel& model_;
+    AppCore& model_;
     QTableView* table_;
     SearchResultsModel* results_;
     QProgressBar* busy_;

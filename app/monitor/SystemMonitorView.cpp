@@ -6,10 +6,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/ViewFactories.h"
 #include "app/monitor/MeterCard.h"
 #include "app/monitor/MeterDetail.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
@@ -90,7 +90,7 @@ void SystemMonitorView::changeEvent(QEvent* event) {
 }
 
 void registerSystemMonitorPage() {
-    viewFactories().pages[SidebarItem::systemMonitor] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    viewFactories().pages[SidebarItem::systemMonitor] = [](AppCore& model, QWidget* parent) -> QWidget* {
         ProcessTableActions actions;
         actions.showPage = [&model](SidebarItem page) { model.setSection(page); };
         actions.copyToClipboard = [&model](const std::string& text) {

@@ -10,7 +10,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 class MeterCard;
 class MeterDetailView;
 

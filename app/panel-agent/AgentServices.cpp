@@ -6,6 +6,7 @@
 
 #include "app/core/ModelAsync.h"
 #include "app/panel-agent/PanelAgentFeature.h"
+#include "app/settings/SettingsEnvironment.h"
 #include "crash-reports/CrashReporting.h"
 #include "history/HistorySettings.h"
 #include "platform/ProcessLauncher.h"
@@ -25,13 +26,13 @@ constexpr auto quitTimeout = std::chrono::seconds(10);
 
 /// The application's defaults as the file holds them now (the agent services write keys the
 /// model's own copy does not keep).
-platform::UserDefaults freshDefaults(const AppModel& model) {
+platform::UserDefaults freshDefaults(const AppCore& model) {
     auto defaults = model.defaults();
     defaults.reload();
     return defaults;
 }
 
-void logDefaultsFailure(const AppModel& model, const support::Result<void, platform::DefaultsError>& written) {
+void logDefaultsFailure(const AppCore& model, const support::Result<void, platform::DefaultsError>& written) {
     if (!written)
         agentHistoryLog(model).error("Couldn't store the agent's restart state: {}", written.error().description());
 }
@@ -58,13 +59,13 @@ std::optional<std::int64_t> wholeInteger(std::string_view text) {
     return value;
 }
 
-void setProblem(AppModel& model, std::optional<std::string> problem) {
+void setProblem(AppCore& model, std::optional<std::string> problem) {
     auto agent = model.panelAgent().agent();
     agent.problem = std::move(problem);
     model.panelAgent().setAgent(std::move(agent));
 }
 
-void setStatus(AppModel& model, AgentState::Status status) {
+void setStatus(AppCore& model, AgentState::Status status) {
     auto agent = model.panelAgent().agent();
     agent.status = status;
     model.panelAgent().setAgent(std::move(agent));
@@ -72,7 +73,7 @@ void setStatus(AppModel& model, AgentState::Status status) {
 
 }  // namespace
 
-platform::Logger agentHistoryLog(const AppModel& model) {
+platform::Logger agentHistoryLog(const AppCore& model) {
     return platform::Logger(model.environment().identifier(), "history");
 }
 
@@ -99,9 +100,9 @@ struct AgentReading {
 
 /// What reads the agent's state: the defaults file, the panel's domain and the login item or the
 /// session bus, none of which the main thread waits for.
-std::function<AgentReading()> agentReader(const AppModel& model) {
+std::function<AgentReading()> agentReader(const AppCore& model) {
     const auto& environment = model.environment();
-    return [system = environment.panelAgent, defaults = model.defaults(),
+    return [system = model.panelAgent().environment(), defaults = model.defaults(),
             fixture = environment.places.fixtureRoot.has_value()]() mutable {
         AgentReading reading;
         defaults.reload();
@@ -121,7 +122,7 @@ std::function<AgentReading()> agentReader(const AppModel& model) {
     };
 }
 
-void applyReading(AppModel& model, const AgentReading& reading) {
+void applyReading(AppCore& model, const AgentReading& reading) {
     auto agent = model.panelAgent().agent();
     agent.settings = reading.settings;
     agent.isMenuBarItemHidden = reading.hidden;
@@ -132,15 +133,14 @@ void applyReading(AppModel& model, const AgentReading& reading) {
 /// Runs `then` on the main thread once the agent's lane has done what was asked of it before
 /// (and the main thread has taken those answers).
 template <class Then>
-void afterAgentLane(AppModel& model, Then&& then) {
+void afterAgentLane(AppCore& model, Then&& then) {
     inLane(
         &model, Lane::agent, [] { return true; }, [then = std::forward<Then>(then)](bool) mutable { then(); });
 }
 
 /// Decides the restart after an update with the status read at launch.
-void restartIfDue(AppModel& model) {
-    const auto& environment = model.environment();
-    const std::string build = environment.panelAgent.buildVersion.value_or("");
+void restartIfDue(AppCore& model) {
+    const std::string build = model.panelAgent().environment().buildVersion.value_or("");
     auto defaults = freshDefaults(model);
     const auto last = defaults.stringValue(lastLaunchedBuildKey);
     const bool pending = defaults.boolValue(restartPendingKey).value_or(false);
@@ -163,7 +163,7 @@ void restartIfDue(AppModel& model) {
     logDefaultsFailure(model, defaults.setBool(restartPendingKey, true));
     inLane(
         &model, Lane::agent,
-        [item = environment.panelAgent.loginItem]() -> support::Result<void, platform::ServiceError> {
+        [item = model.panelAgent().environment().loginItem]() -> support::Result<void, platform::ServiceError> {
             if (!item) return support::unexpected(platform::ServiceError{"register", 0, "the agent isn't available"});
             (void)item->unregisterItem();
             return item->registerItem();
@@ -185,17 +185,17 @@ void restartIfDue(AppModel& model) {
 
 }  // namespace
 
-void refreshAgentState(AppModel& model) {
+void refreshAgentState(AppCore& model) {
     if (model.environment().isRunningTests) return;
     // The login item asks the session bus whether the agent runs: read on the agent's lane.
     inLane(&model, Lane::agent, agentReader(model),
            [&model](const AgentReading& reading) { applyReading(model, reading); });
 }
 
-void setAgentEnabled(AppModel& model, bool on) {
+void setAgentEnabled(AppCore& model, bool on) {
     const auto& environment = model.environment();
     if (environment.isRunningTests) return;
-    const auto& system = environment.panelAgent;
+    const auto& system = model.panelAgent().environment();
     setProblem(model, std::nullopt);
     auto defaults = freshDefaults(model);
     logDefaultsFailure(model, defaults.remove(restartPendingKey));
@@ -243,7 +243,7 @@ void setAgentEnabled(AppModel& model, bool on) {
         });
 }
 
-void restartAgentAfterUpdate(AppModel& model) {
+void restartAgentAfterUpdate(AppCore& model) {
     const auto& environment = model.environment();
     if (environment.places.fixtureRoot || environment.isRunningTests) return;
     // The status the decision needs is read on the agent's lane (at launch just before this call):
@@ -251,11 +251,12 @@ void restartAgentAfterUpdate(AppModel& model) {
     afterAgentLane(model, [&model] { restartIfDue(model); });
 }
 
-void useAgentServices(AppModelEnvironment& environment, std::shared_ptr<platform::NoticeCenter> notices) {
-    auto& seams = environment.panelAgent;
-    seams.refreshAgentState = [](AppModel& model) { refreshAgentState(model); };
-    seams.setAgentEnabled = [](AppModel& model, bool on) { setAgentEnabled(model, on); };
-    seams.restartAgentAfterUpdate = [](AppModel& model) { restartAgentAfterUpdate(model); };
+void useAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent,
+                      std::shared_ptr<platform::NoticeCenter> notices) {
+    auto& seams = panelAgent;
+    seams.refreshAgentState = [](AppCore& model) { refreshAgentState(model); };
+    seams.setAgentEnabled = [](AppCore& model, bool on) { setAgentEnabled(model, on); };
+    seams.restartAgentAfterUpdate = [](AppCore& model) { restartAgentAfterUpdate(model); };
     seams.historySettingsChanged =
         [notices, name = history::HistorySettings::changedNotificationName(environment.bundleIdentifier.value_or(""))] {
             if (notices) (void)notices->post(name);
@@ -273,14 +274,15 @@ std::string embeddedAgentExecutable() {
     return (agentBundle / "Contents" / "MacOS" / agentName).string();
 }
 
-void fillAgentServices(AppModelEnvironment& environment) {
-    fillAgentServices(environment, embeddedAgentExecutable(), platform::makeSessionBusNoticeCenter());
+void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent, SettingsEnvironment& settings) {
+    fillAgentServices(environment, panelAgent, settings, embeddedAgentExecutable(),
+                      platform::makeSessionBusNoticeCenter());
 }
 
-void fillAgentServices(AppModelEnvironment& environment, const std::string& agentExecutable,
-                       std::shared_ptr<platform::NoticeCenter> notices) {
-    useAgentServices(environment, std::move(notices));
-    auto& seams = environment.panelAgent;
+void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent, SettingsEnvironment& settings,
+                       const std::string& agentExecutable, std::shared_ptr<platform::NoticeCenter> notices) {
+    useAgentServices(environment, panelAgent, std::move(notices));
+    auto& seams = panelAgent;
     const std::string identifier = agentIdentifier(environment.bundleIdentifier);
     // The name the entry shows: the agent bundle's own.
     const auto agentBundle = std::filesystem::path(agentExecutable).parent_path().parent_path().parent_path();
@@ -313,7 +315,7 @@ void fillAgentServices(AppModelEnvironment& environment, const std::string& agen
         return domain && domain->boolValue(history::HistorySettings::Key::menuBarItemHidden).value_or(false);
     };
     seams.buildVersion = platform::BundleInfo::main().string("CFBundleVersion");
-    environment.settings.offersMenuBarPage = platform::isExecutableFile(agentExecutable);
+    settings.offersMenuBarPage = platform::isExecutableFile(agentExecutable);
 }
 
 }  // namespace app

@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/AppModel.h"
+#include "app/core/AppCore.h"
+#include "app/panel-agent/PanelAgentEnvironment.h"
+#include "app/settings/SettingsEnvironment.h"
 
 namespace platform {
 class NoticeCenter;
@@ -24,7 +26,7 @@ namespace app {
 
 /// The log of the agent and the history: subsystem the application's identifier ("org.pardle.Pardle"
 /// without one), category "history".
-platform::Logger agentHistoryLog(const AppModel& model);
+platform::Logger agentHistoryLog(const AppCore& model);
 
 /// "<app id>.agent", or "org.pardle.Pardle.agent" without an identifier.
 std::string agentIdentifier(const std::optional<std::string>& bundleIdentifier);
@@ -38,33 +40,34 @@ bool isNewerBuild(std::string_view build, const std::optional<std::string>& last
 /// item, and the status (under a fixture root: running when a copy runs; otherwise from the login
 /// item: 1 running, 2 needs approval, anything else off), read on the agent's lane and kept on the
 /// main thread. The problem keeps its value. Nothing under a test run.
-void refreshAgentState(AppModel& model);
+void refreshAgentState(AppCore& model);
 /// Turns the agent on or off: clears the problem and any pending restart; under a fixture root
 /// starts the embedded agent (running at once; a failed start sets the problem, then the state is
 /// read) or asks every running copy to quit (off at once); otherwise registers or unregisters the
 /// login item on the agent's lane (turning off waits there for the running copy to leave the
 /// bus; a failure is logged, reported and shown as the problem) and reads the state. The main
 /// thread never waits for the bus. Nothing under a test run.
-void setAgentEnabled(AppModel& model, bool on);
+void setAgentEnabled(AppCore& model, bool on);
 /// Once after an update: when a restart is pending, or the agent runs and this build is newer
 /// than the recorded one, unregisters and registers the login item again (on the agent's lane,
 /// once the status read before has landed), recording the build when that succeeded; otherwise
 /// records a newer build.
 /// Nothing under a fixture root or a test run.
-void restartAgentAfterUpdate(AppModel& model);
+void restartAgentAfterUpdate(AppCore& model);
 
 /// Fills the feature's four operation seams with the operations above and the notice of changed
 /// history settings ("<app id>.historySettingsChanged" on the notice center, ".historySettingsChanged"
 /// without an identifier; nothing without a center). The system seams are left as given.
-void useAgentServices(AppModelEnvironment& environment, std::shared_ptr<platform::NoticeCenter> notices);
+void useAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent,
+                      std::shared_ptr<platform::NoticeCenter> notices);
 /// The program's agent services: `useAgentServices`, the session bus's notice center, the login
 /// item over XDG autostart, the running copies on the session bus, the embedded agent of the
 /// bundle, the agent's defaults domain, the bundle's build number, and whether the bundle holds
 /// the agent (its onboarding page is offered only then).
-void fillAgentServices(AppModelEnvironment& environment);
+void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent, SettingsEnvironment& settings);
 /// The same with the agent program and the notice center given (tests).
-void fillAgentServices(AppModelEnvironment& environment, const std::string& agentExecutable,
-                       std::shared_ptr<platform::NoticeCenter> notices);
+void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent, SettingsEnvironment& settings,
+                       const std::string& agentExecutable, std::shared_ptr<platform::NoticeCenter> notices);
 /// The embedded agent of the running program's bundle:
 /// "<bundle>/Contents/Library/LoginItems/<executable>Agent.app/Contents/MacOS/<executable>Agent".
 std::string embeddedAgentExecutable();

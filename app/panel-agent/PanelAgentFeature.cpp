@@ -4,7 +4,7 @@
 
 namespace app {
 
-void SharedHistoryStore::request(AppModel& model, std::function<void(const Opened&)> done) {
+void SharedHistoryStore::request(AppCore& model, std::function<void(const Opened&)> done) {
     if (store_) {
         const Opened opened{store_};
         if (done) done(opened);
@@ -13,7 +13,7 @@ void SharedHistoryStore::request(AppModel& model, std::function<void(const Opene
     waiting_.push_back(std::move(done));
     if (waiting_.size() > 1) return;  // the opening under way answers this request too
     const auto folder = model.environment().places.supportFolder / "History";
-    auto open = model.environment().panelAgent.openHistoryStore;
+    auto open = model.panelAgent().environment().openHistoryStore;
     inBackground(
         &model,
         [folder, open = std::move(open)]() -> Opened {

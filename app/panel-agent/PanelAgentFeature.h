@@ -13,6 +13,7 @@
 
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "app/panel-agent/PanelAgentEnvironment.h"
 #include "history/HistoryStore.h"
 
 namespace platform {
@@ -21,42 +22,7 @@ class LoginItem;
 
 namespace app {
 
-class AppModel;
-
-/// What the panel agent feature takes from its surroundings (each default answers nothing).
-struct PanelAgentEnvironment {
-    /// Reads the panel agent's state again (filled by the agent services).
-    std::function<void(AppModel&)> refreshAgentState;
-    /// Restarts a running agent once after an update (filled by the agent services).
-    std::function<void(AppModel&)> restartAgentAfterUpdate;
-    /// Turns the panel agent on or off, then reads its state again (filled by the agent services).
-    std::function<void(AppModel&, bool on)> setAgentEnabled;
-    /// Tells the agent that the history settings changed (filled by the agent services).
-    std::function<void()> historySettingsChanged;
-
-    // The system the agent services work with (the program's environment fills them; tests
-    // replace them). Each is used on the agent's lane, which may wait for the session bus, except
-    // launchAgent, used on the main thread.
-    /// The agent's login item (XDG autostart here); none: the agent reads as off and cannot be
-    /// turned on outside a fixture run.
-    std::shared_ptr<platform::LoginItem> loginItem;
-    /// The running copies of the agent (the owners of its name on the session bus), in the
-    /// order listed.
-    std::function<std::vector<std::string>()> runningAgentApps;
-    /// Asks one running copy to quit (its `Quit` method), without waiting.
-    std::function<void(const std::string& copy)> terminateAgentApp;
-    /// Starts the embedded agent detached with "-FixtureRoot" and the root; the error's text when it
-    /// could not be started.
-    std::function<std::optional<std::string>(const std::string& fixtureRoot)> launchAgent;
-    /// Whether the agent says that the panel does not show its item ("menuBarItemHidden" of the
-    /// agent's defaults domain).
-    std::function<bool()> isMenuBarItemHidden;
-    /// The application's build number ("CFBundleVersion" when it is a string).
-    std::optional<std::string> buildVersion;
-    /// Opens the space-history database in a folder; blocking, run off the main thread.
-    std::function<history::Result<std::shared_ptr<history::HistoryStore>>(const std::filesystem::path&)>
-        openHistoryStore;
-};
+class AppCore;
 
 /// The one space-history store of the process: opened on first request off the main thread; the
 /// requests that arrive while it opens share that opening; a failed opening is not kept, so the
@@ -65,7 +31,7 @@ class SharedHistoryStore {
 public:
     using Opened = history::Result<std::shared_ptr<history::HistoryStore>>;
     /// Hands the store, or the error of its opening, to `done` on the main thread. Main thread only.
-    void request(AppModel& model, std::function<void(const Opened&)> done);
+    void request(AppCore& model, std::function<void(const Opened&)> done);
     /// Whether an opening runs now.
     bool isOpening() const { return !waiting_.empty(); }
 
@@ -79,7 +45,9 @@ class PanelAgentFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    using ObservedModel::ObservedModel;
+    explicit PanelAgentFeature(const PanelAgentEnvironment& environment) : environment_(environment) {}
+    /// What the feature takes from its surroundings.
+    const PanelAgentEnvironment& environment() const { return environment_; }
 
     const AgentState& agent() const { return agent_; }
     void setAgent(AgentState value) {
@@ -97,6 +65,7 @@ Q_SIGNALS:
     void agentChanged();
 
 private:
+    const PanelAgentEnvironment& environment_;
     AgentState agent_;
     SharedHistoryStore historyStore_;
 };

@@ -19,15 +19,20 @@
 #include <unordered_map>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupServices.h"
+#include "app/core/AppCore.h"
 #include "app/core/Labels.h"
 #include "app/core/LiveScanMap.h"
 #include "app/core/ModelAsync.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanAsync.h"
 #include "app/scan/ScanLocations.h"
+#include "app/settings/SettingsEnvironment.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/settings/UsageStatistics.h"
-#include "app/shell/AppModel.h"
 #include "crash-reports/CrashReporting.h"
 #include "platform/ProcessResources.h"
 #include "platform/volumes/MountedVolumes.h"
@@ -36,10 +41,6 @@
 #include "support/Unicode.h"
 
 namespace app {
-
-const ScanEnvironment& ScanFeature::environment() const {
-    return model_.environment().scan;
-}
 
 void ScanFeature::stopWork() {
     if (stopMountWatch_) stopMountWatch_();
@@ -56,7 +57,7 @@ void ScanFeature::editScan(RelocationBuilder build, Done done) {
     if (!gateConnected_) {
         gateConnected_ = true;
         // Whoever releases isUpdatingScan (an edit, a folder rescan) lets the next edit in.
-        connect(&model_, &AppModel::isUpdatingScanChanged, this, [this] {
+        connect(&model_, &AppCore::isUpdatingScanChanged, this, [this] {
             if (!isUpdatingScan_) editScan({}, {});
         });
     }
@@ -295,7 +296,7 @@ void ScanFeature::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) 
     auto saves = saves_;
     auto store = model_.store();
     auto log = model_.cleanupServices().cleanupLog;
-    QPointer<AppModel> self(&model_);
+    QPointer<AppCore> self(&model_);
     auto main = model_.environment().mainExecutor;
     model_.laneExecutor(Lane::saving)->post([saves, store, document, log, self, main] {
         std::optional<std::string> failure;
@@ -313,7 +314,7 @@ void ScanFeature::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) 
             }
         }
         main->post([self, failure] {
-            if (self) self->noteWrite(AppModel::Kept::scan, failure);
+            if (self) self->noteWrite(AppCore::Kept::scan, failure);
         });
     });
 }
@@ -382,7 +383,7 @@ void ScanFeature::scanWithMatcher(const std::string& path) {
     }
     model_.settings().refreshAccess();
     const auto options = scanOptions();
-    auto startScan = model_.environment().scan.startScan;
+    auto startScan = environment_.startScan;
     using Started = support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>;
     inBackground(
         &model_,
@@ -441,9 +442,9 @@ void ScanFeature::scanFinished(const std::string& path, scanner::ScanOutcome out
         readSpaceReport(&model_, [this, document](std::optional<space_accounting::SpaceReport> report) {
             setSpaceReport(std::move(report));
             model_.updateMeter();
-            if (model_.environment().spaceHistory.recordScanInHistory && !model_.environment().isRunningTests &&
+            if (model_.spaceHistory().environment().recordScanInHistory && !model_.environment().isRunningTests &&
                 document->scan.info.rootPath == model_.environment().places.scanRoot)
-                model_.environment().spaceHistory.recordScanInHistory(model_, document, spaceReport());
+                model_.spaceHistory().environment().recordScanInHistory(model_, document, spaceReport());
             const auto store = model_.store();
             inLane(
                 &model_, Lane::saving,
@@ -458,9 +459,9 @@ void ScanFeature::scanFinished(const std::string& path, scanner::ScanOutcome out
                     if (!saved) {
                         model_.logger().error("Couldn't save the scan: {}", saved.error().description());
                         crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
-                        model_.noteWrite(AppModel::Kept::scan, saved.error().description());
+                        model_.noteWrite(AppCore::Kept::scan, saved.error().description());
                     } else {
-                        model_.noteWrite(AppModel::Kept::scan, std::nullopt);
+                        model_.noteWrite(AppCore::Kept::scan, std::nullopt);
                     }
                     tearDownScan();
                 });
@@ -590,7 +591,7 @@ void ScanFeature::rescanFolder(NodeID node) {
     setIsUpdatingScan(true);
     std::stop_source stop;
     rescanStop_ = stop;
-    auto rescan = model_.environment().scan.rescanScannedFolder;
+    auto rescan = environment_.rescanScannedFolder;
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
     inLane(
         &model_, Lane::rescans,
@@ -655,17 +656,17 @@ std::string ScanFeature::currentScanPath() const {
 
 void ScanFeature::watchMountedVolumes() {
     refreshExternalVolumes();
-    if (!model_.environment().scan.watchMountTable || stopMountWatch_) return;
+    if (!environment_.watchMountTable || stopMountWatch_) return;
     QPointer<ScanFeature> self(this);
-    stopMountWatch_ = model_.environment().scan.watchMountTable([self] {
+    stopMountWatch_ = environment_.watchMountTable([self] {
         if (self) self->refreshExternalVolumes();
     });
 }
 
 void ScanFeature::refreshExternalVolumes() {
-    if (!model_.environment().scan.mountedVolumes) return;
+    if (!environment_.mountedVolumes) return;
     const std::uint64_t request = ++volumeRequests_;
-    auto read = model_.environment().scan.mountedVolumes;
+    auto read = environment_.mountedVolumes;
     inBackground(
         &model_, [read] { return read(); },
         [this, request](std::vector<ScanLocation> volumes) {
@@ -702,20 +703,20 @@ std::function<void()> watchProcessMountTable(std::function<void()> changed) {
     };
 }
 
-void fillScanServices(AppModelEnvironment& environment) {
-    environment.scan.loadCatalog = [] { return rules::RuleCatalog::loadBundled(); };
-    environment.scan.changeJournal = [](const node_model::JournalMarker& marker, const std::string& root,
-                                        std::int32_t device, support::Duration timeout) {
+void fillScanServices(ScanEnvironment& scan, SettingsEnvironment& settings) {
+    scan.loadCatalog = [] { return rules::RuleCatalog::loadBundled(); };
+    scan.changeJournal = [](const node_model::JournalMarker& marker, const std::string& root, std::int32_t device,
+                            support::Duration timeout) {
         return scanner::ChangeJournal::changes(marker, root, device, timeout);
     };
-    environment.scan.startScan = [](const std::string& path, const scanner::ScanOptions& options) {
+    scan.startScan = [](const std::string& path, const scanner::ScanOptions& options) {
         return scanner::DiskScanner::start(path, options);
     };
-    environment.scan.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID folder,
-                                              const scanner::ScanOptions& options, std::stop_token stop) {
-        return scanner::DiskScanner::rescanFolder(scan, folder, options, std::move(stop));
+    scan.rescanScannedFolder = [](const node_model::DiskScan& scanned, NodeID folder,
+                                  const scanner::ScanOptions& options, std::stop_token stop) {
+        return scanner::DiskScanner::rescanFolder(scanned, folder, options, std::move(stop));
     };
-    environment.settings.accessProbe = [](const std::string& home) {
+    settings.accessProbe = [](const std::string& home) {
         switch (scanner::FullDiskAccessProbe::status(home)) {
             case scanner::FullDiskAccessProbe::Status::granted:
                 return FullDiskAccessStatus::granted;
@@ -726,8 +727,8 @@ void fillScanServices(AppModelEnvironment& environment) {
         }
         return FullDiskAccessStatus::unknown;
     };
-    environment.scan.mountedVolumes = mountedVolumeLocations;
-    environment.scan.watchMountTable = watchProcessMountTable;
+    scan.mountedVolumes = mountedVolumeLocations;
+    scan.watchMountTable = watchProcessMountTable;
 }
 
 }  // namespace app

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/core/ModelTypes.h"
+#include "app/scan/ScanEnvironment.h"
+#include "app/settings/SettingsEnvironment.h"
 #include "platform/volumes/MountedVolumes.h"
 
 namespace app {
-
-struct AppModelEnvironment;
 
 /// The volumes as `volume` locations (the flag: removable), sorted by name the way file browsers
 /// sort names (digit runs by value); equal names keep their order.
@@ -23,6 +23,6 @@ std::function<void()> watchProcessMountTable(std::function<void()> changed);
 /// Fills the launch, scanning and location services of the environment with this system's own:
 /// the bundled catalog, the change journal, the scanner, the access probe, the
 /// mounted volumes and the mount-table watch.
-void fillScanServices(AppModelEnvironment& environment);
+void fillScanServices(ScanEnvironment& scan, SettingsEnvironment& settings);
 
 }  // namespace app

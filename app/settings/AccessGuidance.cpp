@@ -1,7 +1,9 @@
 #include "app/settings/AccessGuidance.h"
 
+#include "app/core/AppCore.h"
 #include "app/core/ScanDocument.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "support/NumberFormat.h"
 #include "support/Unicode.h"
 
@@ -19,12 +21,12 @@ FullDiskAccessPage FullDiskAccessPage::make(FullDiskAccessStatus access, bool ha
     return page;
 }
 
-FullDiskAccessPage FullDiskAccessPage::of(const AppModel& model) {
+FullDiskAccessPage FullDiskAccessPage::of(const AppCore& model) {
     return make(model.settings().access(), model.scan().document() != nullptr,
-                static_cast<bool>(model.environment().settings.openSettingsURL));
+                static_cast<bool>(model.settings().environment().openSettingsURL));
 }
 
-void FullDiskAccessPage::perform(AppModel& model, Action action) {
+void FullDiskAccessPage::perform(AppCore& model, Action action) {
     switch (action) {
         case Action::finishWithScan:
             model.settings().completeAccessOnboarding(true);
@@ -46,7 +48,7 @@ bool isOnboardingDismissable(OnboardingPage page) {
     return page != OnboardingPage::menuBar;
 }
 
-void continueMenuBarOnboarding(AppModel& model, bool turnAgentOn) {
+void continueMenuBarOnboarding(AppCore& model, bool turnAgentOn) {
     model.settings().finishMenuBarOnboarding();
     if (turnAgentOn) model.settings().setAgentEnabled(true);
 }
@@ -70,7 +72,7 @@ std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanDocument* do
     return rows;
 }
 
-std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const AppModel& model, Kind kind) {
+std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const AppCore& model, Kind kind) {
     return rows(model.scan().document().get(), model.settings().access(), kind);
 }
 

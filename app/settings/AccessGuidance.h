@@ -13,7 +13,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 struct ScanDocument;
 
 /// The Full Disk Access page for one access status and whether a scan is loaded.
@@ -35,9 +35,9 @@ struct FullDiskAccessPage {
 
     static FullDiskAccessPage make(FullDiskAccessStatus access, bool hasDocument, bool canOpenSettings);
     /// The page for the model's access, document and settings opener.
-    static FullDiskAccessPage of(const AppModel& model);
+    static FullDiskAccessPage of(const AppCore& model);
     /// Runs a button's action on the model.
-    static void perform(AppModel& model, Action action);
+    static void perform(AppCore& model, Action action);
 
     friend bool operator==(const FullDiskAccessPage&, const FullDiskAccessPage&) = default;
 };
@@ -47,7 +47,7 @@ OnboardingPage shownOnboardingPage(const std::vector<OnboardingPage>& pages);
 /// Whether Escape or closing may end the sheet on this page (never on the panel page).
 bool isOnboardingDismissable(OnboardingPage page);
 /// "Continue" of the panel page: marks it seen and removes it, then turns the agent on when asked.
-void continueMenuBarOnboarding(AppModel& model, bool turnAgentOn);
+void continueMenuBarOnboarding(AppCore& model, bool turnAgentOn);
 
 /// The folders a scan did not read, in two lists.
 struct AccessIssuesView {
@@ -65,7 +65,7 @@ struct AccessIssuesView {
     /// the access status (only `granted` counts as granted). Empty without a document.
     static std::vector<Row> rows(const ScanDocument* document, FullDiskAccessStatus access, Kind kind);
     /// The same for the model's document and access.
-    static std::vector<Row> rows(const AppModel& model, Kind kind);
+    static std::vector<Row> rows(const AppCore& model, Kind kind);
     /// "Couldn't Read (3)" and "Skipped on Purpose (1)".
     static std::string segmentTitle(Kind kind, std::size_t count);
     /// The explanation under the segments. Only without access (`denied`, `unknown`) does it point

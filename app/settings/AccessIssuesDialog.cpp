@@ -8,9 +8,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/MapTools.h"
 #include "app/settings/GuidanceParts.h"
-#include "app/shell/AppModel.h"
+#include "app/settings/SettingsFeature.h"
 
 namespace app {
 
@@ -52,7 +53,7 @@ QVariant AccessIssuesTableModel::headerData(int section, Qt::Orientation orienta
     return section == 0 ? QStringLiteral("Folder") : QStringLiteral("Reason");
 }
 
-AccessIssuesDialog::AccessIssuesDialog(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+AccessIssuesDialog::AccessIssuesDialog(AppCore& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName(QStringLiteral("accessIssuesSheet"));
     setWindowTitle(QStringLiteral("Folders the Scan Didn't Read"));
     setFixedSize(680, 480);
@@ -125,7 +126,7 @@ AccessIssuesDialog::AccessIssuesDialog(AppModel& model, QWidget* parent) : QDial
             model_.environment().revealInFileManager(fileURL(*path, true));
     });
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&model_, &AppModel::accessChanged, this, [this] {
+    connect(&model_, &AppCore::accessChanged, this, [this] {
         explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.settings().access())));
         refreshButtons();
     });
@@ -156,7 +157,7 @@ void AccessIssuesDialog::showKind() {
 void AccessIssuesDialog::refreshButtons() {
     // "Open Settings" follows the access live, where the system has such a page.
     settings_->setVisible(model_.settings().access() != FullDiskAccessStatus::granted &&
-                          static_cast<bool>(model_.environment().settings.openSettingsURL));
+                          static_cast<bool>(model_.settings().environment().openSettingsURL));
     reveal_->setEnabled(selection_.has_value());
 }
 

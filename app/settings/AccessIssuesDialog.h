@@ -18,7 +18,7 @@ class QTableView;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// The rows of one list: "Folder" (the display path, with it as the tooltip) and "Reason".
 class AccessIssuesTableModel final : public QAbstractTableModel {
@@ -42,7 +42,7 @@ class AccessIssuesDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    AccessIssuesDialog(AppModel& model, QWidget* parent = nullptr);
+    AccessIssuesDialog(AppCore& model, QWidget* parent = nullptr);
 
     AccessIssuesView::Kind kind() const { return kind_; }
     void setKind(AccessIssuesView::Kind kind);
@@ -56,7 +56,7 @@ public:
 private:
     void showKind();
     void refreshButtons();
-    AppModel& model_;
+    AppCore& model_;
     AccessIssuesView::Kind kind_ = AccessIssuesView::Kind::unreadable;
     std::optional<NodeID> selection_;
     std::vector<AccessIssuesView::Row> unreadable_;

@@ -10,14 +10,14 @@ namespace app {
 
 void registerGuidanceViews() {
     auto& factories = viewFactories();
-    factories.previewer = [](AppModel& model, QWidget* parent) -> QWidget* { return new PreviewHost(model, parent); };
-    factories.sheets[SheetKind::onboarding] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.previewer = [](AppCore& model, QWidget* parent) -> QWidget* { return new PreviewHost(model, parent); };
+    factories.sheets[SheetKind::onboarding] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new OnboardingDialog(model, parent);
     };
-    factories.sheets[SheetKind::accessIssues] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.sheets[SheetKind::accessIssues] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new AccessIssuesDialog(model, parent);
     };
-    factories.settingsWindow = [](AppModel& model, QWidget* parent) -> QWidget* {
+    factories.settingsWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new SettingsWindow(model, parent);
     };
 }

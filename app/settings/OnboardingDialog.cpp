@@ -16,9 +16,10 @@
 #include <QUrl>
 
 #include "app/core/AppAppearance.h"
+#include "app/core/AppCore.h"
 #include "app/settings/AccessGuidance.h"
 #include "app/settings/GuidanceParts.h"
-#include "app/shell/AppModel.h"
+#include "app/settings/SettingsFeature.h"
 #include "platform/bundle/BundleInfo.h"
 
 namespace app {
@@ -102,7 +103,7 @@ QPushButton* button(const QString& title, QWidget* parent) {
 
 }  // namespace
 
-FullDiskAccessView::FullDiskAccessView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+FullDiskAccessView::FullDiskAccessView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("fullDiskAccessPage"));
     setFixedWidth(pageWidth);
     auto* column = new QVBoxLayout(this);
@@ -178,8 +179,8 @@ FullDiskAccessView::FullDiskAccessView(AppModel& model, QWidget* parent) : QWidg
         if (auto shown = FullDiskAccessPage::of(model_).defaultButton)
             FullDiskAccessPage::perform(model_, shown->action);
     });
-    connect(&model_, &AppModel::accessChanged, this, &FullDiskAccessView::refresh);
-    connect(&model_, &AppModel::documentChanged, this, &FullDiskAccessView::refresh);
+    connect(&model_, &AppCore::accessChanged, this, &FullDiskAccessView::refresh);
+    connect(&model_, &AppCore::documentChanged, this, &FullDiskAccessView::refresh);
     refresh();
 }
 
@@ -200,7 +201,7 @@ void FullDiskAccessView::showEvent(QShowEvent* event) {
     model_.settings().refreshAccess();
 }
 
-MenuBarOnboardingView::MenuBarOnboardingView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+MenuBarOnboardingView::MenuBarOnboardingView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("menuBarPage"));
     setFixedWidth(pageWidth);
     auto* column = new QVBoxLayout(this);
@@ -260,7 +261,7 @@ MenuBarOnboardingView::MenuBarOnboardingView(AppModel& model, QWidget* parent) :
             [this] { continueMenuBarOnboarding(model_, toggle_->isChecked()); });
 }
 
-OnboardingDialog::OnboardingDialog(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+OnboardingDialog::OnboardingDialog(AppCore& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName(QStringLiteral("onboardingSheet"));
     setWindowTitle(QStringLiteral("Welcome"));
     auto* layout = new QVBoxLayout(this);
@@ -270,7 +271,7 @@ OnboardingDialog::OnboardingDialog(AppModel& model, QWidget* parent) : QDialog(p
     access_ = new FullDiskAccessView(model_, stack_);
     stack_->addWidget(access_);
     layout->addWidget(stack_);
-    connect(&model_, &AppModel::onboardingPagesChanged, this, &OnboardingDialog::followPages);
+    connect(&model_, &AppCore::onboardingPagesChanged, this, &OnboardingDialog::followPages);
     followPages();
 }
 

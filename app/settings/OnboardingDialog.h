@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// The Full Disk Access page, 540 wide; it reads the model's access and document and refreshes the
 /// access each time it is shown.
@@ -26,7 +26,7 @@ class FullDiskAccessView final : public QWidget {
     Q_OBJECT
 
 public:
-    FullDiskAccessView(AppModel& model, QWidget* parent = nullptr);
+    FullDiskAccessView(AppCore& model, QWidget* parent = nullptr);
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* defaultButton() const { return default_; }
 
@@ -35,7 +35,7 @@ protected:
 
 private:
     void refresh();
-    AppModel& model_;
+    AppCore& model_;
     QGroupBox* box_ = nullptr;
     QWidget* granted_ = nullptr;
     QWidget* steps_ = nullptr;
@@ -48,12 +48,12 @@ class MenuBarOnboardingView final : public QWidget {
     Q_OBJECT
 
 public:
-    MenuBarOnboardingView(AppModel& model, QWidget* parent = nullptr);
+    MenuBarOnboardingView(AppCore& model, QWidget* parent = nullptr);
     QPushButton* continueButton() const { return continue_; }
     QCheckBox* toggle() const { return toggle_; }
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     QCheckBox* toggle_ = nullptr;
     QPushButton* continue_ = nullptr;
 };
@@ -62,7 +62,7 @@ class OnboardingDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    OnboardingDialog(AppModel& model, QWidget* parent = nullptr);
+    OnboardingDialog(AppCore& model, QWidget* parent = nullptr);
     OnboardingPage page() const { return page_; }
     QWidget* currentPage() const;
 
@@ -75,7 +75,7 @@ protected:
 private:
     void followPages();
     bool mayDismiss() const;
-    AppModel& model_;
+    AppCore& model_;
     OnboardingPage page_ = OnboardingPage::fullDiskAccess;
     QStackedWidget* stack_ = nullptr;
     FullDiskAccessView* access_ = nullptr;

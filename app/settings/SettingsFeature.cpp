@@ -8,10 +8,12 @@
 
 #include <algorithm>
 
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
+#include "app/helper/HelperFeature.h"
 #include "app/inspector/InspectorFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -21,10 +23,6 @@ constexpr std::string_view accessSettingsURL =
 constexpr std::string_view privacySettingsURL = "x-apple.systempreferences:com.apple.preference.security";
 }  // namespace
 
-const SettingsEnvironment& SettingsFeature::environment() const {
-    return model_.environment().settings;
-}
-
 void SettingsFeature::refreshAccess() {
     if (!environment().accessProbe) return;
     setAccess(environment().accessProbe(model_.environment().places.context.home()));
@@ -32,15 +30,15 @@ void SettingsFeature::refreshAccess() {
 
 void SettingsFeature::watchAppActivation() {
     if (!environment().watchAppActivation) return;
-    QPointer<AppModel> self(&model_);
+    QPointer<AppCore> self(&model_);
     environment().watchAppActivation([self] {
         if (!self) return;
         self->settings().refreshAccess();
         if (!self) return;
         self->helper().refreshHelperStatus();
         if (!self) return;
-        if (self->environment().inspector.refreshExplainerAvailability)
-            self->environment().inspector.refreshExplainerAvailability(*self);
+        if (self->inspector().environment().refreshExplainerAvailability)
+            self->inspector().environment().refreshExplainerAvailability(*self);
     });
 }
 
@@ -88,7 +86,8 @@ void SettingsFeature::setAppearance(AppAppearance value) {
 }
 
 void SettingsFeature::setAgentEnabled(bool on) {
-    if (model_.environment().panelAgent.setAgentEnabled) model_.environment().panelAgent.setAgentEnabled(model_, on);
+    if (model_.panelAgent().environment().setAgentEnabled)
+        model_.panelAgent().environment().setAgentEnabled(model_, on);
 }
 
 MapPaletteStyle SettingsFeature::paletteStyle() const {

@@ -15,33 +15,21 @@
 #include "app/core/MapColors.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "app/settings/SettingsEnvironment.h"
 #include "history/HistorySettings.h"
 
 namespace app {
 
-class AppModel;
-
-/// What the settings and access feature takes from its surroundings (the standard environment
-/// fills each with this system's own; tests replace them).
-struct SettingsEnvironment {
-    /// Whether this program may read the home's privacy-protected folders (granted where the
-    /// system has no such gate).
-    std::function<FullDiskAccessStatus(const std::string& home)> accessProbe;
-    /// Opens a system settings address; false when it could not. None where the system has no
-    /// such settings (the controls that would open them are left out).
-    std::function<bool(const std::string&)> openSettingsURL;
-    /// Whether the build carries the panel agent program (its onboarding page is offered only then).
-    bool offersMenuBarPage = false;
-    /// Calls `activated` on the main thread each time the application becomes active (filled by the
-    /// shell: the application state changing to active).
-    std::function<void(std::function<void()> activated)> watchAppActivation;
-};
+class AppCore;
 
 class SettingsFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    explicit SettingsFeature(AppModel& model) : model_(model) {}
+    SettingsFeature(AppCore& model, const SettingsEnvironment& environment)
+        : model_(model), environment_(environment) {}
+    /// What the feature takes from its surroundings.
+    const SettingsEnvironment& environment() const { return environment_; }
 
     const FullDiskAccessStatus& access() const { return access_; }
     void setAccess(FullDiskAccessStatus value) {
@@ -130,8 +118,8 @@ Q_SIGNALS:
     void paletteStyleChanged();
 
 private:
-    const SettingsEnvironment& environment() const;
-    AppModel& model_;
+    AppCore& model_;
+    const SettingsEnvironment& environment_;
     FullDiskAccessStatus access_{FullDiskAccessStatus::unknown};
     bool showsOnboarding_{false};
     bool showsAccessIssues_{false};

@@ -1,9 +1,11 @@
 #include "app/settings/SettingsPanes.h"
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/AppCore.h"
 #include "app/settings/AppUpdater.h"
 #include "app/settings/UsageStatistics.h"
-#include "app/shell/AppModel.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "crash-reports/CrashReporting.h"
 #include "helper-protocol/HelperIdentity.h"
 #include "platform/bundle/BundleInfo.h"
@@ -24,7 +26,7 @@ std::optional<std::string> hostOf(const std::string& url) {
 }
 }  // namespace
 
-ReportChannels ReportChannels::of(const AppModel& model) {
+ReportChannels ReportChannels::of(const AppCore& model) {
     ReportChannels channels;
     if (auto endpoint = crash_reports::crashReportEndpoint(platform::BundleInfo::main())) {
         channels.crashService = hostOf(*endpoint);
@@ -107,7 +109,7 @@ MenuBarSettingsPane MenuBarSettingsPane::make(const AgentState& agent) {
     return pane;
 }
 
-HelperWork HelperWork::of(const AppModel& model) {
+HelperWork HelperWork::of(const AppCore& model) {
     HelperWork work;
     work.isMovingItems = model.cleanup().isMovingItems();
     // An uninstall review that waits for its confirmation counts as pending too.
@@ -160,7 +162,7 @@ HelperSettingsPane HelperSettingsPane::make(const HelperState& helper, bool isTu
     return pane;
 }
 
-bool HelperSettingsPane::lacksSignature(const AppModel& model) {
+bool HelperSettingsPane::lacksSignature(const AppCore& model) {
     const auto& environment = model.environment();
     if (environment.isRunningTests || environment.places.fixtureRoot) return false;
     if (!environment.bundleIdentifier || environment.bundleIdentifier->empty()) return false;

@@ -12,7 +12,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 class AppUpdater;
 
 /// Which report channels this build has, and the run's mode that keeps them quiet.
@@ -25,7 +25,7 @@ struct ReportChannels {
     bool hasFixtureRoot = false;
 
     /// This build's channels (its bundle) and the model's run mode and places.
-    static ReportChannels of(const AppModel& model);
+    static ReportChannels of(const AppCore& model);
 };
 
 /// The Updates section, from the process's updater as it is now.
@@ -91,7 +91,7 @@ struct HelperWork {
     bool hasPendingReview = false;  ///< a cleanup or uninstall review is open and not yet running
     bool snapshotActivity = false;  ///< local snapshots are being deleted, thinned or measured
     /// The model's own state.
-    static HelperWork of(const AppModel& model);
+    static HelperWork of(const AppCore& model);
 };
 
 /// The helper's pane for the helper's state.
@@ -115,7 +115,7 @@ struct HelperSettingsPane {
                                    bool lacksSignature);
     /// Whether the helper is unavailable for want of a signature: a normal run (no test run, no
     /// fixture root, a bundle identifier) of a program without an identity manifest.
-    static bool lacksSignature(const AppModel& model);
+    static bool lacksSignature(const AppCore& model);
 };
 
 /// "Some caches, logs and local snapshots belong to the system or another user…" with the name.

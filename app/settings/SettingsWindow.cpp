@@ -11,15 +11,15 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
+#include "app/core/OfferedPages.h"
 #include "app/helper/HelperFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "app/settings/GuidanceParts.h"
 #include "app/settings/OnboardingDialog.h"
 #include "app/settings/SettingsPanes.h"
 #include "app/settings/UpdateFeed.h"
-#include "app/shell/AppModel.h"
-#include "app/shell/OfferedPages.h"
 
 namespace app {
 
@@ -72,7 +72,7 @@ QWidget* toggleWithDescription(QCheckBox* toggle, const QString& description, QW
 
 }  // namespace
 
-GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+GeneralSettingsView::GeneralSettingsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("generalSettings"));
     AppUpdater* updater = appUpdater();
     const auto pane =
@@ -165,7 +165,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWi
     if (pane.reportsExplanation) footer(layout, qs(*pane.reportsExplanation), this);
 }
 
-MenuBarSettingsView::MenuBarSettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+MenuBarSettingsView::MenuBarSettingsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("menuBarSettings"));
     auto* layout = form(this);
     history_ = new QCheckBox(QStringLiteral("Keep a daily history"), this);
@@ -276,10 +276,11 @@ void MenuBarSettingsView::refresh() {
 
 void MenuBarSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (model_.environment().panelAgent.refreshAgentState) model_.environment().panelAgent.refreshAgentState(model_);
+    if (model_.panelAgent().environment().refreshAgentState)
+        model_.panelAgent().environment().refreshAgentState(model_);
 }
 
-HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+HelperSettingsView::HelperSettingsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("helperSettings"));
     auto* layout = form(this);
     auto* statusRow = new QWidget(this);
@@ -335,7 +336,7 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
             }
         }
     });
-    for (auto signal : {&AppModel::reviewChanged, &AppModel::itemSheetChanged, &AppModel::snapshotPageChanged})
+    for (auto signal : {&AppCore::reviewChanged, &AppCore::itemSheetChanged, &AppCore::snapshotPageChanged})
         connect(&model_, signal, this, &HelperSettingsView::refresh);
     connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &HelperSettingsView::refresh);
     connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &HelperSettingsView::refresh);
@@ -361,7 +362,7 @@ void HelperSettingsView::showEvent(QShowEvent* event) {
     model_.helper().refreshHelperStatus();
 }
 
-SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent) {
+SettingsWindow::SettingsWindow(AppCore& model, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Settings"));
     auto* layout = new QVBoxLayout(this);
@@ -372,7 +373,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
     tabs_->setDocumentMode(true);
     tabs_->addTab(new GeneralSettingsView(model, tabs_), symbolIcon("gearshape"), QStringLiteral("General"));
     // The Panel tab only where the panel agent is part of the build, as onboarding decides.
-    if (model.environment().settings.offersMenuBarPage)
+    if (model.settings().environment().offersMenuBarPage)
         tabs_->addTab(new MenuBarSettingsView(model, tabs_), symbolIcon("menubar.rectangle"), QStringLiteral("Panel"));
     tabs_->addTab(new HelperSettingsView(model, tabs_), symbolIcon("lock.shield"), QStringLiteral("Helper"));
     layout->addWidget(tabs_);

@@ -16,23 +16,23 @@ class QPushButton;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    GeneralSettingsView(AppModel& model, QWidget* parent = nullptr);
+    GeneralSettingsView(AppCore& model, QWidget* parent = nullptr);
 
 private:
-    AppModel& model_;
+    AppCore& model_;
 };
 
 class MenuBarSettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    MenuBarSettingsView(AppModel& model, QWidget* parent = nullptr);
+    MenuBarSettingsView(AppCore& model, QWidget* parent = nullptr);
     QCheckBox* historyToggle() const { return history_; }
     QComboBox* itemPicker() const { return item_; }
 
@@ -42,7 +42,7 @@ protected:
 private:
     void refresh();
     void change(const std::function<void(history::HistorySettings&)>& edit);
-    AppModel& model_;
+    AppCore& model_;
     QCheckBox* history_ = nullptr;
     QWidget* approval_ = nullptr;
     QLabel* problem_ = nullptr;
@@ -62,7 +62,7 @@ class HelperSettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    HelperSettingsView(AppModel& model, QWidget* parent = nullptr);
+    HelperSettingsView(AppCore& model, QWidget* parent = nullptr);
     QPushButton* actionButton() const { return action_; }
     bool isTurningOff() const { return isTurningOff_; }
 
@@ -71,7 +71,7 @@ protected:
 
 private:
     void refresh();
-    AppModel& model_;
+    AppCore& model_;
     bool isTurningOff_ = false;
     QLabel* statusIcon_ = nullptr;
     QLabel* status_ = nullptr;
@@ -84,7 +84,7 @@ class SettingsWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsWindow(AppModel& model, QWidget* parent = nullptr);
+    SettingsWindow(AppCore& model, QWidget* parent = nullptr);
     QTabWidget* tabs() const { return tabs_; }
 
 protected:

@@ -11,9 +11,9 @@
 #include <cmath>
 
 #include "app/core/AppPlaces.h"
+#include "app/core/CoreEnvironment.h"
 #include "app/core/HttpsRequest.h"
 #include "app/core/RunMode.h"
-#include "app/shell/AppModelEnvironment.h"
 #include "crash-reports/CrashReporting.h"
 #include "platform/Logger.h"
 
@@ -204,7 +204,7 @@ UsageStatisticsClient* usageStatistics() {
     return sharedClient().get();
 }
 
-void fillUsageStatistics(AppModelEnvironment& environment) {
+void fillUsageStatistics(CoreEnvironment& environment) {
     environment.usageStatisticsOn = [] { return usageStatisticsStarted(); };
     environment.sendUsageEvent = [](const std::string& name, const Json& properties) {
         if (auto* client = usageStatistics()) client->capture(name, properties);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/CoreEnvironment.h"
 #include "crash-reports/ReportScrubber.h"
 #include "platform/bundle/BundleInfo.h"
 #include "support/Clock.h"
@@ -28,8 +29,6 @@ class QNetworkReply;
 class QTimer;
 
 namespace app {
-
-struct AppModelEnvironment;
 
 /// The project token: "UsageStatisticsToken" when it is text beginning "pdl_"; else none.
 std::optional<std::string> usageStatisticsToken(const platform::BundleInfo& bundle);
@@ -118,6 +117,6 @@ bool usageStatisticsAllowed(const std::optional<std::string>& token, const std::
                             bool runningTests, bool hasFixtureRoot);
 
 /// Points the environment's statistics seams at the process's client.
-void fillUsageStatistics(AppModelEnvironment& environment);
+void fillUsageStatistics(CoreEnvironment& environment);
 
 }  // namespace app

@@ -7,18 +7,30 @@
 #include <cctype>
 #include <exception>
 
+#include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupServices.h"
 #include "app/core/NameSearch.h"
 #include "app/core/NodePaint.h"
 #include "app/core/RunMode.h"
+#include "app/helper/HelperFeature.h"
 #include "app/history/HistoryServices.h"
+#include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/Breakdown.h"
 #include "app/hubs/HubBuilder.h"
+#include "app/hubs/HubsFeature.h"
 #include "app/inspector/ExplainRequests.h"
+#include "app/inspector/InspectorFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/monitor/SystemMonitorModel.h"
 #include "app/panel-agent/AgentServices.h"
+#include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/scan/ScanLocations.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/settings/UsageStatistics.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/recent/RecentlyUsed.h"
@@ -157,91 +169,99 @@ AppModelEnvironment AppModelEnvironment::standard() {
     };
     environment.copyToClipboard = [desktop](const std::string& text) { desktop->copyText(text); };
     fillCleanupServices(environment);
-    fillCleanupFlow(environment);
-    fillScanServices(environment);
+    fillCleanupFlow(environment.cleanup);
+    fillScanServices(environment.scan, environment.settings);
     fillSpaceHistoryServices(environment);
-    fillApplications(environment);
-    fillHubs(environment);
-    fillExplainerServices(environment);
+    fillApplications(environment.applications);
+    fillHubs(environment.hubs);
+    fillExplainerServices(environment.inspector);
     fillUsageStatistics(environment);
     environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
-    fillHubBuilder(environment);
-    fillAgentServices(environment);
-    useHistoryServices(environment);
+    fillHubBuilder(environment.hubs);
+    fillAgentServices(environment, environment.panelAgent, environment.settings);
+    useHistoryServices(environment.spaceHistory);
     return environment;
 }
 
 AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
                    std::optional<PrivilegedHelper> privilegedHelper, AppModelEnvironment environment, QObject* parent)
-    : ObservedModel(parent),
-      scan_(std::make_unique<ScanFeature>(*this)),
-      mapTools_(std::make_unique<MapToolsFeature>(*this)),
-      cleanup_(std::make_unique<CleanupFeature>(*this)),
-      itemSheet_(std::make_unique<ItemSheetFeature>(*this)),
-      settings_(std::make_unique<SettingsFeature>(*this)),
-      applications_(std::make_unique<ApplicationsFeature>()),
-      hubs_(std::make_unique<HubsFeature>()),
-      spaceHistory_(std::make_unique<SpaceHistoryFeature>()),
-      panelAgent_(std::make_unique<PanelAgentFeature>()),
-      inspector_(std::make_unique<InspectorFeature>(*this)),
-      helper_(std::make_unique<HelperFeature>(*this)),
-      snapshots_(std::make_unique<SnapshotsFeature>(*this)),
-      environment_(std::move(environment)),
-      store_(std::move(store)),
-      defaults_(std::move(defaults)),
-      privilegedHelper_(std::move(privilegedHelper)),
-      explainer_{makeExplainerServices(environment_)},
-      systemMonitor_(std::make_shared<SystemMonitorModel>(
-          SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
-      logger_(environment_.identifier(), "scan") {
+    : AppCore(std::move(store), std::move(defaults), std::move(privilegedHelper),
+              std::make_unique<AppModelEnvironment>(std::move(environment)), parent),
+      explainer_{makeExplainerServices(this->environment(), this->environment().inspector)} {
+    auto& own = ownEnvironment();
+    ownScan_ = std::make_unique<ScanFeature>(*this, own.scan);
+    ownMapTools_ = std::make_unique<MapToolsFeature>(*this);
+    ownCleanup_ = std::make_unique<CleanupFeature>(*this, own.cleanup);
+    ownItemSheet_ = std::make_unique<ItemSheetFeature>(*this);
+    ownSettings_ = std::make_unique<SettingsFeature>(*this, own.settings);
+    ownApplications_ = std::make_unique<ApplicationsFeature>(own.applications);
+    ownHubs_ = std::make_unique<HubsFeature>(own.hubs);
+    ownSpaceHistory_ = std::make_unique<SpaceHistoryFeature>(own.spaceHistory);
+    ownPanelAgent_ = std::make_unique<PanelAgentFeature>(own.panelAgent);
+    ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector);
+    ownHelper_ = std::make_unique<HelperFeature>(*this);
+    ownSnapshots_ = std::make_unique<SnapshotsFeature>(*this);
+    scan_ = ownScan_.get();
+    mapTools_ = ownMapTools_.get();
+    cleanup_ = ownCleanup_.get();
+    itemSheet_ = ownItemSheet_.get();
+    settings_ = ownSettings_.get();
+    applications_ = ownApplications_.get();
+    hubs_ = ownHubs_.get();
+    spaceHistory_ = ownSpaceHistory_.get();
+    panelAgent_ = ownPanelAgent_.get();
+    inspector_ = ownInspector_.get();
+    helper_ = ownHelper_.get();
+    snapshots_ = ownSnapshots_.get();
+    systemMonitor_ = std::make_shared<SystemMonitorModel>(
+        SystemMonitorEnvironment::standard(own.mainExecutor, own.revealInFileManager));
     relayChanges(*scan_);
-    connect(scan_.get(), &ScanFeature::activityChanged, this, &AppModel::activityChanged);
-    connect(scan_.get(), &ScanFeature::liveChanged, this, &AppModel::liveChanged);
-    connect(scan_.get(), &ScanFeature::documentChanged, this, &AppModel::documentChanged);
-    connect(scan_.get(), &ScanFeature::meterChanged, this, &AppModel::meterChanged);
-    connect(scan_.get(), &ScanFeature::spaceReportChanged, this, &AppModel::spaceReportChanged);
-    connect(scan_.get(), &ScanFeature::changesChanged, this, &AppModel::changesChanged);
-    connect(scan_.get(), &ScanFeature::externalVolumesChanged, this, &AppModel::externalVolumesChanged);
-    connect(scan_.get(), &ScanFeature::isUpdatingScanChanged, this, &AppModel::isUpdatingScanChanged);
-    connect(scan_.get(), &ScanFeature::tablesChanged, this, &AppModel::tablesChanged);
+    connect(scan_, &ScanFeature::activityChanged, this, &AppModel::activityChanged);
+    connect(scan_, &ScanFeature::liveChanged, this, &AppModel::liveChanged);
+    connect(scan_, &ScanFeature::documentChanged, this, &AppModel::documentChanged);
+    connect(scan_, &ScanFeature::meterChanged, this, &AppModel::meterChanged);
+    connect(scan_, &ScanFeature::spaceReportChanged, this, &AppModel::spaceReportChanged);
+    connect(scan_, &ScanFeature::changesChanged, this, &AppModel::changesChanged);
+    connect(scan_, &ScanFeature::externalVolumesChanged, this, &AppModel::externalVolumesChanged);
+    connect(scan_, &ScanFeature::isUpdatingScanChanged, this, &AppModel::isUpdatingScanChanged);
+    connect(scan_, &ScanFeature::tablesChanged, this, &AppModel::tablesChanged);
     relayChanges(*mapTools_);
-    connect(mapTools_.get(), &MapToolsFeature::selectionChanged, this, &AppModel::selectionChanged);
-    connect(mapTools_.get(), &MapToolsFeature::mapFocusChanged, this, &AppModel::mapFocusChanged);
-    connect(mapTools_.get(), &MapToolsFeature::mapStyleChanged, this, &AppModel::mapStyleChanged);
-    connect(mapTools_.get(), &MapToolsFeature::mapColoringChanged, this, &AppModel::mapColoringChanged);
-    connect(mapTools_.get(), &MapToolsFeature::showsListChanged, this, &AppModel::showsListChanged);
-    connect(mapTools_.get(), &MapToolsFeature::showsInspectorChanged, this, &AppModel::showsInspectorChanged);
-    connect(mapTools_.get(), &MapToolsFeature::sizeModeChanged, this, &AppModel::sizeModeChanged);
-    connect(mapTools_.get(), &MapToolsFeature::quickLookRequestChanged, this, &AppModel::quickLookRequestChanged);
-    connect(mapTools_.get(), &MapToolsFeature::searchTextChanged, this, &AppModel::searchTextChanged);
-    connect(mapTools_.get(), &MapToolsFeature::searchResultsChanged, this, &AppModel::searchResultsChanged);
-    connect(mapTools_.get(), &MapToolsFeature::isSearchingChanged, this, &AppModel::isSearchingChanged);
-    connect(mapTools_.get(), &MapToolsFeature::stateChanged, this, &AppModel::mapToolsChanged);
-    connect(mapTools_.get(), &MapToolsFeature::isSearchFocusedChanged, this, &AppModel::isSearchFocusedChanged);
+    connect(mapTools_, &MapToolsFeature::selectionChanged, this, &AppModel::selectionChanged);
+    connect(mapTools_, &MapToolsFeature::mapFocusChanged, this, &AppModel::mapFocusChanged);
+    connect(mapTools_, &MapToolsFeature::mapStyleChanged, this, &AppModel::mapStyleChanged);
+    connect(mapTools_, &MapToolsFeature::mapColoringChanged, this, &AppModel::mapColoringChanged);
+    connect(mapTools_, &MapToolsFeature::showsListChanged, this, &AppModel::showsListChanged);
+    connect(mapTools_, &MapToolsFeature::showsInspectorChanged, this, &AppModel::showsInspectorChanged);
+    connect(mapTools_, &MapToolsFeature::sizeModeChanged, this, &AppModel::sizeModeChanged);
+    connect(mapTools_, &MapToolsFeature::quickLookRequestChanged, this, &AppModel::quickLookRequestChanged);
+    connect(mapTools_, &MapToolsFeature::searchTextChanged, this, &AppModel::searchTextChanged);
+    connect(mapTools_, &MapToolsFeature::searchResultsChanged, this, &AppModel::searchResultsChanged);
+    connect(mapTools_, &MapToolsFeature::isSearchingChanged, this, &AppModel::isSearchingChanged);
+    connect(mapTools_, &MapToolsFeature::stateChanged, this, &AppModel::mapToolsChanged);
+    connect(mapTools_, &MapToolsFeature::isSearchFocusedChanged, this, &AppModel::isSearchFocusedChanged);
     relayChanges(*cleanup_);
-    connect(cleanup_.get(), &CleanupFeature::reviewChanged, this, &AppModel::reviewChanged);
-    connect(cleanup_.get(), &CleanupFeature::cleanupProgressChanged, this, &AppModel::cleanupProgressChanged);
-    connect(cleanup_.get(), &CleanupFeature::isPuttingBackChanged, this, &AppModel::isPuttingBackChanged);
-    connect(cleanup_.get(), &CleanupFeature::isEmptyingTrashChanged, this, &AppModel::isEmptyingTrashChanged);
-    connect(cleanup_.get(), &CleanupFeature::quittingAppsChanged, this, &AppModel::quittingAppsChanged);
-    connect(cleanup_.get(), &CleanupFeature::trashSummaryChanged, this, &AppModel::trashSummaryChanged);
-    connect(cleanup_.get(), &CleanupFeature::showsEmptyTrashConfirmationChanged, this,
+    connect(cleanup_, &CleanupFeature::reviewChanged, this, &AppModel::reviewChanged);
+    connect(cleanup_, &CleanupFeature::cleanupProgressChanged, this, &AppModel::cleanupProgressChanged);
+    connect(cleanup_, &CleanupFeature::isPuttingBackChanged, this, &AppModel::isPuttingBackChanged);
+    connect(cleanup_, &CleanupFeature::isEmptyingTrashChanged, this, &AppModel::isEmptyingTrashChanged);
+    connect(cleanup_, &CleanupFeature::quittingAppsChanged, this, &AppModel::quittingAppsChanged);
+    connect(cleanup_, &CleanupFeature::trashSummaryChanged, this, &AppModel::trashSummaryChanged);
+    connect(cleanup_, &CleanupFeature::showsEmptyTrashConfirmationChanged, this,
             &AppModel::showsEmptyTrashConfirmationChanged);
-    connect(cleanup_.get(), &CleanupFeature::emptyTrashResultChanged, this, &AppModel::emptyTrashResultChanged);
-    connect(cleanup_.get(), &CleanupFeature::historyChanged, this, &AppModel::historyChanged);
+    connect(cleanup_, &CleanupFeature::emptyTrashResultChanged, this, &AppModel::emptyTrashResultChanged);
+    connect(cleanup_, &CleanupFeature::historyChanged, this, &AppModel::historyChanged);
     // The reviewed application's processes are read afresh once the running applications changed,
     // before anything that shows them redraws.
-    connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, applications_.get(),
-            &ApplicationsFeature::forgetRunningInstances);
-    connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, this, &AppModel::runningAppsChanged);
+    connect(cleanup_, &CleanupFeature::runningAppsChanged, applications_, &ApplicationsFeature::forgetRunningInstances);
+    connect(cleanup_, &CleanupFeature::runningAppsChanged, this, &AppModel::runningAppsChanged);
     relayChanges(*itemSheet_);
-    connect(itemSheet_.get(), &ItemSheetFeature::sheetChanged, this, &AppModel::itemSheetChanged);
+    connect(itemSheet_, &ItemSheetFeature::sheetChanged, this, &AppModel::itemSheetChanged);
     relayChanges(*settings_);
-    connect(settings_.get(), &SettingsFeature::accessChanged, this, &AppModel::accessChanged);
-    connect(settings_.get(), &SettingsFeature::showsOnboardingChanged, this, &AppModel::showsOnboardingChanged);
-    connect(settings_.get(), &SettingsFeature::showsAccessIssuesChanged, this, &AppModel::showsAccessIssuesChanged);
-    connect(settings_.get(), &SettingsFeature::showsFolderPickerChanged, this, &AppModel::showsFolderPickerChanged);
-    connect(settings_.get(), &SettingsFeature::onboardingPagesChanged, this, &AppModel::onboardingPagesChanged);
+    connect(settings_, &SettingsFeature::accessChanged, this, &AppModel::accessChanged);
+    connect(settings_, &SettingsFeature::showsOnboardingChanged, this, &AppModel::showsOnboardingChanged);
+    connect(settings_, &SettingsFeature::showsAccessIssuesChanged, this, &AppModel::showsAccessIssuesChanged);
+    connect(settings_, &SettingsFeature::showsFolderPickerChanged, this, &AppModel::showsFolderPickerChanged);
+    connect(settings_, &SettingsFeature::onboardingPagesChanged, this, &AppModel::onboardingPagesChanged);
     relayChanges(*applications_);
     relayChanges(*hubs_);
     relayChanges(*spaceHistory_);
@@ -249,22 +269,22 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     relayChanges(*inspector_);
     relayChanges(*helper_);
     relayChanges(*snapshots_);
-    connect(snapshots_.get(), &SnapshotsFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
+    connect(snapshots_, &SnapshotsFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
     mapTools_->restoreViewSettings(settings.mapStyle, settings.mapColoring, settings.showsList, settings.showsInspector,
                                    settings.sizeMode);
     hubs_->setHubLive(HubLive::initial(defaults_));
     hubs_->setSettingWriter([this](std::string_view key, platform::PlistValue value) { writeSetting(key, value); });
-    if (environment_.watchRevealFailures) {
+    if (own.watchRevealFailures) {
         QPointer<AppModel> self(this);
-        environment_.watchRevealFailures([self](const std::string& url) {
+        own.watchRevealFailures([self](const std::string& url) {
             if (self) self->revealFailed(url);
         });
     }
     // The window's subtitle on the System Monitor page.
-    if (!environment_.systemMonitorSummary) {
-        environment_.systemMonitorSummary = [monitor = std::weak_ptr<SystemMonitorModel>(systemMonitor_)] {
+    if (!own.systemMonitorSummary) {
+        own.systemMonitorSummary = [monitor = std::weak_ptr<SystemMonitorModel>(systemMonitor_)] {
             const auto held = monitor.lock();
             return held ? held->summaryLine() : std::string();
         };
@@ -279,20 +299,9 @@ AppModel::~AppModel() {
         if (task) task->request_stop();
 }
 
-AppModel::CleanupServices& AppModel::cleanupServices() {
-    if (!cleanupServices_) cleanupServices_ = std::make_shared<CleanupServices>(environment_.identifier());
+CleanupServices& AppModel::cleanupServices() {
+    if (!cleanupServices_) cleanupServices_ = std::make_shared<CleanupServices>(environment().identifier());
     return *cleanupServices_;
-}
-
-void AppModel::writeSetting(std::string_view key, platform::PlistValue value) {
-    auto written = defaults_.set(key, std::move(value));
-    if (!written) {
-        const auto description = written.error().description();
-        logger_.error("Couldn't store the setting {}: {}", key, description);
-        noteWrite(Kept::settings, description);
-        return;
-    }
-    noteWrite(Kept::settings, std::nullopt);
 }
 
 void AppModel::updateHistorySettings(history::HistorySettings settings) {
@@ -304,44 +313,13 @@ void AppModel::updateHistorySettings(history::HistorySettings settings) {
     } else {
         noteWrite(Kept::settings, std::nullopt);
     }
-    if (environment_.panelAgent.historySettingsChanged) environment_.panelAgent.historySettingsChanged();
-}
-
-void AppModel::reportFailure(std::string_view what, const std::string& reason) const {
-    logger_.error("{}: {}", what, reason);
-    statusNotice_ = std::string(what) + ".";
-    QPointer<AppModel> self(const_cast<AppModel*>(this));
-    environment_.mainExecutor->post([self] {
-        if (self) Q_EMIT self->statusChanged();
-    });
-}
-
-void AppModel::noteWrite(Kept kind, const std::optional<std::string>& failure) {
-    if (!failure) {
-        failingWrites_.erase(kind);
-        return;
-    }
-    if (!failingWrites_.insert(kind).second) return;
-    if (kind == Kept::scan)
-        setAlert(AppAlert{"Couldn't Save the Scan",
-                          "The scan stays shown, but the next launch will have to scan again (" + *failure + ")."});
-    else
-        setAlert(AppAlert{"Couldn't Store the Setting",
-                          "The change applies until the app quits, but it couldn't be kept (" + *failure + ")."});
-}
-
-void AppModel::setSection(std::optional<SidebarItem> value) {
-    const auto previous = section_;
-    assign<true>(Property::section, section_, value, &AppModel::sectionChanged);
-    if (!section_ || section_ == previous) return;
-    if (!environment_.usageStatisticsOn || !environment_.usageStatisticsOn()) return;
-    if (environment_.recordScreenView) environment_.recordScreenView(std::string(rawValue(*section_)));
+    if (environment().panelAgent.historySettingsChanged) environment().panelAgent.historySettingsChanged();
 }
 
 void AppModel::rebuildTables() {
     if (tablesTask) tablesTask->request_stop();
     tablesTask.reset();
-    if (!scan_->document() || !environment_.scan.breakdownTables) {
+    if (!scan_->document() || !environment().scan.breakdownTables) {
         scan_->setTables({});
         return;
     }
@@ -352,8 +330,8 @@ void AppModel::rebuildTables() {
     auto document = scan_->document();
     const auto mode = mapTools_->sizeMode();
     auto meter = scan_->meter();
-    auto build = environment_.scan.breakdownTables;
-    auto main = environment_.mainExecutor;
+    auto build = environment().scan.breakdownTables;
+    auto main = environment().mainExecutor;
     QPointer<AppModel> self(this);
     laneExecutor(Lane::tables)->post([=] {
         if (stop.stop_requested()) return;

@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupServices.h"
 #include "app/core/AppPlaces.h"
 #include "app/core/ModelAsync.h"
+#include "app/helper/HelperFeature.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/inspector/InspectorFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanAsync.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
 #include "crash-reports/CrashReporting.h"
 #include "platform/ProcessResources.h"
@@ -64,16 +69,17 @@ std::optional<std::string> keepBadSnapshot(const std::filesystem::path& file) {
 }  // namespace
 
 void AppModel::start(std::function<void()> done) {
-    if (hasStarted || environment_.isRunningTests) {
+    if (hasStarted || environment().isRunningTests) {
         if (done) done();
         return;
     }
     hasStarted = true;
     settings_->refreshAccess();
     helper_->refreshHelperStatus();
-    if (environment_.panelAgent.refreshAgentState) environment_.panelAgent.refreshAgentState(*this);
-    if (environment_.panelAgent.restartAgentAfterUpdate) environment_.panelAgent.restartAgentAfterUpdate(*this);
-    if (environment_.inspector.refreshExplainerAvailability) environment_.inspector.refreshExplainerAvailability(*this);
+    if (environment().panelAgent.refreshAgentState) environment().panelAgent.refreshAgentState(*this);
+    if (environment().panelAgent.restartAgentAfterUpdate) environment().panelAgent.restartAgentAfterUpdate(*this);
+    if (environment().inspector.refreshExplainerAvailability)
+        environment().inspector.refreshExplainerAvailability(*this);
     // Nothing below starts before the moves of interrupted runs are settled.
     QPointer<AppModel> self(this);
     cleanup_->settleInterruptedCleanups([self, done = std::move(done)]() mutable {
@@ -84,7 +90,7 @@ void AppModel::start(std::function<void()> done) {
 void AppModel::continueLaunch(std::function<void()> done) {
     // The watchers start only once the interrupted cleanups are settled.
     settings_->watchAppActivation();
-    if (environment_.cleanup.observeWorkspaceApps) environment_.cleanup.observeWorkspaceApps(*this);
+    if (environment().cleanup.observeWorkspaceApps) environment().cleanup.observeWorkspaceApps(*this);
     scan_->watchMountedVolumes();
 
     auto state = std::make_shared<LaunchState>();
@@ -105,10 +111,10 @@ void AppModel::continueLaunch(std::function<void()> done) {
         auto afterReport = [this, state, done = std::move(done)]() mutable {
             scan_->setSpaceReport(state->report ? *state->report : std::nullopt);
             updateMeter();
-            onMain(this, [this] { cleanup_->refreshTrashSummary(environment_.places); });
+            onMain(this, [this] { cleanup_->refreshTrashSummary(environment().places); });
             if (state->setLoading && scan_->activity() == Activity::loading) scan_->setActivity(Activity::idle);
             if (!scan_->document() && settings_->access() == FullDiskAccessStatus::granted)
-                scan_->scan(environment_.places.scanRoot);
+                scan_->scan(environment().places.scanRoot);
             settings_->prepareOnboarding();
             if (done) done();
         };
@@ -127,7 +133,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
                               "The app's list of what files are couldn't be read. Reinstalling the app should fix "
                               "this."});
         }
-        state->reloadStarted = environment_.clock->steadyNow();
+        state->reloadStarted = environment().clock->steadyNow();
         if (!matcher || !reloads || !state->setLoading) {
             finish();
             return;
@@ -149,7 +155,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
             [this, state, finish = std::move(finish)](Reloaded reloaded) mutable {
                 // The user learns why the scan they expected isn't there (the line stays until the
                 // next document).
-                if (reloaded.notice) statusNotice_ = std::move(reloaded.notice);
+                if (reloaded.notice) setStatusNotice(std::move(reloaded.notice));
                 auto& scan = reloaded.scan;
                 if (!scan || scan_->document()) {
                     finish();
@@ -165,7 +171,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
                         installDocument(document, true);
                         cleanup_->relocateRecoveredMoves();
                         const double seconds =
-                            support::secondsOf(environment_.clock->steadyNow() - state->reloadStarted);
+                            support::secondsOf(environment().clock->steadyNow() - state->reloadStarted);
                         logger_.info("Reloaded the last scan ({} items) in {:.2f} s", document->scan.tree.count(),
                                      seconds);
                         detectChanges(*document);
@@ -180,9 +186,9 @@ void AppModel::buildMatcher(std::function<void(std::optional<std::string> failur
         next(std::nullopt);
         return;
     }
-    auto load = environment_.scan.loadCatalog;
-    const auto context = environment_.places.context;
-    const auto now = environment_.clock->now();
+    auto load = environment().scan.loadCatalog;
+    const auto context = environment().places.context;
+    const auto now = environment().clock->now();
     // The built matcher, or why it could not be built.
     struct Built {
         std::shared_ptr<rules::RuleMatcher> matcher;
@@ -213,7 +219,7 @@ void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, boo
         hubs().setHubChosen({});
         hubs().setHubSelection({});
     }
-    statusNotice_.reset();
+    setStatusNotice(std::nullopt);
     scan_->setDocument(std::move(document));
     refreshMapToolsForDocument();
     if (tables) {
@@ -255,8 +261,8 @@ void AppModel::detectChanges(const ScanDocument& document) {
     const auto root = info.rootPath;
     const auto device = info.volume->deviceID;
     const auto revision = document.revision;
-    auto journal = environment_.scan.changeJournal;
-    std::vector<std::filesystem::path> ownTrees{environment_.places.supportFolder, environment_.places.cache()};
+    auto journal = environment().scan.changeJournal;
+    std::vector<std::filesystem::path> ownTrees{environment().places.supportFolder, environment().places.cache()};
     const std::filesystem::path settingsFolder = defaults_.path().parent_path();
     inLane(
         this, Lane::journal,

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/LiveScanMap.h"
 #include "app/core/Preview.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/shell/AppModel.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
@@ -45,9 +48,9 @@ std::string urlOf(const node_model::NodeTable& tree, NodeID node) {
 }  // namespace
 
 void AppModel::revealInFileManager(NodeID node) {
-    if (!isInsideDocument(node) || !environment_.revealInFileManager) return;
+    if (!isInsideDocument(node) || !environment().revealInFileManager) return;
     const auto url = urlOf(scan_->document()->scan.tree, node);
-    guarded(*this, "Couldn't show the item in Files", [&] { environment_.revealInFileManager(url); });
+    guarded(*this, "Couldn't show the item in Files", [&] { environment().revealInFileManager(url); });
 }
 
 void AppModel::revealFailed(const std::string& fileURL) {
@@ -59,11 +62,11 @@ void AppModel::revealFailed(const std::string& fileURL) {
 }
 
 void AppModel::copyPath(NodeID node) {
-    if (!isInsideDocument(node) || !environment_.copyToClipboard) return;
+    if (!isInsideDocument(node) || !environment().copyToClipboard) return;
     const auto& tree = scan_->document()->scan.tree;
     const auto path = tree.path(node);
     const auto text = support::isValidUTF8(path) ? path : urlOf(tree, node);
-    guarded(*this, "Couldn't copy the path", [&] { environment_.copyToClipboard(text); });
+    guarded(*this, "Couldn't copy the path", [&] { environment().copyToClipboard(text); });
 }
 
 MenuSpec AppModel::contextMenu(NodeID node) {
@@ -81,28 +84,28 @@ MenuSpec AppModel::contextMenu(NodeID node) {
     };
     auto separator = [&] { menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };
     const auto& tree = scan_->document()->scan.tree;
-    const auto& env = environment_;
+    const auto& env = environment();
 
     if (node != NodeID::root) {
-        action("Show Details\u2026", [node](AppModel& model) { model.itemSheet().openItemSheet(node); });
+        action("Show Details\u2026", [node](AppCore& model) { model.itemSheet().openItemSheet(node); });
         separator();
     }
-    if (env.revealInFileManager) action("Show in Files", [node](AppModel& model) { model.revealInFileManager(node); });
-    action("Preview", [node](AppModel& model) { model.mapTools().quickLook(node); });
+    if (env.revealInFileManager) action("Show in Files", [node](AppCore& model) { model.revealInFileManager(node); });
+    action("Preview", [node](AppCore& model) { model.mapTools().quickLook(node); });
     if (tree.kind(node) == node_model::NodeKind::directory && node != mapTools_->effectiveFocus())
-        action("Show in Map", [node](AppModel& model) { model.mapTools().focusFolder(node); });
+        action("Show in Map", [node](AppCore& model) { model.mapTools().focusFolder(node); });
     if (scan_->canRescanFolder(node))
-        action("Rescan This Folder", [node](AppModel& model) { model.scan().rescanFolder(node); });
+        action("Rescan This Folder", [node](AppCore& model) { model.scan().rescanFolder(node); });
     separator();
-    if (env.copyToClipboard) action("Copy Path", [node](AppModel& model) { model.copyPath(node); });
+    if (env.copyToClipboard) action("Copy Path", [node](AppCore& model) { model.copyPath(node); });
 
     if (const auto match = cleanup().removableMatch(node)) {
         separator();
         const std::int64_t item = *match;
         action(cleanup().cleanupActionTitle(item),
-               [item](AppModel& model) { model.cleanup().beginCleanupReview(std::vector{item}); });
+               [item](AppCore& model) { model.cleanup().beginCleanupReview(std::vector{item}); });
         action(mapTools().isInTray(node) ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
-               [node](AppModel& model) { model.mapTools().toggleTrayItem(node); });
+               [node](AppCore& model) { model.mapTools().toggleTrayItem(node); });
     }
     // No separator at either end or twice in a row (rows of absent services are left out).
     std::vector<MenuRow> rows;

@@ -16,6 +16,7 @@
 #include "app/core/NameSearch.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/shell/AppModel.h"
 #include "support/Hash.h"
 #include "support/Unicode.h"
@@ -111,7 +112,7 @@ std::size_t InspectorSubjectHash::operator()(const InspectorSubject& subject) co
 
 std::optional<InspectorSubject> AppModel::inspectorSubject() const {
     using S = InspectorSubject;
-    const auto page = section_;
+    const auto page = section();
     auto fromBreakdown = [&](const std::optional<BreakdownRowKey>& key) -> std::optional<S> {
         if (!key) return std::nullopt;
         return std::visit(
@@ -156,12 +157,12 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
             }
             case SidebarItem::applications: {
                 if (applications().applicationsPage().tab == ApplicationsPage::Tab::installed) {
-                    if (!environment_.applications.selectedApplication) return std::nullopt;
-                    if (auto id = environment_.applications.selectedApplication(*this)) return S{S::App{*id}};
+                    if (!environment().applications.selectedApplication) return std::nullopt;
+                    if (auto id = environment().applications.selectedApplication(*this)) return S{S::App{*id}};
                     return std::nullopt;
                 }
-                if (!environment_.applications.selectedRemovedApp) return std::nullopt;
-                if (auto id = environment_.applications.selectedRemovedApp(*this)) return S{S::RemovedApp{*id}};
+                if (!environment().applications.selectedRemovedApp) return std::nullopt;
+                if (auto id = environment().applications.selectedRemovedApp(*this)) return S{S::RemovedApp{*id}};
                 return std::nullopt;
             }
             case SidebarItem::systemMonitor:
@@ -170,8 +171,8 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
                 if (scan_->document()) return S{S::Snapshots{}};
                 return std::nullopt;
             default: {
-                if (!environment_.hubs.selectedHubRows) return std::nullopt;
-                const auto rows = environment_.hubs.selectedHubRows(*this, *page);
+                if (!environment().hubs.selectedHubRows) return std::nullopt;
+                const auto rows = environment().hubs.selectedHubRows(*this, *page);
                 if (rows.size() != 1) return std::nullopt;
                 if (rows[0].node) return S{S::Node{*rows[0].node}};
                 if (rows[0].ruleID) return S{S::Rule{*rows[0].ruleID}};
@@ -185,19 +186,19 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
 }
 
 std::string AppModel::statusText() const {
-    if (section_ == SidebarItem::systemMonitor) {
+    if (section() == SidebarItem::systemMonitor) {
         try {
-            return environment_.systemMonitorSummary ? environment_.systemMonitorSummary() : std::string();
+            return environment().systemMonitorSummary ? environment().systemMonitorSummary() : std::string();
         } catch (const std::exception& error) {
             reportFailure("Couldn't read the system's figures", error.what());
-            return *statusNotice_;
+            return *statusNotice();
         }
     }
     static const std::string separator = " \u00B7 ";
     // A notice (a damaged last scan set aside) follows whatever the line shows until the next document.
     auto withNotice = [this](std::string line) {
-        if (!statusNotice_) return line;
-        return line.empty() ? *statusNotice_ : line + separator + *statusNotice_;
+        if (!statusNotice()) return line;
+        return line.empty() ? *statusNotice() : line + separator + *statusNotice();
     };
     switch (scan_->activity()) {
         case Activity::loading:
@@ -217,7 +218,7 @@ std::string AppModel::statusText() const {
     else
         place = support::repairedUTF8(
             scan_->document()->matcher.context().abbreviate(scan_->document()->scan.tree.path(NodeID::root)));
-    std::string line = place + separator + scannedText(info.startedAt, environment_.clock->now());
+    std::string line = place + separator + scannedText(info.startedAt, environment().clock->now());
     switch (scan_->changes().kind) {
         case Changes::Kind::none:
             break;

@@ -1,7 +1,10 @@
 #include "app/shell/Commands.h"
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/MapColors.h"
 #include "app/core/ModelCommands.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/settings/UpdateFeed.h"
 #include "app/shell/AppModel.h"
 

@@ -7,14 +7,17 @@
 #include <QMenuBar>
 #include <algorithm>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/Feedback.h"
 #include "app/core/FormKit.h"
 #include "app/core/ModelCommands.h"
+#include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/settings/UpdateFeed.h"
 #include "app/shell/AppModel.h"
-#include "app/shell/OfferedPages.h"
 
 namespace app {
 
@@ -188,7 +191,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         }
     }
     go->addSeparator();
-    const auto onSelected = [this](void (*run)(AppModel&, NodeID), bool details) {
+    const auto onSelected = [this](void (*run)(AppCore&, NodeID), bool details) {
         return [this, run, details] {
             refresh();
             const auto node = ModelCommands::selectedNode(model_);

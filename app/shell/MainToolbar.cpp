@@ -8,13 +8,14 @@
 #include "app/core/AppAppearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/ModelCommands.h"
+#include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
 #include "app/history/SpaceHistoryFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Commands.h"
-#include "app/shell/OfferedPages.h"
 #include "app/shell/ShortcutsWindow.h"
 
 namespace app {

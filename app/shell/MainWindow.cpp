@@ -13,6 +13,7 @@
 #define PARDLE_HAS_MAIN_TOOLBAR 1
 #endif
 #if __has_include("app/shell/MainMenus.h")
+#include "app/map/MapToolsFeature.h"
 #include "app/shell/MainMenus.h"
 #define PARDLE_HAS_MAIN_MENUS 1
 #endif

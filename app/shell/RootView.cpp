@@ -20,16 +20,20 @@
 #include <QVBoxLayout>
 
 #include "app/core/Appearance.h"
+#include "app/core/OfferedPages.h"
 #include "app/core/RunMode.h"
 #include "app/core/SmallControls.h"
 #include "app/inspector/InspectorView.h"
 #include "app/map/OverviewView.h"
 #include "app/monitor/SystemMonitorModel.h"
 #include "app/shell/AppModel.h"
-#include "app/shell/OfferedPages.h"
 #if __has_include("app/shell/SidebarView.h")
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/Symbols.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/SidebarView.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1
 #endif

@@ -8,9 +8,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/Appearance.h"
 #include "app/core/ModelCommands.h"
 #include "app/core/Symbols.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
 
 namespace app {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/core/MapColors.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/shell/AppModel.h"
 
 namespace app {

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/applications/ApplicationsPage.h"
+#include "app/map/MapToolsFeature.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
 
@@ -107,13 +109,13 @@ void openLeftovers(AppModel& model, std::optional<std::string> identifier, std::
             if (match != removed.end()) {
                 const std::string id = match->id;
                 live.applications().mutateApplicationsPage([&](ApplicationsPage& page) { page.removedSelection = id; });
-                if (live.environment().applications.beginLeftoverReview)
-                    live.environment().applications.beginLeftoverReview(live, id);
+                if (live.applications().environment().beginLeftoverReview)
+                    live.applications().environment().beginLeftoverReview(live, id);
             }
         }
         if (done) done();
     };
-    if (const auto& load = model.environment().applications.loadApplications) {
+    if (const auto& load = model.applications().environment().loadApplications) {
         load(model, true, std::move(lookUp));
     } else {
         lookUp();

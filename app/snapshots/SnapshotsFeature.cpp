@@ -6,8 +6,9 @@
 #include <algorithm>
 
 #include "app/cleanup/CleanupServices.h"
+#include "app/core/AppCore.h"
 #include "app/helper/HelperFeature.h"
-#include "app/shell/AppModel.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -167,7 +168,7 @@ void SnapshotsFeature::measureFreedSpace(std::int64_t before, bool allPurgeable,
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
     std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::snapshots);
-    QPointer<AppModel> guard(&model_);
+    QPointer<AppCore> guard(&model_);
     // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
     std::weak_ptr<const support::Clock> weakClock = model_.environment().clock;
     *step = [read = model_.environment().availableSpace, weakClock, main = model_.environment().mainExecutor, lane,

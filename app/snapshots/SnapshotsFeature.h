@@ -15,13 +15,13 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 class SnapshotsFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    explicit SnapshotsFeature(AppModel& model) : model_(model) {}
+    explicit SnapshotsFeature(AppCore& model) : model_(model) {}
 
     const SnapshotPage& snapshotPage() const { return snapshotPage_; }
     void setSnapshotPage(SnapshotPage value) {
@@ -56,7 +56,7 @@ Q_SIGNALS:
     void snapshotPageChanged();
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     std::uint64_t spaceReportReads_ = 0;
     SnapshotPage snapshotPage_;
 };

@@ -15,14 +15,15 @@
 #include <algorithm>
 
 #include "app/core/AppAppearance.h"
+#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
 #include "app/helper/HelperFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsPanes.h"
-#include "app/shell/AppModel.h"
 #include "app/snapshots/SnapshotsPresenter.h"
 
 namespace app {
@@ -125,7 +126,7 @@ QVariant SnapshotsTableModel::headerData(int section, Qt::Orientation orientatio
 
 // ---- the page ----
 
-SnapshotsView::SnapshotsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SnapshotsView::SnapshotsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("snapshotsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -204,8 +205,8 @@ SnapshotsView::SnapshotsView(AppModel& model, QWidget* parent) : QWidget(parent)
     bar->setContentsMargins(16, 10, 16, 10);
     layout->addWidget(bar);
 
-    for (auto signal : {&AppModel::spaceReportChanged, &AppModel::meterChanged, &AppModel::snapshotPageChanged,
-                        &AppModel::activityChanged})
+    for (auto signal : {&AppCore::spaceReportChanged, &AppCore::meterChanged, &AppCore::snapshotPageChanged,
+                        &AppCore::activityChanged})
         connect(&model_, signal, this, &SnapshotsView::refresh);
     connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &SnapshotsView::refresh);
     refresh();
@@ -566,7 +567,7 @@ void SnapshotsView::hideEvent(QHideEvent* event) {
 }
 
 void registerSnapshotsPage() {
-    viewFactories().pages[SidebarItem::snapshots] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    viewFactories().pages[SidebarItem::snapshots] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new SnapshotsView(model, parent);
     };
 }

@@ -21,7 +21,7 @@ class QTableView;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// The rows of the snapshots table: "Taken", "Made By", "Removed When Space Is Needed".
 class SnapshotsTableModel final : public QAbstractTableModel {
@@ -48,7 +48,7 @@ private:
 class SnapshotsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit SnapshotsView(AppModel& model, QWidget* parent = nullptr);
+    explicit SnapshotsView(AppCore& model, QWidget* parent = nullptr);
     ~SnapshotsView() override;
 
     QTableView* table() const { return table_; }
@@ -79,7 +79,7 @@ private:
     void pressRefresh();
     void listAgain();
 
-    AppModel& model_;
+    AppCore& model_;
     std::vector<SnapshotRow> rows_;
     std::vector<SnapshotRow> tableRows_;  ///< the rows the table was last given, in the page's order
     bool isRefreshing_ = false;

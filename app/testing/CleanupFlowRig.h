@@ -18,6 +18,7 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/core/NodePaint.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/TestEnvironment.h"
 #include "app/testing/TestKit.h"
@@ -133,24 +134,24 @@ struct FlowRig : ManualExecutors {
                                                             const auto& progress, std::stop_token stop) {
                 return (*runner)(steps, environment, progress, stop);
             };
-        env.hubs.hubCleanupTitle = [](const AppModel&, SidebarItem) { return std::string("Remove 2 Caches\u2026"); };
-        env.hubs.hubRowsForCleanup = [this](const AppModel&, SidebarItem) { return hubRows; };
-        env.hubs.selectedHubRows = [this](const AppModel&, SidebarItem) { return hubSelected; };
-        env.hubs.reviewHubRows = [this](AppModel&, SidebarItem, std::vector<HubRow>) { calls.push_back("hub"); };
-        env.hubs.refreshHubTools = [this](AppModel&) { calls.push_back("hubTools"); };
-        env.applications.canBeginUninstall = [this](const AppModel&) { return uninstallAllowed; };
-        env.applications.selectedApplication = [this](const AppModel&) { return chosenApp; };
-        env.applications.selectedRemovedApp = [this](const AppModel&) { return chosenRemovedApp; };
-        env.applications.isApplicationBlocked = [this](const AppModel&, const std::string& id) {
+        env.hubs.hubCleanupTitle = [](const AppCore&, SidebarItem) { return std::string("Remove 2 Caches\u2026"); };
+        env.hubs.hubRowsForCleanup = [this](const AppCore&, SidebarItem) { return hubRows; };
+        env.hubs.selectedHubRows = [this](const AppCore&, SidebarItem) { return hubSelected; };
+        env.hubs.reviewHubRows = [this](AppCore&, SidebarItem, std::vector<HubRow>) { calls.push_back("hub"); };
+        env.hubs.refreshHubTools = [this](AppCore&) { calls.push_back("hubTools"); };
+        env.applications.canBeginUninstall = [this](const AppCore&) { return uninstallAllowed; };
+        env.applications.selectedApplication = [this](const AppCore&) { return chosenApp; };
+        env.applications.selectedRemovedApp = [this](const AppCore&) { return chosenRemovedApp; };
+        env.applications.isApplicationBlocked = [this](const AppCore&, const std::string& id) {
             return blockedApps.count(id) > 0;
         };
-        env.applications.beginUninstall = [this](AppModel&, const std::string& id) {
+        env.applications.beginUninstall = [this](AppCore&, const std::string& id) {
             calls.push_back("uninstall:" + id);
         };
-        env.applications.beginLeftoverReview = [this](AppModel&, const std::string& id) {
+        env.applications.beginLeftoverReview = [this](AppCore&, const std::string& id) {
             calls.push_back("leftovers:" + id);
         };
-        env.applications.reloadApplications = [this](AppModel&) { calls.push_back("applications"); };
+        env.applications.reloadApplications = [this](AppCore&) { calls.push_back("applications"); };
         if (adjust) adjust(env);
         return env;
     }

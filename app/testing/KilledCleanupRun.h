@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/testing/CleanupFlowRig.h"
 #include "cleanup/run/CleanupRunner.h"
 

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/NodePaint.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/TestEnvironment.h"
 #include "app/testing/TestKit.h"

@@ -15,7 +15,7 @@ struct RegisteredPageViews {
     explicit RegisteredPageViews(std::set<SidebarItem> withViews = {allSidebarItems.begin(), allSidebarItems.end()})
         : pages(std::move(withViews)) {
         for (auto page : pages) {
-            viewFactories().pages[page] = [page](AppModel&, QWidget* parent) {
+            viewFactories().pages[page] = [page](AppCore&, QWidget* parent) {
                 auto* view = new QLabel(QString::fromUtf8(title(page).data(), qsizetype(title(page).size())), parent);
                 view->setObjectName(QStringLiteral("pageView"));
                 return view;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/scan/ScanFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/TestEnvironment.h"
@@ -178,7 +179,7 @@ struct ScanHarness {
             mountTableChanged = std::move(changed);
             return [] {};
         };
-        environment.cleanup.observeWorkspaceApps = [this](AppModel&) { calls.push_back("observeWorkspaceApps"); };
+        environment.cleanup.observeWorkspaceApps = [this](AppCore&) { calls.push_back("observeWorkspaceApps"); };
         return environment;
     }
 

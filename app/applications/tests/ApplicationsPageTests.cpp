@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/applications/ApplicationsFeature.h"
+#include "app/applications/ApplicationsPage.h"
 #include "app/applications/tests/ApplicationsRig.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/MapTools.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/UrlRoutes.h"
 
 namespace app {

@@ -92,7 +92,7 @@ struct ApplicationsRig : ManualExecutors {
             ++lastOpenedAsked;
             return std::optional(support::Date{1000});
         };
-        fillApplications(env);
+        fillApplications(env.applications);
         if (!realProcesses) {
             env.applications.runningInstances = [this] { return instances; };
             env.applications.terminateInstance = [this](const ApplicationsEnvironment::RunningInstance& instance,

@@ -13,7 +13,11 @@
 #include <iterator>
 #include <thread>
 
+#include "app/applications/ApplicationsFeature.h"
+#include "app/applications/ApplicationsPage.h"
 #include "app/applications/tests/ApplicationsRig.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/TestEnvironment.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "node-model/NodeTable.h"

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/CleanupFlowRig.h"
 #include "app/testing/KilledCleanupRun.h"
 

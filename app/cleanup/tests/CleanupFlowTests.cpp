@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/helper/HelperFeature.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/CleanupFlowRig.h"
 #include "app/testing/CleanupHarness.h"
 #include "helper-client/tests/FakeHelper.h"

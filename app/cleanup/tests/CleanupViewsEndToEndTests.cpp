@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlowCalls.h"
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/history/CleanupHistoryView.h"

@@ -13,15 +13,15 @@ CleanupViewsHarness::CleanupViewsHarness()
       }) {
     auto& table = cleanupFlowCalls();
     table = defaultCleanupFlowCalls();
-    auto record = [this](const char* name) { return [this, name](AppModel&) { calls.push_back(name); }; };
+    auto record = [this](const char* name) { return [this, name](AppCore&) { calls.push_back(name); }; };
     table.confirmCleanup = record("confirm");
     table.putBackReview = record("putBackReview");
     table.setUpHelper = record("setUpHelper");
-    table.stopCleanup = [this, stop = table.stopCleanup](AppModel& m) {
+    table.stopCleanup = [this, stop = table.stopCleanup](AppCore& m) {
         calls.push_back("stop");
         stop(m);
     };
-    table.putBackRun = [this](AppModel&, std::vector<cleanup::TrashedItem> items, std::string,
+    table.putBackRun = [this](AppCore&, std::vector<cleanup::TrashedItem> items, std::string,
                               std::function<void(CleanupFlowCalls::Results)> done) {
         putBacks.push_back(std::move(items));
         done(answer);

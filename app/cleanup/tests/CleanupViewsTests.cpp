@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlowCalls.h"
 #include "app/cleanup/CleanupResultView.h"
 #include "app/cleanup/CleanupReviewSheet.h"

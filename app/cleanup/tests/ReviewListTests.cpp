@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlowCalls.h"
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/cleanup/ReviewList.h"
@@ -15,6 +16,7 @@
 #include "app/cleanup/tests/CleanupViewsFixtures.h"
 #include "app/cleanup/tests/CleanupViewsHarness.h"
 #include "app/core/FormKit.h"
+#include "app/map/MapToolsFeature.h"
 
 namespace app {
 namespace {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/testing/CleanupFlowRig.h"
 #include "platform/apps/RunningApps.h"
 #include "support/testing/SleepingChild.h"

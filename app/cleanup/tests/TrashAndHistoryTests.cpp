@@ -10,6 +10,12 @@
 #include <fstream>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/applications/UninstallReview.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/helper/HelperFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/CleanupHarness.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRunner.h"
@@ -201,18 +207,18 @@ TEST(EmptyTrash, WhenItIsAllowed) {
     model->cleanup().setTrashSummary(full);
     EXPECT_TRUE(model->cleanup().canEmptyTrash());
     const std::vector<std::pair<const char*, std::function<void(AppModel&, bool)>>> blockers = {
-        {"scanning", [](AppModel& m, bool on) { m.scan().setActivity(on ? Activity::scanning : Activity::idle); }},
+        {"scanning", [](AppCore& m, bool on) { m.scan().setActivity(on ? Activity::scanning : Activity::idle); }},
         {"a review",
-         [](AppModel& m, bool on) { m.cleanup().setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
+         [](AppCore& m, bool on) { m.cleanup().setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
         {"an uninstall review",
-         [](AppModel& m, bool on) {
+         [](AppCore& m, bool on) {
              m.applications().setUninstallReview(on ? std::optional(UninstallReview{}) : std::nullopt);
          }},
-        {"emptying", [](AppModel& m, bool on) { m.cleanup().setIsEmptyingTrash(on); }},
-        {"putting back", [](AppModel& m, bool on) { m.cleanup().setIsPuttingBack(on); }},
-        {"updating the scan", [](AppModel& m, bool on) { m.scan().setIsUpdatingScan(on); }},
+        {"emptying", [](AppCore& m, bool on) { m.cleanup().setIsEmptyingTrash(on); }},
+        {"putting back", [](AppCore& m, bool on) { m.cleanup().setIsPuttingBack(on); }},
+        {"updating the scan", [](AppCore& m, bool on) { m.scan().setIsUpdatingScan(on); }},
         {"a moving item sheet",
-         [](AppModel& m, bool on) {
+         [](AppCore& m, bool on) {
              m.itemSheet().setSheet(on ? std::optional(ItemSheet{"id", "/x", std::nullopt, true}) : std::nullopt);
          }},
     };

@@ -11,6 +11,7 @@
 #include "app/history/HistoryServices.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/testing/ScanTestHarness.h"
 
@@ -33,7 +34,7 @@ struct HistoryHarness {
         auto environment = scan.environment();
         environment.isRunningTests = runningTests;
         environment.places.scanRoot = scanRoot;
-        useHistoryServices(environment);
+        useHistoryServices(environment.spaceHistory);
         return std::make_unique<AppModel>(scan.store(), scan.defaults(), std::nullopt, std::move(environment));
     }
     std::filesystem::path historyFolder() const {

@@ -17,6 +17,9 @@
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/history/WhatChangedView.h"
 #include "app/history/tests/HistoryFixtures.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/MainToolbar.h"
 #include "app/testing/ViewsHarness.h"
 #include "app/testing/WindowModelHarness.h"
@@ -62,7 +65,7 @@ struct Page {
             return store;
         };
         environment.spaceHistory.calendar = [] { return newYork(); };
-        if (withAgent) environment.panelAgent.setAgentEnabled = [this](AppModel&, bool on) { agentTurnedOn += on; };
+        if (withAgent) environment.panelAgent.setAgentEnabled = [this](AppCore&, bool on) { agentTurnedOn += on; };
         root = environment.places.context.root();
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),

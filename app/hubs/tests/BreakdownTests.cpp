@@ -7,9 +7,13 @@
 
 #include <set>
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/core/OfferedPages.h"
 #include "app/hubs/Breakdown.h"
 #include "app/hubs/BreakdownPresenter.h"
-#include "app/shell/OfferedPages.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/ModelFixture.h"
 
 namespace app {

@@ -27,13 +27,17 @@
 
 #include "app/core/EmptyState.h"
 #include "app/core/NodePaint.h"
+#include "app/core/OfferedPages.h"
 #include "app/hubs/Breakdown.h"
 #include "app/hubs/BreakdownView.h"
 #include "app/hubs/HubControls.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/hubs/NoScanView.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/NoScanView.h"
-#include "app/shell/OfferedPages.h"
 #include "app/testing/ModelFixture.h"
 #include "app/testing/ViewsHarness.h"
 #include "scanner/DiskScanner.h"
@@ -303,7 +307,7 @@ TEST(HubControls, TheBarChosenRowsReviewAndItsShortcut) {
     ModelFixture fixture;
     std::vector<std::vector<std::string>> reviewed;
     auto environment = fixture.environment();
-    environment.hubs.reviewHubRows = [&](AppModel&, SidebarItem, std::vector<HubRow> rows) {
+    environment.hubs.reviewHubRows = [&](AppCore&, SidebarItem, std::vector<HubRow> rows) {
         std::vector<std::string> ids;
         for (const auto& row : rows) ids.push_back(row.id);
         reviewed.push_back(ids);

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <thread>
 
+#include "app/hubs/HubValues.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/testing/ModelFixture.h"
 #include "platform/Logger.h"
 
@@ -39,7 +42,7 @@ struct HubRig : testing::ModelFixture {
             if (path == "/home/opened.iso") return support::Date{5};
             return std::nullopt;
         };
-        env.hubs.buildHubPages = [this](AppModel&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
+        env.hubs.buildHubPages = [this](AppCore&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
             builds.push_back(std::move(inputs));
             latched.push_back(std::move(done));
         };

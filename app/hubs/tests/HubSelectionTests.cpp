@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/cleanup/CleanupFeature.h"
+#include "app/hubs/HubValues.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/ModelFixture.h"
 #include "app/testing/TestEnvironment.h"
 #include "platform/desktop/DesktopApplications.h"
@@ -313,7 +316,7 @@ TEST(OpenApplication, LaunchesAnInstalledEntryAndNothingElse) {
 
     testing::ModelFixture fixture;
     auto environment = fixture.environment();
-    fillHubs(environment);
+    fillHubs(environment.hubs);
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
     EXPECT_TRUE(environment.hubs.canOpenApplication("org.example.Launched"));
     EXPECT_FALSE(environment.hubs.canOpenApplication("org.example.Unknown"));

@@ -6,6 +6,8 @@
 
 #include "app/hubs/HubControlsPresenter.h"
 #include "app/hubs/HubValues.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/ModelFixture.h"
 
 namespace app {

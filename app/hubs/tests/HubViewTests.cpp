@@ -14,14 +14,19 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/EmptyState.h"
+#include "app/core/OfferedPages.h"
 #include "app/core/ViewFactories.h"
 #include "app/hubs/HubBuilder.h"
 #include "app/hubs/HubControls.h"
 #include "app/hubs/HubTable.h"
 #include "app/hubs/HubView.h"
-#include "app/shell/NoScanView.h"
-#include "app/shell/OfferedPages.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/hubs/NoScanView.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/testing/ModelFixture.h"
 #include "app/testing/ViewsHarness.h"
 
@@ -38,7 +43,7 @@ struct Hub {
     std::function<void()> held;
     std::vector<std::string> copied;
     testing::ModelHarness harness{[this](AppModelEnvironment& env) {
-        env.hubs.buildHubPages = [this](AppModel&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
+        env.hubs.buildHubPages = [this](AppCore&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
             ++builds;
             HubPages pages = given ? *given : HubBuilder::buildPages(inputs);
             for (auto& [section, page] : pages) page.revision = inputs.document->revision;
@@ -273,7 +278,7 @@ TEST(HubView, AccessNeededOffersAllowAccessWhereTheSystemHasASettingsPage) {
             ++opened;
             return true;
         };
-        env.hubs.buildHubPages = [](AppModel&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
+        env.hubs.buildHubPages = [](AppCore&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
             HubPage page;
             page.needsAccess = "Protected.";
             page.revision = inputs.document->revision;
@@ -346,12 +351,12 @@ TEST(HubView, HeaderCommandLayoutsByWidthAndEnabling) {
         bool refresh;
     };
     const Case cases[] = {
-        {"scanning", [](AppModel& m) { m.scan().setActivity(Activity::scanning); },
-         [](AppModel& m) { m.scan().setActivity(Activity::idle); }, true},
-        {"review", [](AppModel& m) { m.cleanup().setReview(CleanupReview{}); },
-         [](AppModel& m) { m.cleanup().setReview(std::nullopt); }, false},
-        {"updating", [](AppModel& m) { m.scan().setIsUpdatingScan(true); },
-         [](AppModel& m) { m.scan().setIsUpdatingScan(false); }, true},
+        {"scanning", [](AppCore& m) { m.scan().setActivity(Activity::scanning); },
+         [](AppCore& m) { m.scan().setActivity(Activity::idle); }, true},
+        {"review", [](AppCore& m) { m.cleanup().setReview(CleanupReview{}); },
+         [](AppCore& m) { m.cleanup().setReview(std::nullopt); }, false},
+        {"updating", [](AppCore& m) { m.scan().setIsUpdatingScan(true); },
+         [](AppCore& m) { m.scan().setIsUpdatingScan(false); }, true},
     };
     for (const auto& c : cases) {
         c.set(hub.model());
@@ -656,7 +661,7 @@ TEST(HubView, OfferedWithABuilderAndARegisteredPage) {
     for (const SidebarItem page : {SidebarItem::installers, SidebarItem::largeFiles})
         EXPECT_TRUE(isPageOffered(hub.model(), page)) << rawValue(page);
     // A registered hub page without a data condition is offered only while something builds it.
-    viewFactories().pages[SidebarItem::caches] = [](AppModel& model, QWidget* parent) -> QWidget* {
+    viewFactories().pages[SidebarItem::caches] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new HubView(model, SidebarItem::caches, parent);
     };
     EXPECT_TRUE(isPageOffered(hub.model(), SidebarItem::caches));

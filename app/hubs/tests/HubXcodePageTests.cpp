@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/OfferedPages.h"
 #include "app/hubs/HubBuilder.h"
-#include "app/shell/OfferedPages.h"
 #include "app/testing/ModelFixture.h"
 #include "rules/tests/TestSupport.h"
 

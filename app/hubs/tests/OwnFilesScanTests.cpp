@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 
+#include "app/core/OfferedPages.h"
 #include "app/hubs/tests/OwnFilesFixtures.h"
-#include "app/shell/OfferedPages.h"
 #include "app/testing/ModelFixture.h"
 #include "platform/recent/RecentlyUsed.h"
 #include "scanner/DiskScanner.h"
@@ -68,7 +68,7 @@ std::vector<std::string> listed(const HubPage& page) {
 std::map<SidebarItem, bool> offered(std::shared_ptr<const ScanDocument> document) {
     testing::ModelFixture fixture;
     auto env = fixture.environment();
-    env.hubs.buildHubPages = [](AppModel&, HubBuildInputs, std::function<void(HubPages)>) {};
+    env.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, env);
     testing::ModelFixture::install(model, std::move(document));
     setPageViewLookup([](SidebarItem) { return true; });

@@ -14,6 +14,7 @@
 #include "app/inspector/ExplainRequests.h"
 #include "app/inspector/InspectorFeature.h"
 #include "app/inspector/tests/ScriptedExplainerModel.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/ModelFixture.h"
 #include "explainer/ExplanationStore.h"
 
@@ -42,7 +43,7 @@ struct ExplainRig {
         env.places.supportFolder = env.places.cacheFolder = fixture.folder.path() + "/Support";
         env.inspector.explainerModel = fake;
         env.inspector.explainerWriter = writer;
-        env.inspector.refreshExplainerAvailability = [](AppModel& m) { m.inspector().refreshExplainerAvailability(); };
+        env.inspector.refreshExplainerAvailability = [](AppCore& m) { m.inspector().refreshExplainerAvailability(); };
         env.inspector.installedApplication = [](const std::string& id) -> std::optional<std::string> {
             if (id == "org.example.Editor") return "Editor";
             return std::nullopt;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/inspector/BestGuessSection.h"
 #include "app/inspector/ExplainRequests.h"
@@ -21,6 +22,9 @@
 #include "app/inspector/InspectorFeature.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/tests/ScriptedExplainerModel.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/PageViewsForTests.h"
 #include "explainer/OnDeviceExplainer.h"
@@ -244,7 +248,7 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
         environment.places.supportFolder = environment.places.cacheFolder = folder.path() + "/Support";
         environment.inspector.explainerModel = fake;
         environment.inspector.explainerWriter = writer;
-        environment.inspector.refreshExplainerAvailability = [](AppModel& m) {
+        environment.inspector.refreshExplainerAvailability = [](AppCore& m) {
             m.inspector().refreshExplainerAvailability();
         };
         environment.announce = [&](const std::string& text) { announced.push_back(text); };
@@ -372,7 +376,7 @@ TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
         environment.inspector.explainerModel = std::make_shared<const explainer::OnDeviceExplainer>(
             support::durationFromSeconds(60), explainer::LocalModelSettings{server.address(), {}});
         environment.inspector.explainerWriter = writer;
-        environment.inspector.refreshExplainerAvailability = [](AppModel& m) {
+        environment.inspector.refreshExplainerAvailability = [](AppCore& m) {
             m.inspector().refreshExplainerAvailability();
         };
         environment.announce = [&](const std::string& text) { announced.push_back(text); };

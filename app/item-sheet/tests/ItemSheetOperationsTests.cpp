@@ -9,9 +9,14 @@
 #include <fstream>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/item-sheet/ItemSheetModel.h"
 #include "app/item-sheet/ItemSheetTexts.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/testing/CleanupHarness.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
@@ -61,18 +66,17 @@ TEST(ItemSheetOperations, OpensOnlyWhenNothingElseIsShown) {
         std::int64_t node;  // -1: the node "free.txt"
     };
     const Case cases[] = {
-        {"no document", [](AppModel& m) { m.scan().setDocument(nullptr); }, 1},
-        {"node beyond the tree", [](AppModel&) {}, 10'000},
+        {"no document", [](AppCore& m) { m.scan().setDocument(nullptr); }, 1},
+        {"node beyond the tree", [](AppCore&) {}, 10'000},
         {"a sheet is open",
-         [](AppModel& m) {
+         [](AppCore& m) {
              m.itemSheet().setSheet(ItemSheet{"other", "/Users/bob", {}, false});
          },
          -1},
-        {"a review is open", [](AppModel& m) { m.cleanup().setReview(CleanupReview{}); }, -1},
-        {"an uninstall review is open", [](AppModel& m) { m.applications().setUninstallReview(UninstallReview{}); },
-         -1},
-        {"onboarding", [](AppModel& m) { m.settings().setShowsOnboarding(true); }, -1},
-        {"access issues", [](AppModel& m) { m.settings().setShowsAccessIssues(true); }, -1},
+        {"a review is open", [](AppCore& m) { m.cleanup().setReview(CleanupReview{}); }, -1},
+        {"an uninstall review is open", [](AppCore& m) { m.applications().setUninstallReview(UninstallReview{}); }, -1},
+        {"onboarding", [](AppCore& m) { m.settings().setShowsOnboarding(true); }, -1},
+        {"access issues", [](AppCore& m) { m.settings().setShowsAccessIssues(true); }, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,10 +146,10 @@ TEST(ItemSheetOperations, BusyAndCommandTitles) {
     EXPECT_FALSE(model->itemSheet().isItemSheetBusy());
 
     const std::pair<const char*, std::function<void(AppModel&, bool)>> flags[] = {
-        {"moving", [](AppModel& m, bool on) { m.itemSheet().mutateSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
-        {"scanning", [](AppModel& m, bool on) { m.scan().setActivity(on ? Activity::scanning : Activity::idle); }},
-        {"analyzing", [](AppModel& m, bool on) { m.scan().setActivity(on ? Activity::analyzing : Activity::idle); }},
-        {"updating the scan", [](AppModel& m, bool on) { m.scan().setIsUpdatingScan(on); }},
+        {"moving", [](AppCore& m, bool on) { m.itemSheet().mutateSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
+        {"scanning", [](AppCore& m, bool on) { m.scan().setActivity(on ? Activity::scanning : Activity::idle); }},
+        {"analyzing", [](AppCore& m, bool on) { m.scan().setActivity(on ? Activity::analyzing : Activity::idle); }},
+        {"updating the scan", [](AppCore& m, bool on) { m.scan().setIsUpdatingScan(on); }},
     };
     for (const auto& [name, set] : flags) {
         SCOPED_TRACE(name);
@@ -176,17 +180,17 @@ TEST(ItemSheetOperations, MovesAreRefusedSilently) {
         std::int64_t revision = 1;
     };
     const Case cases[] = {
-        {"an older revision", [](AppModel&) {}, "free.txt", 0},
-        {"no sheet", [](AppModel& m) { m.itemSheet().setSheet(std::nullopt); }},
-        {"already moving", [](AppModel& m) { m.itemSheet().mutateSheet([](auto& s) { s->isMoving = true; }); }},
-        {"scanning", [](AppModel& m) { m.scan().setActivity(Activity::scanning); }},
-        {"updating the scan", [](AppModel& m) { m.scan().setIsUpdatingScan(true); }},
-        {"putting back", [](AppModel& m) { m.cleanup().setIsPuttingBack(true); }},
-        {"emptying the Trash", [](AppModel& m) { m.cleanup().setIsEmptyingTrash(true); }},
-        {"whole item only", [](AppModel&) {}, "cmd/x"},
-        {"managed", [](AppModel&) {}, "man"},
-        {"protected key folder", [](AppModel&) {}, ".ssh"},
-        {"the scan root", [](AppModel&) {}, ""},
+        {"an older revision", [](AppCore&) {}, "free.txt", 0},
+        {"no sheet", [](AppCore& m) { m.itemSheet().setSheet(std::nullopt); }},
+        {"already moving", [](AppCore& m) { m.itemSheet().mutateSheet([](auto& s) { s->isMoving = true; }); }},
+        {"scanning", [](AppCore& m) { m.scan().setActivity(Activity::scanning); }},
+        {"updating the scan", [](AppCore& m) { m.scan().setIsUpdatingScan(true); }},
+        {"putting back", [](AppCore& m) { m.cleanup().setIsPuttingBack(true); }},
+        {"emptying the Trash", [](AppCore& m) { m.cleanup().setIsEmptyingTrash(true); }},
+        {"whole item only", [](AppCore&) {}, "cmd/x"},
+        {"managed", [](AppCore&) {}, "man"},
+        {"protected key folder", [](AppCore&) {}, ".ssh"},
+        {"the scan root", [](AppCore&) {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,15 +254,15 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
         return review;
     };
     const std::pair<const char*, std::function<void(AppModel&, bool)>> flags[] = {
-        {"moving", [](AppModel& m, bool on) { m.itemSheet().mutateSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
-        {"putting back", [](AppModel& m, bool on) { m.cleanup().setIsPuttingBack(on); }},
-        {"emptying the Trash", [](AppModel& m, bool on) { m.cleanup().setIsEmptyingTrash(on); }},
+        {"moving", [](AppCore& m, bool on) { m.itemSheet().mutateSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
+        {"putting back", [](AppCore& m, bool on) { m.cleanup().setIsPuttingBack(on); }},
+        {"emptying the Trash", [](AppCore& m, bool on) { m.cleanup().setIsEmptyingTrash(on); }},
         {"a review checks",
-         [](AppModel& m, bool on) { m.cleanup().setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
+         [](AppCore& m, bool on) { m.cleanup().setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
         {"a review runs",
-         [&](AppModel& m, bool on) { m.cleanup().setReview(on ? std::optional(running()) : std::nullopt); }},
+         [&](AppCore& m, bool on) { m.cleanup().setReview(on ? std::optional(running()) : std::nullopt); }},
         {"an uninstall runs",
-         [](AppModel& m, bool on) {
+         [](AppCore& m, bool on) {
              m.applications().setUninstallReview(
                  on ? std::optional(UninstallReview::of("a.b", UninstallReview::Phase::running())) : std::nullopt);
          }},
@@ -298,7 +302,7 @@ struct HomeRig {
         fs::create_directories(trash + "/files");
         fs::create_directories(trash + "/info");
         auto environment = harness.environment();
-        environment.hubs.refreshHubTools = [this](AppModel&) { ++hubRefreshes; };
+        environment.hubs.refreshHubTools = [this](AppCore&) { ++hubRefreshes; };
         model = harness.model(std::nullopt, std::move(environment));
         model->windowUndoManager = undo;
     }
@@ -507,7 +511,7 @@ struct PackagesRig : HomeRig {
     /// `toolOutput`, `toolStatus`: what the tool says and ends with after emptying the folder.
     PackagesRig(bool userCanRun, int launcherStatus, const std::string& toolOutput = {}, int toolStatus = 0) {
         auto environment = harness.environment();
-        environment.hubs.refreshHubTools = [this](AppModel&) { ++hubRefreshes; };
+        environment.hubs.refreshHubTools = [this](AppCore&) { ++hubRefreshes; };
         environment.cleanup.canRunCommand = [userCanRun](const cleanup::CleanupStep&) { return userCanRun; };
         environment.cleanup.runCleanupSteps = [this](const auto& steps, const cleanup::CleanupEnvironment& given,
                                                      const auto& progress, std::stop_token stop) {

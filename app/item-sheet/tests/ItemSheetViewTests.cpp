@@ -15,8 +15,11 @@
 
 #include "app/core/PreviewPanel.h"
 #include "app/item-sheet/ItemPathList.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/item-sheet/ItemSheetParts.h"
 #include "app/item-sheet/ItemSheetView.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/TestEnvironment.h"
 #include "cleanup/restore/PutBack.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/core/OfferedPages.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/map/MapPagePresenter.h"
-#include "app/shell/OfferedPages.h"
 #include "app/testing/ModelFixture.h"
 
 namespace app {
@@ -271,7 +271,7 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     ModelFixture fixture;
     auto environment = fixture.environment();
     // The hub pages are offered only where something builds them.
-    environment.hubs.buildHubPages = [](AppModel&, HubBuildInputs, std::function<void(HubPages)>) {};
+    environment.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
     auto model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
                                             std::nullopt, environment);
     ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));

@@ -9,11 +9,13 @@
 #include <QTest>
 
 #include "app/core/EmptyState.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/FileOutline.h"
 #include "app/map/HighlightSection.h"
 #include "app/map/MapPane.h"
 #include "app/map/OverviewView.h"
 #include "app/map/SearchResultsView.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/testing/ModelFixture.h"
 #include "app/testing/ScannedHome.h"
 #include "app/testing/ViewsHarness.h"

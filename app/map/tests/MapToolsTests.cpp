@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/testing/ModelFixture.h"
 
 namespace app {
@@ -295,16 +296,16 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
         return report;
     };
     const std::vector<std::pair<const char*, Edit>> edits = {
-        {"a cleanup run's moves", [&](AppModel& model) { model.scan().relocateMovedItems(movedReport(), {}); }},
-        {"a put back or an emptied Trash (the edit gate)", [&](AppModel& model) { model.scan().editScan(removeNpm); }},
+        {"a cleanup run's moves", [&](AppCore& model) { model.scan().relocateMovedItems(movedReport(), {}); }},
+        {"a put back or an emptied Trash (the edit gate)", [&](AppCore& model) { model.scan().editScan(removeNpm); }},
         {"relocations applied directly",
-         [&](AppModel& model) { model.scan().applyRelocations(removeNpm(*model.scan().document())); }},
+         [&](AppCore& model) { model.scan().applyRelocations(removeNpm(*model.scan().document())); }},
         {"an item-sheet move",
-         [&](AppModel& model) {
+         [&](AppCore& model) {
              model.itemSheet().finishItemSheetMove(movedReport(), {}, ".npm", "sheet",
                                                    model.scan().document()->revision);
          }},
-        {"a folder rescan", [&](AppModel& model) { model.scan().rescanFolder(NodeID::root); }},
+        {"a folder rescan", [&](AppCore& model) { model.scan().rescanFolder(NodeID::root); }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);

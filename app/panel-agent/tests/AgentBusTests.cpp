@@ -16,6 +16,7 @@
 #include "app/panel-agent/AgentServices.h"
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "app/scan/ScanLocations.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/UrlRoutes.h"
 #include "app/testing/ScanTestHarness.h"
 #include "platform/notices/NoticeCenter.h"
@@ -65,7 +66,8 @@ struct TemporaryHome {
         auto environment = harness.environment();
         environment.bundleIdentifier = identifier;
         environment.places.fixtureRoot = fixtureRoot;
-        fillAgentServices(environment, PARDLE_AGENT_EXECUTABLE, platform::makeSessionBusNoticeCenter());
+        fillAgentServices(environment, environment.panelAgent, environment.settings, PARDLE_AGENT_EXECUTABLE,
+                          platform::makeSessionBusNoticeCenter());
         EXPECT_TRUE(environment.settings.offersMenuBarPage);
         return std::make_unique<AppModel>(harness.store(), harness.defaults(), std::nullopt, std::move(environment));
     }
@@ -102,7 +104,7 @@ TEST(AgentBus, UnderAFixtureRootTheRealAgentRunsAndTurningItOffReleasesItsName) 
     TemporaryHome home;
     const QString agentName = QString::fromStdString(appIdentifier + ".agent");
     auto model = home.model(appIdentifier, home.harness.folder.path());
-    model->environment().panelAgent.refreshAgentState(*model);
+    model->panelAgent().environment().refreshAgentState(*model);
     home.harness.pump();
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);
 

@@ -8,6 +8,7 @@
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/settings/AccessGuidance.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/testing/ScanTestHarness.h"
 #include "platform/Logger.h"
 #include "platform/notices/NoticeCenter.h"
@@ -30,7 +31,7 @@ struct AgentFakes {
     std::shared_ptr<platform::NoticeCenter> notices = platform::makeInProcessNoticeCenter();
 
     void fill(AppModelEnvironment& environment) {
-        useAgentServices(environment, notices);
+        useAgentServices(environment, environment.panelAgent, notices);
         auto& seams = environment.panelAgent;
         seams.loginItem = loginItem;
         seams.runningAgentApps = [this] { return running; };
@@ -72,7 +73,7 @@ TEST(AgentState, TheLoginItemsStatusTheSettingsAndTheHiddenItemAreReadAndTheProb
         {0, Status::off}, {1, Status::running}, {2, Status::needsApproval}, {3, Status::off}, {-1, Status::off}};
     for (const auto& [code, status] : cases) {
         harness.fakes.loginItem->setStatus(code);
-        model->environment().panelAgent.refreshAgentState(*model);
+        model->panelAgent().environment().refreshAgentState(*model);
         harness.scan.pump();
         EXPECT_EQ(model->panelAgent().agent().status, status) << code;
     }
@@ -88,11 +89,11 @@ TEST(AgentState, UnderAFixtureRootTheRunningCopiesCountAndUnderATestRunNothingIs
     harness.fixtureRoot = harness.scan.folder.path();
     auto model = harness.model();
     harness.fakes.loginItem->setStatus(1);
-    model->environment().panelAgent.refreshAgentState(*model);
+    model->panelAgent().environment().refreshAgentState(*model);
     harness.scan.pump();
     EXPECT_EQ(model->panelAgent().agent().status, Status::off);
     harness.fakes.running = {":1.7"};
-    model->environment().panelAgent.refreshAgentState(*model);
+    model->panelAgent().environment().refreshAgentState(*model);
     harness.scan.pump();
     EXPECT_EQ(model->panelAgent().agent().status, Status::running);
     EXPECT_TRUE(harness.fakes.loginItem->calls().empty());
@@ -101,9 +102,9 @@ TEST(AgentState, UnderAFixtureRootTheRunningCopiesCountAndUnderATestRunNothingIs
     testRun.runningTests = true;
     testRun.fakes.loginItem->setStatus(1);
     auto quiet = testRun.model();
-    quiet->environment().panelAgent.refreshAgentState(*quiet);
+    quiet->panelAgent().environment().refreshAgentState(*quiet);
     quiet->settings().setAgentEnabled(true);
-    quiet->environment().panelAgent.restartAgentAfterUpdate(*quiet);
+    quiet->panelAgent().environment().restartAgentAfterUpdate(*quiet);
     testRun.scan.pump();
     EXPECT_EQ(quiet->panelAgent().agent().status, Status::off);
     EXPECT_TRUE(testRun.fakes.loginItem->calls().empty());
@@ -163,7 +164,7 @@ TEST(AgentSwitch, UnderAFixtureRootOnLaunchesTheEmbeddedAgentAndOffAsksEveryCopy
     EXPECT_EQ(model->panelAgent().agent().problem, "The agent couldn't be started.");
 
     harness.fakes.running = {":1.4", ":1.9"};
-    model->environment().panelAgent.refreshAgentState(*model);
+    model->panelAgent().environment().refreshAgentState(*model);
     harness.scan.pump();
     model->settings().setAgentEnabled(false);
     // Off at once, without waiting for the copies to go; they are asked on the agent's lane.
@@ -218,8 +219,8 @@ TEST(AgentRestart, TheRestartTable) {
         harness.fakes.loginItem->setStatus(c.status);
         if (c.fails) harness.fakes.loginItem->setFailure(platform::ServiceError{"register", 1, "refused"});
         auto model = harness.model();
-        model->environment().panelAgent.refreshAgentState(*model);
-        model->environment().panelAgent.restartAgentAfterUpdate(*model);
+        model->panelAgent().environment().refreshAgentState(*model);
+        model->panelAgent().environment().restartAgentAfterUpdate(*model);
         harness.scan.pump();
         const auto calls = harness.fakes.loginItem->calls();
         const bool restarted = std::find(calls.begin(), calls.end(), "register") != calls.end();
@@ -242,7 +243,7 @@ TEST(AgentRestart, NothingHappensUnderAFixtureRoot) {
     auto defaults = harness.defaults();
     ASSERT_TRUE(defaults.setBool("agentRestartPending", true));
     auto model = harness.model();
-    model->environment().panelAgent.restartAgentAfterUpdate(*model);
+    model->panelAgent().environment().restartAgentAfterUpdate(*model);
     harness.scan.pump();
     EXPECT_TRUE(harness.fakes.loginItem->calls().empty());
     EXPECT_EQ(harness.defaults().stringValue("lastLaunchedBuild"), std::nullopt);

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "app/core/LiveScanMap.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/ScanTestHarness.h"
 #include "scanner/Walker.h"

@@ -3,6 +3,9 @@
 #include <fstream>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/applications/UninstallReview.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/ScanTestHarness.h"

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "app/hubs/HubsFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/testing/CleanupHarness.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "platform/Logger.h"

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/applications/UninstallReview.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/ScanTestHarness.h"
@@ -275,11 +278,11 @@ TEST(ModelScan, RefusedWhileBusy) {
         std::function<void(AppModel&)> busy;
     };
     const std::vector<Case> cases{
-        {"loading", [](AppModel& m) { m.scan().setActivity(Activity::loading); }},
-        {"analyzing", [](AppModel& m) { m.scan().setActivity(Activity::analyzing); }},
-        {"a cleanup review", [](AppModel& m) { m.cleanup().setReview(CleanupReview{}); }},
-        {"an uninstall review", [](AppModel& m) { m.applications().setUninstallReview(UninstallReview{}); }},
-        {"a scan update", [](AppModel& m) { m.scan().setIsUpdatingScan(true); }},
+        {"loading", [](AppCore& m) { m.scan().setActivity(Activity::loading); }},
+        {"analyzing", [](AppCore& m) { m.scan().setActivity(Activity::analyzing); }},
+        {"a cleanup review", [](AppCore& m) { m.cleanup().setReview(CleanupReview{}); }},
+        {"an uninstall review", [](AppCore& m) { m.applications().setUninstallReview(UninstallReview{}); }},
+        {"a scan update", [](AppCore& m) { m.scan().setIsUpdatingScan(true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

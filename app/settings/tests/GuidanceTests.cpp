@@ -9,8 +9,11 @@
 #include "app/core/Preview.h"
 #include "app/map/MapPagePresenter.h"
 #include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/AccessGuidance.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/settings/SettingsPanes.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "app/testing/WindowModelHarness.h"
 #include "support/NumberFormat.h"
 
@@ -110,7 +113,7 @@ TEST(OnboardingTest, ContinueMarksThePanelPageSeenAndTurnsTheAgentOnOnlyWhenAske
         auto environment_calls = std::make_shared<std::vector<bool>>();
         // The agent services' seam, as the program fills it.
         auto model = modelWith(harness, [environment_calls](AppModelEnvironment& environment) {
-            environment.panelAgent.setAgentEnabled = [environment_calls](AppModel&, bool value) {
+            environment.panelAgent.setAgentEnabled = [environment_calls](AppCore&, bool value) {
                 environment_calls->push_back(value);
             };
         });

@@ -8,10 +8,15 @@
 #include <fstream>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/helper/HelperFeature.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/TestEnvironment.h"
 #include "platform/services/IdentityManifest.h"

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/applications/UninstallReview.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/Commands.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/testing/WindowModelHarness.h"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/scan/ScanLocations.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/ScanTestHarness.h"
 #include "platform/Logger.h"

@@ -31,10 +31,12 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/UninstallReviewSheet.h"
 #include "app/applications/tests/ApplicationsRig.h"
+#include "app/core/OfferedPages.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/item-sheet/ItemSheetView.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/OfferedPages.h"
 #include "app/shell/tests/MacWords.h"
 #include "app/testing/ModelFixture.h"
 #include "app/testing/ScannedHome.h"
@@ -99,7 +101,7 @@ struct Walk {
         environment.scan.loadCatalog = [] {
             return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(testing::realCatalog());
         };
-        fillApplications(environment);
+        fillApplications(environment.applications);
         environment.applications.runningInstances = [] {
             return std::vector<ApplicationsEnvironment::RunningInstance>{};
         };

@@ -12,8 +12,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/ModelAsync.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanAsync.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/TestEnvironment.h"
 #include "rules/tests/TestSupport.h"

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/testing/ModelFixture.h"
 
 namespace app {

@@ -6,9 +6,10 @@
 
 #include <set>
 
+#include "app/core/OfferedPages.h"
 #include "app/inspector/InspectorCardModels.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/OfferedPages.h"
 #include "app/shell/ToolbarItems.h"
 #include "app/testing/WindowModelHarness.h"
 

@@ -39,12 +39,12 @@ TEST(Presentation, InspectorSubjectPerPage) {
     auto environment = fixture.environment();
     std::vector<HubRow> hubRows;
     std::optional<std::string> application, removedApp;
-    environment.hubs.selectedHubRows = [&](const AppModel&, SidebarItem page) {
+    environment.hubs.selectedHubRows = [&](const AppCore&, SidebarItem page) {
         EXPECT_EQ(page, SidebarItem::caches);
         return hubRows;
     };
-    environment.applications.selectedApplication = [&](const AppModel&) { return application; };
-    environment.applications.selectedRemovedApp = [&](const AppModel&) { return removedApp; };
+    environment.applications.selectedApplication = [&](const AppCore&) { return application; };
+    environment.applications.selectedRemovedApp = [&](const AppCore&) { return removedApp; };
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
 
     // The map page: nothing without a document or while scanning; the selection, else the focus.

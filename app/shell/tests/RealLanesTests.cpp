@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hubs/Breakdown.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/testing/ModelFixture.h"
 #include "support/SerialQueue.h"
 

@@ -17,9 +17,14 @@
 #include <fstream>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/applications/UninstallReview.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
 #include "app/history/SpaceHistoryFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/MainMenus.h"
 #include "app/shell/MainToolbar.h"
 #include "app/shell/ShortcutsWindow.h"

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "app/core/AppAppearance.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/shell/ToolbarItems.h"
 #include "app/testing/WindowModelHarness.h"
 

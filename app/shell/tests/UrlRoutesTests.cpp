@@ -60,7 +60,7 @@ struct RoutesHarness {
 
     std::unique_ptr<AppModel> model() {
         auto environment = scan.environment();
-        environment.applications.loadApplications = [this](AppModel& model, bool force, std::function<void()> done) {
+        environment.applications.loadApplications = [this](AppCore& model, bool force, std::function<void()> done) {
             EXPECT_TRUE(force);
             ++loads;
             // The load ends later, on the main thread, with the page read again.
@@ -69,12 +69,12 @@ struct RoutesHarness {
                 done();
             });
         };
-        environment.applications.beginLeftoverReview = [this](AppModel&, const std::string& id) {
+        environment.applications.beginLeftoverReview = [this](AppCore&, const std::string& id) {
             reviews.push_back(id);
         };
         return std::make_unique<AppModel>(scan.store(), scan.defaults(), std::nullopt, std::move(environment));
     }
-    static void environment_post(AppModel& model, std::function<void()> work) {
+    static void environment_post(AppCore& model, std::function<void()> work) {
         model.environment().mainExecutor->post(std::move(work));
     }
 };

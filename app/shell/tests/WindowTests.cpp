@@ -17,11 +17,17 @@
 #include <QToolButton>
 #include <fstream>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/Appearance.h"
 #include "app/core/ViewFactories.h"
+#include "app/helper/HelperFeature.h"
 #include "app/inspector/InspectorView.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/map/OverviewView.h"
 #include "app/monitor/SystemMonitorModel.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
@@ -102,7 +108,7 @@ TEST(RootView, ShowsThePageOfTheSectionWithItsTitleAndGivesOtherPagesFreshStateO
     EXPECT_EQ(root.titleLabel()->text(), "Map");
 
     int made = 0;
-    viewFactories().pages[SidebarItem::docker] = [&made](AppModel&, QWidget* parent) {
+    viewFactories().pages[SidebarItem::docker] = [&made](AppCore&, QWidget* parent) {
         ++made;
         auto* page = new QLabel(QStringLiteral("docker page"), parent);
         return page;
@@ -134,7 +140,7 @@ TEST(AppShell, ComingBackToTheApplicationReadsAccessAndTheHelperAgain) {
     int explainerReads = 0;
     ModelHarness harness([&](AppModelEnvironment& environment) {
         environment.settings.accessProbe = [&access](const std::string&) { return access; };
-        environment.inspector.refreshExplainerAvailability = [&explainerReads](AppModel&) { ++explainerReads; };
+        environment.inspector.refreshExplainerAvailability = [&explainerReads](AppCore&) { ++explainerReads; };
         environment.settings.watchAppActivation = watchApplicationActivation;
     });
     auto& model = *harness.model;

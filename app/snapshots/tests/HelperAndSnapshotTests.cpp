@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/helper/HelperFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "app/testing/CleanupHarness.h"
 #include "helper-protocol/HelperWire.h"
 #include "support/SerialQueue.h"

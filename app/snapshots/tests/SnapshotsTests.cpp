@@ -10,6 +10,8 @@
 #include <ctime>
 
 #include "app/helper/HelperFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "app/snapshots/SnapshotsPresenter.h"
 #include "app/testing/CleanupHarness.h"
 #include "helper-protocol/HelperWire.h"

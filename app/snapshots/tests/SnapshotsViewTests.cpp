@@ -19,11 +19,13 @@
 #include <QTest>
 #include <fstream>
 
+#include "app/core/OfferedPages.h"
 #include "app/core/ViewFactories.h"
 #include "app/helper/HelperFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/MainMenus.h"
-#include "app/shell/OfferedPages.h"
 #include "app/shell/WindowActions.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "app/snapshots/SnapshotsView.h"
 #include "app/testing/CleanupHarness.h"
 #include "app/testing/ViewsHarness.h"

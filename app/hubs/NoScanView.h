@@ -12,13 +12,13 @@ class QProgressBar;
 
 namespace app {
 
-class AppModel;
+class AppCore;
 class EmptyState;
 
 class NoScanView final : public QStackedWidget {
     Q_OBJECT
 public:
-    explicit NoScanView(AppModel& model, QWidget* parent = nullptr);
+    explicit NoScanView(AppCore& model, QWidget* parent = nullptr);
 
     /// Shows the model's current state.
     void refresh();
@@ -28,7 +28,7 @@ public:
     QLabel* busyLabel() const { return busyLabel_; }
 
 private:
-    AppModel& model_;
+    AppCore& model_;
     NoScanState state_;
     EmptyState* invitation_;
     QWidget* progress_;

@@ -11,7 +11,7 @@
 
 namespace app {
 
-class AppModel;
+class AppCore;
 
 /// Answers whether a view for the page exists.
 using PageViewLookup = std::function<bool(SidebarItem)>;
@@ -20,17 +20,16 @@ using PageViewLookup = std::function<bool(SidebarItem)>;
 void setPageViewLookup(PageViewLookup lookup);
 bool hasPageView(SidebarItem page);
 
-/// What a page needs of the model besides its view; pages without an entry need nothing. A new
-/// page with data only some computers hold adds its condition here.
-using PageDataCondition = std::function<bool(const AppModel&)>;
-const std::map<SidebarItem, PageDataCondition>& pageDataConditions();
+/// What a page needs of the model besides its view (`AppCore::holdsPageData`, with the conditions
+/// of app/shell/PageData.cpp): the data only some computers hold.
+using PageDataCondition = std::function<bool(const AppCore&)>;
 
 /// True when the page has a view and its data condition, if any, holds.
-bool isPageOffered(const AppModel& model, SidebarItem page);
+bool isPageOffered(const AppCore& model, SidebarItem page);
 /// The same rule as a predicate over the model, for the presenters that take one.
-PageFilter offeredPages(const AppModel& model);
+PageFilter offeredPages(const AppCore& model);
 /// Shows the page when it is offered; a page that is not (a stale shortcut, a route) changes
 /// nothing. True when the page is shown.
-bool openPage(AppModel& model, SidebarItem page);
+bool openPage(AppCore& model, SidebarItem page);
 
 }  // namespace app

@@ -1,15 +1,15 @@
-#include "app/shell/NoScanView.h"
+#include "app/hubs/NoScanView.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
-#include "app/shell/AppModel.h"
 
 namespace app {
 
-NoScanView::NoScanView(AppModel& model, QWidget* parent) : QStackedWidget(parent), model_(model) {
+NoScanView::NoScanView(AppCore& model, QWidget* parent) : QStackedWidget(parent), model_(model) {
     setObjectName(QStringLiteral("noScan"));
     invitation_ = new EmptyState(
         "internaldrive", QStringLiteral("No Scan Yet"), QStringLiteral("Scan your system disk to see this."),
@@ -31,7 +31,7 @@ NoScanView::NoScanView(AppModel& model, QWidget* parent) : QStackedWidget(parent
     layout->addStretch(1);
     addWidget(progress_);
 
-    for (auto signal : {&AppModel::activityChanged, &AppModel::documentChanged, &AppModel::statusChanged})
+    for (auto signal : {&AppCore::activityChanged, &AppCore::documentChanged, &AppCore::statusChanged})
         connect(&model_, signal, this, &NoScanView::refresh);
     refresh();
 }

@@ -1,4 +1,4 @@
-#include "app/core/FileTypes.h"
+#include "app/hubs/FileTypes.h"
 
 #include <QMimeDatabase>
 #include <QMimeType>

@@ -1,24 +1,21 @@
-#include "app/shell/OfferedPages.h"
+// The data the pages of only some computers need: a page without an entry needs nothing beyond
+// its view. A new page with data only some computers hold adds its condition here.
 
 #include <algorithm>
 #include <string_view>
 
 #include "app/hubs/BreakdownPresenter.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
-#include "app/snapshots/SnapshotPage.h"
 
 namespace app {
 
 namespace {
 
-PageViewLookup& lookup() {
-    static PageViewLookup installed;
-    return installed;
-}
-
 /// Whether the scan found an item of a rule in one of the groups.
 PageDataCondition foundGroups(std::initializer_list<std::string_view> groups) {
-    return [groups = std::vector<std::string_view>(groups)](const AppModel& model) {
+    return [groups = std::vector<std::string_view>(groups)](const AppCore& model) {
         const auto& document = model.scan().document();
         if (!document) return false;
         const auto& rules = document->analysis.catalog().rules();
@@ -31,21 +28,11 @@ PageDataCondition foundGroups(std::initializer_list<std::string_view> groups) {
 
 }  // namespace
 
-void setPageViewLookup(PageViewLookup installed) {
-    lookup() = std::move(installed);
-}
-
-bool hasPageView(SidebarItem page) {
-    if (page == SidebarItem::overview) return true;
-    const auto& installed = lookup();
-    return installed && installed(page);
-}
-
 const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
     static const std::map<SidebarItem, PageDataCondition> conditions = {
         // The local snapshots the space report lists, or its error listing them (a Mac's report only).
         {SidebarItem::snapshots,
-         [](const AppModel& model) {
+         [](const AppCore& model) {
              const auto& report = model.scan().spaceReport();
              return report && (!report->snapshots.empty() || report->snapshotError.has_value());
          }},
@@ -58,23 +45,12 @@ const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
     return conditions;
 }
 
-bool isPageOffered(const AppModel& model, SidebarItem page) {
-    if (!hasPageView(page)) return false;
+bool AppModel::holdsPageData(SidebarItem page) const {
     // The hub pages show what their builder made: none is offered while nothing builds them.
-    if (isHub(page) && !model.environment().hubs.buildHubPages) return false;
+    if (isHub(page) && !hubs().environment().buildHubPages) return false;
     const auto& conditions = pageDataConditions();
     const auto condition = conditions.find(page);
-    return condition == conditions.end() || condition->second(model);
-}
-
-PageFilter offeredPages(const AppModel& model) {
-    return [&model](SidebarItem page) { return isPageOffered(model, page); };
-}
-
-bool openPage(AppModel& model, SidebarItem page) {
-    if (!isPageOffered(model, page)) return false;
-    model.setSection(page);
-    return true;
+    return condition == conditions.end() || condition->second(*this);
 }
 
 }  // namespace app

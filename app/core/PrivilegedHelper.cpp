@@ -1,4 +1,4 @@
-#include "app/helper/PrivilegedHelper.h"
+#include "app/core/PrivilegedHelper.h"
 
 #include "app/core/RunMode.h"
 #include "platform/bundle/BundleInfo.h"

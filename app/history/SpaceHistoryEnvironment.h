@@ -1,0 +1,30 @@
+#pragma once
+// What the space history feature takes from its surroundings. The standard environment fills each seam with this
+// system's own; tests replace them.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/ModelTypes.h"
+#include "app/core/ScanDocument.h"
+#include "app/history/HistoryCalendar.h"
+#include "app/history/HistoryPage.h"
+#include "space-accounting/SpaceReport.h"
+
+namespace app {
+
+class AppCore;
+
+/// What the space history feature takes from its surroundings (each default answers nothing).
+struct SpaceHistoryEnvironment {
+    /// Records a finished scan of the scan root in the space history (filled by the history services).
+    std::function<void(AppCore&, std::shared_ptr<const ScanDocument>,
+                       const std::optional<space_accounting::SpaceReport>&)>
+        recordScanInHistory;
+    /// The calendar days are counted in; the current locale's in the current zone when none.
+    std::function<HistoryCalendar()> calendar;
+};
+
+}  // namespace app
