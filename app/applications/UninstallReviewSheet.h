@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/applications/CheckRows.h"
 #include "app/applications/UninstallSheetPresenter.h"
-#include "app/core/CheckRows.h"
 
 class QLabel;
 class QProgressBar;

@@ -14,8 +14,8 @@
 
 #include "app/bench/OffscreenApplication.h"
 #include "app/core/MapTools.h"
-#include "app/core/PreviewPanel.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/map/PreviewPanel.h"
 #include "app/settings/AccessGuidance.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AppModel.h"

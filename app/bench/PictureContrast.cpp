@@ -15,7 +15,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "app/core/CheckRows.h"
+#include "app/applications/CheckRows.h"
 
 namespace app_bench {
 

@@ -4,9 +4,8 @@
 
 namespace app {
 
-AppCore::AppCore(SnapshotStore store, platform::UserDefaults defaults,
-                 std::optional<PrivilegedHelper> privilegedHelper, std::unique_ptr<CoreEnvironment> environment,
-                 QObject* parent)
+AppCore::AppCore(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,
+                 std::unique_ptr<CoreEnvironment> environment, QObject* parent)
     : ObservedModel(parent),
       environment_(std::move(environment)),
       store_(std::move(store)),

@@ -16,11 +16,11 @@
 
 #include "app/core/MapTools.h"
 #include "app/core/ModelTypes.h"
+#include "app/hubs/HubValues.h"
 #include "dev-data/Ollama.h"
 #include "dev-data/ToolQuery.h"
 #include "rules/PathContext.h"
 #include "support/Date.h"
-#include "app/hubs/HubValues.h"
 
 namespace app {
 

@@ -13,7 +13,6 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
-#include "app/core/ModelCommands.h"
 #include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
 #include "app/history/SpaceHistoryFeature.h"
@@ -21,6 +20,7 @@
 #include "app/inspector/BestGuessSection.h"
 #include "app/inspector/InspectorCards.h"
 #include "app/inspector/InspectorFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
@@ -56,12 +56,12 @@ InspectorContext inspectorContext(AppCore& model) {
         live.mapTools().setSearchText(std::string());
         live.mapTools().select(node);
     });
-    context.revealInFileManager = on([](AppCore& live, NodeID node) { ModelCommands::revealInFiles(live, node); });
-    context.quickLook = on([](AppCore& live, NodeID node) { ModelCommands::quickLook(live, node); });
+    context.revealInFileManager = on([](AppCore& live, NodeID node) { live.revealInFileManager(node); });
+    context.quickLook = on([](AppCore& live, NodeID node) { live.mapTools().quickLook(node); });
     context.copyPath = on([](AppCore& live, NodeID node) { live.copyPath(node); });
-    context.canRescanFolder = [m](NodeID node) { return m && ModelCommands::canRescanFolder(*m, node); };
-    context.rescanFolder = on([](AppCore& live, NodeID node) { ModelCommands::rescanFolder(live, node); });
-    context.highlightSafeToRemove = on([](AppCore& live) { ModelCommands::highlightSafeToRemove(live); });
+    context.canRescanFolder = [m](NodeID node) { return m && m->scan().canRescanFolder(node); };
+    context.rescanFolder = on([](AppCore& live, NodeID node) { live.scan().rescanFolder(node); });
+    context.highlightSafeToRemove = on([](AppCore& live) { live.mapTools().highlightSafeToRemove(); });
     context.removableMatchTitle = [m](NodeID node) -> std::optional<std::string> {
         if (!m) return std::nullopt;
         const auto match = m->cleanup().removableMatch(node);
@@ -72,10 +72,10 @@ InspectorContext inspectorContext(AppCore& model) {
         if (const auto match = live.cleanup().removableMatch(node))
             live.cleanup().beginCleanupReview(std::vector<std::int64_t>{*match});
     });
-    context.canPerformCleanupCommand = [m] { return m && ModelCommands::canPerformCleanupCommand(*m); };
-    context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
-    context.performCleanupCommand = on([](AppCore& live) { ModelCommands::performCleanupCommand(live); });
-    context.openItemSheet = on([](AppCore& live, NodeID node) { ModelCommands::openItemSheet(live, node); });
+    context.canPerformCleanupCommand = [m] { return m && m->cleanup().canPerformCleanupCommand(); };
+    context.cleanupCommandTitle = [m] { return m ? m->cleanup().cleanupCommandTitle() : std::string(); };
+    context.performCleanupCommand = on([](AppCore& live) { live.cleanup().performCleanupCommand(); });
+    context.openItemSheet = on([](AppCore& live, NodeID node) { live.itemSheet().openItemSheet(node); });
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;

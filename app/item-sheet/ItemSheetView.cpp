@@ -21,11 +21,11 @@
 #include "app/core/Labels.h"
 #include "app/core/MapTools.h"
 #include "app/core/Preview.h"
-#include "app/core/PreviewPanel.h"
 #include "app/core/ViewFactories.h"
 #include "app/item-sheet/ItemPathList.h"
 #include "app/item-sheet/ItemSheetParts.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/map/PreviewPanel.h"
 #include "app/scan/ScanFeature.h"
 #include "support/NumberFormat.h"
 

@@ -1,7 +1,7 @@
 #include "app/settings/GuidanceViews.h"
 
-#include "app/core/PreviewPanel.h"
 #include "app/core/ViewFactories.h"
+#include "app/map/PreviewPanel.h"
 #include "app/settings/AccessIssuesDialog.h"
 #include "app/settings/OnboardingDialog.h"
 #include "app/settings/SettingsWindow.h"

@@ -2,11 +2,11 @@
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/MapColors.h"
-#include "app/core/ModelCommands.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/settings/UpdateFeed.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/ModelCommands.h"
 
 namespace app {
 

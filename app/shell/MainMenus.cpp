@@ -10,7 +10,6 @@
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/Feedback.h"
 #include "app/core/FormKit.h"
-#include "app/core/ModelCommands.h"
 #include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
@@ -18,6 +17,7 @@
 #include "app/settings/SettingsFeature.h"
 #include "app/settings/UpdateFeed.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/ModelCommands.h"
 
 namespace app {
 

@@ -7,7 +7,6 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/core/AppAppearance.h"
 #include "app/core/FormKit.h"
-#include "app/core/ModelCommands.h"
 #include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
@@ -16,6 +15,7 @@
 #include "app/map/MapToolsFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Commands.h"
+#include "app/shell/ModelCommands.h"
 #include "app/shell/ShortcutsWindow.h"
 
 namespace app {

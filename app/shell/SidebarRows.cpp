@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/ModelCommands.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/ModelCommands.h"
 #include "support/NumberFormat.h"
 
 namespace app {

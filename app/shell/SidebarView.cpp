@@ -10,11 +10,11 @@
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/Appearance.h"
-#include "app/core/ModelCommands.h"
 #include "app/core/Symbols.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/ModelCommands.h"
 
 namespace app {
 

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/PreviewPanel.h"
 #include "app/item-sheet/ItemPathList.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/item-sheet/ItemSheetParts.h"
 #include "app/item-sheet/ItemSheetView.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/map/PreviewPanel.h"
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/testing/TestEnvironment.h"

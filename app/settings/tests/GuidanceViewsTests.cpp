@@ -22,9 +22,9 @@
 #include <fstream>
 
 #include "app/core/FinderPathBar.h"
-#include "app/core/PreviewPanel.h"
 #include "app/helper/HelperFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/map/PreviewPanel.h"
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/AccessIssuesDialog.h"

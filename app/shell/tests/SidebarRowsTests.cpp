@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/ModelCommands.h"
+#include "app/shell/ModelCommands.h"
 #include "app/shell/SidebarRows.h"
 #include "app/testing/WindowModelHarness.h"
 #include "platform/volumes/VolumeFacts.h"

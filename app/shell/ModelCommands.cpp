@@ -1,4 +1,4 @@
-#include "app/core/ModelCommands.h"
+#include "app/shell/ModelCommands.h"
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/item-sheet/ItemSheetFeature.h"

@@ -1,4 +1,4 @@
-#include "app/core/CheckRows.h"
+#include "app/applications/CheckRows.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

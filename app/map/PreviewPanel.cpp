@@ -1,4 +1,4 @@
-#include "app/core/PreviewPanel.h"
+#include "app/map/PreviewPanel.h"
 
 #include <QApplication>
 #include <QBuffer>
