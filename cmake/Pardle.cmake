@@ -158,6 +158,24 @@ function(pardle_module target)
   pardle_precompile_module(${target} ${uses_qt} ${ARG_SOURCES})
 endfunction()
 
+# pardle_app_folder(<target> SOURCES ... [PUBLIC_HEADERS ...] [PUBLIC ...] [PRIVATE ...])
+#   A folder of the application (app/core, a feature's folder, app/shell): a library module as above.
+#   PUBLIC_HEADERS names the headers of the folder that the other folders of the application may
+#   include (the headers of app/core all are); the others are the folder's own, and
+#   scripts/check-architecture.sh fails on a folder that includes another's own header.
+function(pardle_app_folder target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "pardle_app_folder(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(header IN LISTS ARG_PUBLIC_HEADERS)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+      message(FATAL_ERROR "pardle_app_folder(${target}): the public header ${header} is not in the folder")
+    endif()
+  endforeach()
+  pardle_module(${target} SOURCES ${ARG_SOURCES} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+endfunction()
+
 # pardle_strict_warnings(<target>...): holds the targets' own code to PARDLE_STRICT_WARNING_FLAGS,
 # unless the folder turned PARDLE_STRICT_WARNINGS off.
 function(pardle_strict_warnings)

@@ -15,6 +15,10 @@
 #      operators of a value (`friend bool operator==`), and a source that defines the operations of
 #      one feature calls no other feature's writers (`set…`, `mutate…`); what changes two features
 #      goes through a coordinating operation of the model or a signal.
+#   6. The application's folders: app/core includes no other folder of the application, nothing
+#      includes app/shell (the model and the window around the features), and a feature's folder
+#      includes of another feature only the headers that one lists as PUBLIC_HEADERS in its
+#      CMakeLists.txt (pardle_app_folder).
 #   scripts/check-architecture.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -109,5 +113,32 @@ while IFS= read -r file; do
     grep -v -E "\b$own\(\)\s*(\.|->)\s*(set|mutate)[A-Z]" |
     grep -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' || true)
 done < <(checked 'app/*.cpp')
+
+# ---- 6. the application's folders ----
+
+# The public headers of each folder of the application, from its CMakeLists.txt.
+declare -A public=()
+for list in app/*/CMakeLists.txt; do
+  folder=$(basename "$(dirname "$list")")
+  public[$folder]=" $(awk '/^ *PUBLIC_HEADERS/ { on = 1; next } on && /^ *[A-Z_]+( |$)/ { on = 0 } on { gsub(/[()]/, ""); printf "%s ", $1 }' "$list")"
+done
+while IFS=: read -r file line used header; do
+  folder=${file#app/}
+  folder=${folder%%/*}
+  [ "$used" = "$folder" ] && continue
+  [ -f "app/$used/CMakeLists.txt" ] || continue
+  if [ "$folder" = core ]; then
+    echo "architecture: $file:$line: app/core includes app/$used/$header; what every feature shares includes no feature" >&2
+    status=1
+  elif [ "$used" = shell ]; then
+    echo "architecture: $file:$line: includes app/shell/$header; only the program itself uses the shell" >&2
+    status=1
+  elif [ "$used" != core ] && [[ "${public[$used]}" != *" $header "* ]]; then
+    echo "architecture: $file:$line: includes app/$used/$header, which app/$used keeps to itself;" \
+      "list it under PUBLIC_HEADERS in app/$used/CMakeLists.txt if other features are to use it" >&2
+    status=1
+  fi
+done < <(checked 'app/*.cpp' 'app/*.h' | grep -v '^app/[^/]*\.cpp$' | xargs -r grep -n -o -E '^\s*#\s*include\s*"app/[a-z-]+/[A-Za-z0-9_]+\.h"' |
+  sed -E 's/^([^:]+):([0-9]+):.*"app\/([a-z-]+)\/([^"]+)"$/\1:\2:\3:\4/')
 
 exit $status
