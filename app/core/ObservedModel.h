@@ -135,4 +135,11 @@ protected:
     }
 };
 
+/// Connects each of the sender's signals to the receiver's slot (or functor), in the order given:
+/// what one view redraws on any of a feature's changes.
+template <class Sender, class Receiver, class Slot, class... Signals>
+void connectEach(const Sender* sender, const Receiver* receiver, Slot slot, Signals... signals) {
+    (QObject::connect(sender, signals, receiver, slot), ...);
+}
+
 }  // namespace app

@@ -174,7 +174,7 @@ TEST(AppModel, SettingsReadTable) {
 TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     Harness harness;
     auto model = harness.model();
-    QSignalSpy access(model.get(), &AppModel::accessChanged);
+    QSignalSpy access(&model->settings(), &SettingsFeature::accessChanged);
     QSignalSpy will(model.get(), &AppModel::willChange);
     QSignalSpy did(model.get(), &AppModel::didChange);
     model->settings().setAccess(FullDiskAccessStatus::unknown);
@@ -186,7 +186,7 @@ TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     EXPECT_EQ(will.at(0).at(0).toInt(), static_cast<int>(AppModel::Property::access));
     EXPECT_EQ(did.count(), 1);
 
-    QSignalSpy changes(model.get(), &AppModel::changesChanged);
+    QSignalSpy changes(&model->scan(), &ScanFeature::changesChanged);
     model->scan().setChanges(Changes::changed(3));
     model->scan().setChanges(Changes::changed(3));
     model->scan().setChanges(Changes::changed(4));
@@ -209,21 +209,21 @@ TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
 TEST(AppModel, PropertiesWithoutEqualityAndChangesInPlaceAlwaysNotify) {
     Harness harness;
     auto model = harness.model();
-    QSignalSpy document(model.get(), &AppModel::documentChanged);
+    QSignalSpy document(&model->scan(), &ScanFeature::documentChanged);
     model->scan().setDocument(nullptr);
     model->scan().setDocument(nullptr);
     EXPECT_EQ(document.count(), 2);
 
-    QSignalSpy review(model.get(), &AppModel::reviewChanged);
+    QSignalSpy review(&model->cleanup(), &CleanupFeature::reviewChanged);
     model->cleanup().setReview(CleanupReview{});
     model->cleanup().mutateReview([](std::optional<CleanupReview>& r) { r->revision = r->revision; });
     EXPECT_EQ(review.count(), 2);
 
-    QSignalSpy sheet(model.get(), &AppModel::itemSheetChanged);
+    QSignalSpy sheet(&model->itemSheet(), &ItemSheetFeature::sheetChanged);
     model->itemSheet().mutateSheet([](std::optional<ItemSheet>&) {});
     EXPECT_EQ(sheet.count(), 1);
 
-    QSignalSpy live(model.get(), &AppModel::liveChanged);
+    QSignalSpy live(&model->scan(), &ScanFeature::liveChanged);
     model->scan().setLive(std::nullopt);
     EXPECT_EQ(live.count(), 1);
 }
@@ -231,7 +231,7 @@ TEST(AppModel, PropertiesWithoutEqualityAndChangesInPlaceAlwaysNotify) {
 TEST(AppModel, PersistedSettingsAreWrittenAfterEveryAssignment) {
     Harness harness;
     auto model = harness.model();
-    QSignalSpy inspector(model.get(), &AppModel::showsInspectorChanged);
+    QSignalSpy inspector(&model->mapTools(), &MapToolsFeature::showsInspectorChanged);
     model->mapTools().setShowsInspector(false);  // unchanged: written, nobody notified
     EXPECT_EQ(inspector.count(), 0);
     EXPECT_EQ(harness.defaults().boolValue("showsInspector"), false);
@@ -287,8 +287,8 @@ TEST(AppModel, SizeModeStepRebuildsTablesAndSearchesEvenWhenUnchanged) {
     model->mapTools().setSearchText("report");
     harness.runAll();
     const int searchesBefore = harness.searches;
-    QSignalSpy mode(model.get(), &AppModel::sizeModeChanged);
-    QSignalSpy tables(model.get(), &AppModel::tablesChanged);
+    QSignalSpy mode(&model->mapTools(), &MapToolsFeature::sizeModeChanged);
+    QSignalSpy tables(&model->scan(), &ScanFeature::tablesChanged);
     model->mapTools().setSizeMode(SizeMode::allocated);
     harness.runAll();
     EXPECT_EQ(mode.count(), 0);
