@@ -56,8 +56,17 @@ class CleanupUndoTarget;
 struct CleanupServices;
 struct ExplainerServices;
 
+// The observed properties of the model itself, in declaration order, numbered from 0 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_CORE_PROPERTIES(PROPERTY) \
+    PROPERTY(alert) \
+    PROPERTY(section)
+// clang-format on
+
 class AppCore : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_CORE_PROPERTIES, 0)
 
 public:
     using Task = std::optional<std::stop_source>;

@@ -40,9 +40,17 @@ private:
     std::vector<std::function<void(const Opened&)>> waiting_;
 };
 
+// The observed properties of the panel agent feature's model, in declaration order, numbered from 900 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_PANEL_AGENT_PROPERTIES(PROPERTY) \
+    PROPERTY(agent)
+// clang-format on
+
 /// The panel agent's state, observed, and the shared history store.
 class PanelAgentFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_PANEL_AGENT_PROPERTIES, 900)
 
 public:
     explicit PanelAgentFeature(const PanelAgentEnvironment& environment) : environment_(environment) {}

@@ -30,6 +30,10 @@ public:
              AppModelEnvironment environment, QObject* parent = nullptr);
     ~AppModel() override;
 
+    /// The name of an observed property of the model or of one of its features by its number (as
+    /// `willChange` and `didChange` give it); an empty text for a number no property has.
+    static std::string_view propertyName(int propertyID);
+
     /// What the model takes from its surroundings, each feature's seams included.
     const AppModelEnvironment& environment() const {
         return static_cast<const AppModelEnvironment&>(AppCore::environment());

@@ -12,12 +12,14 @@
 #include "app/helper/HelperFeature.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/inspector/InspectorFeature.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "app/testing/TestEnvironment.h"
 #include "platform/services/IdentityManifest.h"
 #include "rules/tests/TestSupport.h"
@@ -183,7 +185,7 @@ TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     model->settings().setAccess(FullDiskAccessStatus::granted);
     EXPECT_EQ(access.count(), 1);
     ASSERT_EQ(will.count(), 1);
-    EXPECT_EQ(will.at(0).at(0).toInt(), static_cast<int>(AppModel::Property::access));
+    EXPECT_EQ(will.at(0).at(0).toInt(), SettingsFeature::propertyID(SettingsFeature::Property::access));
     EXPECT_EQ(did.count(), 1);
 
     QSignalSpy changes(&model->scan(), &ScanFeature::changesChanged);
@@ -203,7 +205,37 @@ TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     model->hubs().setHubSelection({{SidebarItem::caches, {"a"}}});
     model->hubs().setHubSelection({{SidebarItem::caches, {"a"}}});
     EXPECT_EQ(hub.count(), 1);
-    EXPECT_EQ(propertyName(AppModel::Property::hubSelection), "hubSelection");
+    EXPECT_EQ(AppModel::propertyName(will.at(0).at(0).toInt()), "access");
+}
+
+// Each model numbers its properties from its own first number: no two properties of the model and
+// its features share a number, and every number names its property.
+TEST(AppModel, EveryObservedPropertyHasANumberOfItsOwn) {
+    std::map<int, std::string> seen;
+    const auto add = [&seen]<class Model>(const Model*) {
+        for (int place = 0; place < Model::propertyCount; ++place) {
+            const int id = Model::firstPropertyID + place;
+            const auto name = std::string(Model::propertyNames[static_cast<std::size_t>(place)]);
+            EXPECT_TRUE(seen.emplace(id, name).second) << name << " and " << seen[id] << " share " << id;
+            EXPECT_EQ(AppModel::propertyName(id), name);
+        }
+    };
+    add(static_cast<const AppCore*>(nullptr));
+    add(static_cast<const ScanFeature*>(nullptr));
+    add(static_cast<const MapToolsFeature*>(nullptr));
+    add(static_cast<const CleanupFeature*>(nullptr));
+    add(static_cast<const ItemSheetFeature*>(nullptr));
+    add(static_cast<const SettingsFeature*>(nullptr));
+    add(static_cast<const ApplicationsFeature*>(nullptr));
+    add(static_cast<const HubsFeature*>(nullptr));
+    add(static_cast<const SpaceHistoryFeature*>(nullptr));
+    add(static_cast<const PanelAgentFeature*>(nullptr));
+    add(static_cast<const InspectorFeature*>(nullptr));
+    add(static_cast<const HelperFeature*>(nullptr));
+    add(static_cast<const SnapshotsFeature*>(nullptr));
+    EXPECT_EQ(seen.size(), 55u);
+    EXPECT_EQ(AppModel::propertyName(HubsFeature::propertyID(HubsFeature::Property::hubSelection)), "hubSelection");
+    EXPECT_EQ(AppModel::propertyName(-1), "");
 }
 
 TEST(AppModel, PropertiesWithoutEqualityAndChangesInPlaceAlwaysNotify) {
