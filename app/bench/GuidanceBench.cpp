@@ -129,10 +129,13 @@ BENCHMARK(BM_PreviewLargeJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 void BM_OpenSettingsWindow(benchmark::State& state) {
     Model harness;
+    auto& model = *harness.model;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto window = std::make_unique<app::SettingsWindow>(*harness.model);
+        auto window = std::make_unique<app::SettingsWindow>(model, model.settings(), model.panelAgent(), model.helper(),
+                                                            model.cleanup(), model.applications(), model.snapshots(),
+                                                            model.itemSheet());
         window->show();
         const QPixmap painted = window->grab();
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);

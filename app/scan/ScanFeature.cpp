@@ -57,7 +57,7 @@ void ScanFeature::editScan(RelocationBuilder build, Done done) {
     if (!gateConnected_) {
         gateConnected_ = true;
         // Whoever releases isUpdatingScan (an edit, a folder rescan) lets the next edit in.
-        connect(&model_, &AppCore::isUpdatingScanChanged, this, [this] {
+        connect(this, &ScanFeature::isUpdatingScanChanged, this, [this] {
             if (!isUpdatingScan_) editScan({}, {});
         });
     }
