@@ -110,7 +110,7 @@ void BM_PreviewLargeJpeg(benchmark::State& state) {
     QWidget window;
     window.resize(800, 600);
     window.show();
-    new app::PreviewHost(*harness.model, &window);
+    new app::PreviewHost(harness.model->mapTools(), &window);
     auto& panel = app::PreviewPanel::shared();
     int id = 0;
     for (auto _ : state) {

@@ -62,7 +62,7 @@ ItemSheetView::ItemSheetView(AppCore& model, ItemSheetFeature& itemSheet, const 
     setMinimumSize(960, 660);
     // The sheet serves the previews asked for while it is up: the main window's host leaves them
     // to it.
-    new PreviewHost(model_, this);
+    new PreviewHost(model_.mapTools(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -11,7 +11,9 @@ namespace app {
 
 void registerGuidanceViews() {
     auto& factories = viewFactories();
-    factories.previewer = [](AppCore& model, QWidget* parent) -> QWidget* { return new PreviewHost(model, parent); };
+    factories.previewer = [](AppCore& model, QWidget* parent) -> QWidget* {
+        return new PreviewHost(model.mapTools(), parent);
+    };
     factories.sheets[SheetKind::onboarding] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new OnboardingDialog(model.settings(), model.scan(), parent);
     };

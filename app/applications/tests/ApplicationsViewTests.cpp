@@ -231,7 +231,8 @@ TEST(ApplicationsViews, TheInspectorShowsBothCardsAndStartsTheirReviews) {
     AppModel& model = rig.start();
     model.setSection(SidebarItem::applications);
     model.applications().mutateApplicationsPage([&](ApplicationsPage& p) { p.selection = rig.editor; });
-    InspectorView view(model);
+    InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
+                       model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model);
     view.resize(360, 700);
     view.show();
     view.refresh();

@@ -326,7 +326,7 @@ TEST(ItemSheetView, APreviewAskedForInsideTheSheetIsShownByTheSheet) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box"));
     QWidget window;
-    auto* mainHost = new PreviewHost(*rig.model, &window);
+    auto* mainHost = new PreviewHost(rig.model->mapTools(), &window);
     window.resize(400, 300);
     window.show();
     QDialog sheet(&window);

@@ -118,7 +118,7 @@ TEST(PreviewPanelView, RequestsOpenSwitchAndClose) {
     const std::string text = harness.file("notes.txt", "first line\nsecond line\n");
     const std::string other = harness.file("other.txt", "other\n");
     QWidget window;
-    auto* host = new PreviewHost(*harness.model, &window);
+    auto* host = new PreviewHost(harness.model->mapTools(), &window);
     window.resize(400, 300);
     window.show();
     auto& panel = PreviewPanel::shared();
@@ -143,7 +143,7 @@ TEST(PreviewPanelView, RequestsOpenSwitchAndClose) {
     sheet.show();
     harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(text), "4"});
     EXPECT_FALSE(panel.isVisible());
-    auto* sheetHost = new PreviewHost(*harness.model, &sheet);
+    auto* sheetHost = new PreviewHost(harness.model->mapTools(), &sheet);
     harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(text), "5"});
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.controller(), sheetHost);
