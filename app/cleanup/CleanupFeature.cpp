@@ -512,11 +512,12 @@ namespace {
 void whenScanIsFree(AppCore& model, std::function<void()> work) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     auto shared = std::make_shared<std::function<void()>>(std::move(work));
-    *connection = QObject::connect(&model, &AppCore::isUpdatingScanChanged, &model, [&model, connection, shared] {
-        if (model.scan().isUpdatingScan()) return;
-        QObject::disconnect(*connection);
-        (*shared)();
-    });
+    *connection =
+        QObject::connect(&model.scan(), &ScanFeature::isUpdatingScanChanged, &model, [&model, connection, shared] {
+            if (model.scan().isUpdatingScan()) return;
+            QObject::disconnect(*connection);
+            (*shared)();
+        });
 }
 
 /// Scans the folders again, one after another, each through the edit gate, and adopts each result.

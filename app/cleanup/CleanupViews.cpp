@@ -11,10 +11,10 @@ namespace app {
 void registerCleanupViews() {
     auto& factories = viewFactories();
     factories.sheets[SheetKind::cleanupReview] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new CleanupReviewSheet(model, parent);
+        return new CleanupReviewSheet(model.cleanup(), model.helper(), model.mapTools(), model.scan(), parent);
     };
     factories.sheets[SheetKind::emptyTrash] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new EmptyTrashConfirmation(model, parent);
+        return new EmptyTrashConfirmation(model.cleanup(), model.helper(), model.mapTools(), model, parent);
     };
     factories.cleanupHistoryWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new CleanupHistoryView(model, parent);

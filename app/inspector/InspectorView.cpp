@@ -246,9 +246,11 @@ void InspectorView::refresh() {
     QWidget* appCard = nullptr;
     const auto& page = applications_.applicationsPage();
     if (content_.kind == Kind::app) {
-        if (const auto* row = page.row(content_.id)) appCard = new AppCard(model_, *row);
+        if (const auto* row = page.row(content_.id))
+            appCard = new AppCard(model_.applications(), model_.mapTools(), model_, *row);
     } else if (content_.kind == Kind::removedApp) {
-        if (const auto* removed = page.removedApp(content_.id)) appCard = new RemovedAppCard(model_, *removed);
+        if (const auto* removed = page.removedApp(content_.id))
+            appCard = new RemovedAppCard(model_.applications(), model_.mapTools(), model_, *removed);
     }
     const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
     // The old card may hold the focused control, or the one whose click led here: it leaves view

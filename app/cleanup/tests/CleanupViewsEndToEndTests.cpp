@@ -36,7 +36,7 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     ASSERT_TRUE(rig.runUntil(
         [&] { return model->cleanup().review() && model->cleanup().review()->phase.kind == Kind::ready; }));
 
-    CleanupReviewSheet sheet(*model);
+    CleanupReviewSheet sheet(model->cleanup(), model->helper(), model->mapTools(), model->scan());
     sheet.show();
     processEvents();
     auto* main = sheet.findChild<QPushButton*>(QStringLiteral("mainAction"));
