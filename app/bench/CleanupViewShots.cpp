@@ -267,7 +267,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
     {
         World world;
         world.model->cleanup().setHistory(historyRuns());
-        CleanupHistoryView view(*world.model);
+        CleanupHistoryView view(world.model->cleanup(), world.model->scan(), world.model->itemSheet(), *world.model);
         view.resize(820, 520);
         view.show();
         flushEvents();

@@ -17,7 +17,7 @@ void registerCleanupViews() {
         return new EmptyTrashConfirmation(model.cleanup(), model.helper(), model.mapTools(), model, parent);
     };
     factories.cleanupHistoryWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new CleanupHistoryView(model, parent);
+        return new CleanupHistoryView(model.cleanup(), model.scan(), model.itemSheet(), model, parent);
     };
 }
 

@@ -104,8 +104,7 @@ void BreakdownPresenter::showInOverview(AppCore& model, NodeID node) {
     model.mapTools().select(node);
 }
 
-std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppCore& model, SidebarItem section) {
-    const auto& hubs = model.hubs();
+std::optional<BreakdownRowKey> BreakdownPresenter::selection(const HubsFeature& hubs, SidebarItem section) {
     switch (section) {
         case SidebarItem::developerData:
             return hubs.developerSelection();
@@ -116,8 +115,7 @@ std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppCore& mode
     }
 }
 
-void BreakdownPresenter::setSelection(AppCore& model, SidebarItem section, std::optional<BreakdownRowKey> key) {
-    auto& hubs = model.hubs();
+void BreakdownPresenter::setSelection(HubsFeature& hubs, SidebarItem section, std::optional<BreakdownRowKey> key) {
     switch (section) {
         case SidebarItem::developerData:
             hubs.setDeveloperSelection(std::move(key));

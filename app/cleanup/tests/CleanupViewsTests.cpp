@@ -366,7 +366,8 @@ TEST(CleanupHistoryView, PutBackSelectedOrAllRevealAndTheSelectionAcrossReloads)
     newer.stillInTrash.erase(newer.record.trashed[2].trashPath);
     const auto older = runOf("old", 1781784000, {trashedItem("z", 1)});
     harness.model->cleanup().setHistory({newer, older});
-    CleanupHistoryView view(*harness.model);
+    CleanupHistoryView view(harness.model->cleanup(), harness.model->scan(), harness.model->itemSheet(),
+                            *harness.model);
     view.resize(820, 520);
     view.show();
     processEvents();
@@ -437,7 +438,8 @@ TEST(CleanupHistoryView, TheCommandsPopoverWaitsHalfASecondAfterClosing) {
     run.record.commands = {commandOutcome({"/usr/bin/docker", "image", "prune"}, 100, 10),
                            commandOutcome({"/usr/bin/gone"}, 1, 1, CleanupProblem::toolNotFound)};
     harness.model->cleanup().setHistory({run});
-    CleanupHistoryView view(*harness.model);
+    CleanupHistoryView view(harness.model->cleanup(), harness.model->scan(), harness.model->itemSheet(),
+                            *harness.model);
     view.show();
     processEvents();
     auto* button = view.detail()->commandsButton();
