@@ -255,47 +255,8 @@ Q_SIGNALS:
     void statusChanged();
     /// Something asked for the settings window (the panel agent's "Settings…").
     void settingsRequested();
-    void activityChanged();
-    void liveChanged();
-    void documentChanged();
-    void meterChanged();
-    void spaceReportChanged();
-    void accessChanged();
-    void changesChanged();
     void alertChanged();
     void sectionChanged();
-    void selectionChanged();
-    void mapFocusChanged();
-    void mapStyleChanged();
-    void mapColoringChanged();
-    void showsListChanged();
-    void showsInspectorChanged();
-    void sizeModeChanged();
-    void showsOnboardingChanged();
-    void showsAccessIssuesChanged();
-    void showsFolderPickerChanged();
-    void quickLookRequestChanged();
-    void itemSheetChanged();
-    void searchTextChanged();
-    void searchResultsChanged();
-    void isSearchingChanged();
-    void externalVolumesChanged();
-    void mapToolsChanged();
-    void reviewChanged();
-    void cleanupProgressChanged();
-    void isPuttingBackChanged();
-    void isEmptyingTrashChanged();
-    void quittingAppsChanged();
-    void isSearchFocusedChanged();
-    void isUpdatingScanChanged();
-    void trashSummaryChanged();
-    void showsEmptyTrashConfirmationChanged();
-    void emptyTrashResultChanged();
-    void historyChanged();
-    void runningAppsChanged();
-    void snapshotPageChanged();
-    void onboardingPagesChanged();
-    void tablesChanged();
 
 protected:
     /// The environment, for the application model that fills and adjusts it while it starts.

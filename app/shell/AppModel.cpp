@@ -235,52 +235,13 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     systemMonitor_ = std::make_shared<SystemMonitorModel>(
         SystemMonitorEnvironment::standard(own.mainExecutor, own.revealInFileManager));
     relayChanges(*scan_);
-    connect(scan_, &ScanFeature::activityChanged, this, &AppModel::activityChanged);
-    connect(scan_, &ScanFeature::liveChanged, this, &AppModel::liveChanged);
-    connect(scan_, &ScanFeature::documentChanged, this, &AppModel::documentChanged);
-    connect(scan_, &ScanFeature::meterChanged, this, &AppModel::meterChanged);
-    connect(scan_, &ScanFeature::spaceReportChanged, this, &AppModel::spaceReportChanged);
-    connect(scan_, &ScanFeature::changesChanged, this, &AppModel::changesChanged);
-    connect(scan_, &ScanFeature::externalVolumesChanged, this, &AppModel::externalVolumesChanged);
-    connect(scan_, &ScanFeature::isUpdatingScanChanged, this, &AppModel::isUpdatingScanChanged);
-    connect(scan_, &ScanFeature::tablesChanged, this, &AppModel::tablesChanged);
     relayChanges(*mapTools_);
-    connect(mapTools_, &MapToolsFeature::selectionChanged, this, &AppModel::selectionChanged);
-    connect(mapTools_, &MapToolsFeature::mapFocusChanged, this, &AppModel::mapFocusChanged);
-    connect(mapTools_, &MapToolsFeature::mapStyleChanged, this, &AppModel::mapStyleChanged);
-    connect(mapTools_, &MapToolsFeature::mapColoringChanged, this, &AppModel::mapColoringChanged);
-    connect(mapTools_, &MapToolsFeature::showsListChanged, this, &AppModel::showsListChanged);
-    connect(mapTools_, &MapToolsFeature::showsInspectorChanged, this, &AppModel::showsInspectorChanged);
-    connect(mapTools_, &MapToolsFeature::sizeModeChanged, this, &AppModel::sizeModeChanged);
-    connect(mapTools_, &MapToolsFeature::quickLookRequestChanged, this, &AppModel::quickLookRequestChanged);
-    connect(mapTools_, &MapToolsFeature::searchTextChanged, this, &AppModel::searchTextChanged);
-    connect(mapTools_, &MapToolsFeature::searchResultsChanged, this, &AppModel::searchResultsChanged);
-    connect(mapTools_, &MapToolsFeature::isSearchingChanged, this, &AppModel::isSearchingChanged);
-    connect(mapTools_, &MapToolsFeature::stateChanged, this, &AppModel::mapToolsChanged);
-    connect(mapTools_, &MapToolsFeature::isSearchFocusedChanged, this, &AppModel::isSearchFocusedChanged);
     relayChanges(*cleanup_);
-    connect(cleanup_, &CleanupFeature::reviewChanged, this, &AppModel::reviewChanged);
-    connect(cleanup_, &CleanupFeature::cleanupProgressChanged, this, &AppModel::cleanupProgressChanged);
-    connect(cleanup_, &CleanupFeature::isPuttingBackChanged, this, &AppModel::isPuttingBackChanged);
-    connect(cleanup_, &CleanupFeature::isEmptyingTrashChanged, this, &AppModel::isEmptyingTrashChanged);
-    connect(cleanup_, &CleanupFeature::quittingAppsChanged, this, &AppModel::quittingAppsChanged);
-    connect(cleanup_, &CleanupFeature::trashSummaryChanged, this, &AppModel::trashSummaryChanged);
-    connect(cleanup_, &CleanupFeature::showsEmptyTrashConfirmationChanged, this,
-            &AppModel::showsEmptyTrashConfirmationChanged);
-    connect(cleanup_, &CleanupFeature::emptyTrashResultChanged, this, &AppModel::emptyTrashResultChanged);
-    connect(cleanup_, &CleanupFeature::historyChanged, this, &AppModel::historyChanged);
     // The reviewed application's processes are read afresh once the running applications changed,
     // before anything that shows them redraws.
     connect(cleanup_, &CleanupFeature::runningAppsChanged, applications_, &ApplicationsFeature::forgetRunningInstances);
-    connect(cleanup_, &CleanupFeature::runningAppsChanged, this, &AppModel::runningAppsChanged);
     relayChanges(*itemSheet_);
-    connect(itemSheet_, &ItemSheetFeature::sheetChanged, this, &AppModel::itemSheetChanged);
     relayChanges(*settings_);
-    connect(settings_, &SettingsFeature::accessChanged, this, &AppModel::accessChanged);
-    connect(settings_, &SettingsFeature::showsOnboardingChanged, this, &AppModel::showsOnboardingChanged);
-    connect(settings_, &SettingsFeature::showsAccessIssuesChanged, this, &AppModel::showsAccessIssuesChanged);
-    connect(settings_, &SettingsFeature::showsFolderPickerChanged, this, &AppModel::showsFolderPickerChanged);
-    connect(settings_, &SettingsFeature::onboardingPagesChanged, this, &AppModel::onboardingPagesChanged);
     relayChanges(*applications_);
     relayChanges(*hubs_);
     relayChanges(*spaceHistory_);
@@ -288,7 +249,6 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     relayChanges(*inspector_);
     relayChanges(*helper_);
     relayChanges(*snapshots_);
-    connect(snapshots_, &SnapshotsFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
     mapTools_->restoreViewSettings(settings.mapStyle, settings.mapColoring, settings.showsList, settings.showsInspector,
