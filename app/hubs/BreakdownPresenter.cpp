@@ -1,6 +1,5 @@
 #include "app/hubs/BreakdownPresenter.h"
 
-#include <QPointer>
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
@@ -17,7 +16,7 @@ const char* const emDash = "\u2014";
 /// An action row that runs only while the model lives and its document is the one of `revision`.
 MenuRow guardedAction(AppCore& model, std::string title, std::int64_t revision,
                       std::function<void(AppCore&)> operation) {
-    QPointer<AppCore> self(&model);
+    ModelGuard<AppCore> self(&model);
     return MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation = std::move(operation)] {
                        if (!self || !self->scan().document() || self->scan().document()->revision != revision) return;
                        operation(*self);

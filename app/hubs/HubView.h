@@ -5,7 +5,6 @@
 // the selection bar on pages that offer removal. The page asks for a build whenever what the pages
 // are built from changes, and starts its section's tool query when it is shown.
 
-#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <memory>

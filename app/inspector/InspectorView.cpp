@@ -41,7 +41,7 @@ std::optional<std::string> installedApplicationName(const std::string& bundleIde
 InspectorContext inspectorContext(AppCore& model) {
     InspectorContext context;
     // Every operation runs only while the model lives (the column may outlive a model in tests).
-    QPointer<AppCore> m(&model);
+    ModelGuard<AppCore> m(&model);
     auto on = [m](auto operation) {
         return [m, operation](auto... arguments) {
             if (m) operation(*m, arguments...);
@@ -165,7 +165,7 @@ void InspectorView::startEvidence(const NodeCardID& id) {
     if (!document || !lane || !environment.mainExecutor || !loadEvidence) return;
     std::stop_source source;
     load_ = source;
-    QPointer<InspectorView> self(this);
+    ModelGuard<InspectorView> self(this, alive_);
     lane->post(
         [document, id, loader = loadEvidence, main = environment.mainExecutor, self, token = source.get_token()] {
             auto evidence = loader(*document, id.node, token);

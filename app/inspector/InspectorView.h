@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -57,6 +58,8 @@ public:
     BestGuessSection* bestGuessSection() const { return bestGuess_; }
 
 private:
+    // What the evidence loads guard the view by: a lane's thread may drop a guard, not a QPointer.
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     void startEvidence(const NodeCardID& id);
     void cancelEvidence();
 

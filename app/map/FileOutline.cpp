@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
 #include <QLocale>
 #include <QScrollBar>
 #include <QVBoxLayout>

@@ -1,6 +1,5 @@
 #include "app/map/MapPagePresenter.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -332,7 +331,7 @@ MenuSpec searchResultMenu(AppCore& model, NodeID node) {
     const auto& document = model.scan().document();
     if (!document || !inTree(*document, node)) return menu;
     const std::int64_t revision = document->revision;
-    QPointer<AppCore> self(&model);
+    ModelGuard<AppCore> self(&model);
     auto action = [&](std::string title, std::function<void(AppCore&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
                                         if (!self || !self->scan().document() ||

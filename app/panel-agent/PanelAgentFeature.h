@@ -67,7 +67,7 @@ public:
     }
 
     /// The space-history store shared by every page of the application.
-    SharedHistoryStore& historyStore() { return historyStore_; }
+    SharedHistoryStore& historyStore() const { return historyStore_; }
 
 Q_SIGNALS:
     void agentChanged();
@@ -75,7 +75,8 @@ Q_SIGNALS:
 private:
     const PanelAgentEnvironment& environment_;
     AgentState agent_;
-    SharedHistoryStore historyStore_;
+    /// The process's one store, handed to whoever asks: asking changes nothing the agent shows.
+    mutable SharedHistoryStore historyStore_;
 };
 
 }  // namespace app

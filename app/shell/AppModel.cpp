@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 #include <array>
 #include <cctype>
 #include <exception>
@@ -256,7 +255,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     hubs_->setHubLive(HubLive::initial(defaults_));
     hubs_->setSettingWriter([this](std::string_view key, platform::PlistValue value) { writeSetting(key, value); });
     if (own.watchRevealFailures) {
-        QPointer<AppModel> self(this);
+        ModelGuard<AppModel> self(this);
         own.watchRevealFailures([self](const std::string& url) {
             if (self) self->revealFailed(url);
         });
@@ -271,6 +270,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
 }
 
 AppModel::~AppModel() {
+    endLifetime();
     scan_->stopWork();
     for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &activationTask, &tablesTask})
         if (*task) (*task)->request_stop();
@@ -311,7 +311,7 @@ void AppModel::rebuildTables() {
     auto meter = scan_->meter();
     auto build = environment().scan.breakdownTables;
     auto main = environment().mainExecutor;
-    QPointer<AppModel> self(this);
+    ModelGuard<AppModel> self(this);
     laneExecutor(Lane::tables)->post([=] {
         if (stop.stop_requested()) return;
         BreakdownTables tables;
@@ -331,6 +331,45 @@ void AppModel::rebuildTables() {
             self->scan().setTables(std::move(tables));
         });
     });
+}
+
+// ---- what one feature asks of another ----
+
+void AppModel::requestAdministratorRight(std::optional<std::string> prompt, std::function<void(bool granted)> answer) {
+    helper_->authorizeAdministrator(std::move(prompt), std::move(answer));
+}
+
+void AppModel::refreshRunningApps() {
+    cleanup_->refreshRunningApps();
+}
+
+void AppModel::refreshTrashAndHistory() {
+    cleanup_->startTrashSummaryRefresh();
+    cleanup_->reloadCleanupHistory();
+}
+
+void AppModel::noteQuitting(const std::string& bundleID) {
+    cleanup_->noteQuitting(bundleID);
+}
+
+void AppModel::askToDeleteSnapshots() {
+    snapshots_->askToDeleteSnapshots();
+}
+
+void AppModel::rescanFolderHeld(NodeID node, const scanner::ScanOptions& options, Done done) {
+    scan_->rescanFolderHeld(node, options, std::move(done));
+}
+
+void AppModel::refreshAccess() {
+    settings_->refreshAccess();
+}
+
+void AppModel::refreshHelperStatus() {
+    helper_->refreshHelperStatus();
+}
+
+void AppModel::startScan(const std::string& path) {
+    scan_->scan(path);
 }
 
 }  // namespace app

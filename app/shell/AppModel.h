@@ -62,6 +62,15 @@ public:
     void detectChanges(const ScanDocument& document) override;
     void updateMeter() override;
     void refreshSpaceReport(Done done = {}) override;
+    void requestAdministratorRight(std::optional<std::string> prompt, std::function<void(bool granted)> answer) override;
+    void refreshRunningApps() override;
+    void refreshTrashAndHistory() override;
+    void noteQuitting(const std::string& bundleID) override;
+    void askToDeleteSnapshots() override;
+    void rescanFolderHeld(NodeID node, const scanner::ScanOptions& options, Done done) override;
+    void refreshAccess() override;
+    void refreshHelperStatus() override;
+    void startScan(const std::string& path) override;
 
 private:
     AppModelEnvironment& ownEnvironment() { return static_cast<AppModelEnvironment&>(mutableEnvironment()); }

@@ -7,7 +7,6 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
-#include <QPointer>
 #include <cmath>
 #include <exception>
 
