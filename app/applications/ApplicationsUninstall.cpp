@@ -13,6 +13,7 @@
 #include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/helper/HelperFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "helper-client/HelperClient.h"
 #include "platform/Logger.h"

@@ -543,9 +543,9 @@ void rescanFormerFolders(AppCore& model, scanner::ScanOptions options, std::vect
         return;
     }
     model.rescanFolderHeld(*node, options,
-                                  [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
-                                      rescanFormerFolders(model, options, std::move(folders), std::move(done));
-                                  });
+                           [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
+                               rescanFormerFolders(model, options, std::move(folders), std::move(done));
+                           });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/cleanup/EmptyTrashConfirmation.h"
+#include "app/core/AppCore.h"
 #include "app/core/ViewFactories.h"
 #include "app/history/CleanupHistoryView.h"
 

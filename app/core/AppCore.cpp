@@ -1,6 +1,5 @@
 #include "app/core/AppCore.h"
 
-
 namespace app {
 
 AppCore::AppCore(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,

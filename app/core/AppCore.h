@@ -72,7 +72,8 @@ template <class Model>
 class ModelGuard {
 public:
     ModelGuard() = default;
-    explicit ModelGuard(Model* model) : alive_(model ? model->lifetime() : std::weak_ptr<const void>()), model_(model) {}
+    explicit ModelGuard(Model* model)
+        : alive_(model ? model->lifetime() : std::weak_ptr<const void>()), model_(model) {}
     /// Guards a part of a model (a feature) by the lifetime of the whole.
     ModelGuard(Model* part, std::weak_ptr<const void> alive) : alive_(std::move(alive)), model_(part) {}
 
@@ -276,7 +277,8 @@ public:
     virtual void refreshSpaceReport(Done done = {}) = 0;
     /// Asks for the administrator's right (the helper's), with the prompt given or the default one;
     /// `answer` is told on the main thread whether it was granted.
-    virtual void requestAdministratorRight(std::optional<std::string> prompt, std::function<void(bool granted)> answer) = 0;
+    virtual void requestAdministratorRight(std::optional<std::string> prompt,
+                                           std::function<void(bool granted)> answer) = 0;
     /// Reads the running applications again now (the cleanup's list of them).
     virtual void refreshRunningApps() = 0;
     /// After items went to the Trash or came back from it: the Trash's summary and the cleanup history

@@ -1,6 +1,5 @@
 #include "app/hubs/BreakdownPresenter.h"
 
-
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/hubs/HubsFeature.h"

@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QPointer>
 #include <QLocale>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>

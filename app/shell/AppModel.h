@@ -62,7 +62,8 @@ public:
     void detectChanges(const ScanDocument& document) override;
     void updateMeter() override;
     void refreshSpaceReport(Done done = {}) override;
-    void requestAdministratorRight(std::optional<std::string> prompt, std::function<void(bool granted)> answer) override;
+    void requestAdministratorRight(std::optional<std::string> prompt,
+                                   std::function<void(bool granted)> answer) override;
     void refreshRunningApps() override;
     void refreshTrashAndHistory() override;
     void noteQuitting(const std::string& bundleID) override;

@@ -10,6 +10,7 @@
 #include "app/core/Preview.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppAppearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/OfferedPages.h"
@@ -13,6 +14,7 @@
 #include "app/core/ViewFactories.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Commands.h"
 #include "app/shell/ModelCommands.h"

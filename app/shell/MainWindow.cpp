@@ -14,6 +14,7 @@
 #endif
 #if __has_include("app/shell/MainMenus.h")
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/MainMenus.h"
 #define PARDLE_HAS_MAIN_MENUS 1
 #endif

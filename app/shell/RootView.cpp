@@ -33,6 +33,7 @@
 #include "app/core/Symbols.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/SidebarView.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1

@@ -8,10 +8,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/Appearance.h"
 #include "app/core/Symbols.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/ModelCommands.h"

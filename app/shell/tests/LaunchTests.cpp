@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
