@@ -15,6 +15,8 @@
 #      operators of a value (`friend bool operator==`), and a source that defines the operations of
 #      one feature calls no other feature's writers (`set…`, `mutate…`); what changes two features
 #      goes through a coordinating operation of the model or a signal.
+#      A feature reads another only through its const queries: the sources of a feature's
+#      operations call no member of another feature that is declared without `const`.
 #   6. The application's folders: app/core includes no other folder of the application, nothing
 #      includes app/shell (the model and the window around the features), and a feature's folder
 #      includes of another feature only the headers that one lists as PUBLIC_HEADERS in its
@@ -112,6 +114,33 @@ while IFS= read -r file; do
   done < <(grep -n -E '\b[a-z][A-Za-z]*\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' "$file" |
     grep -v -E "\b$own\(\)\s*(\.|->)\s*(set|mutate)[A-Z]" |
     grep -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' || true)
+done < <(checked 'app/*.cpp')
+
+# A feature's members declared without const (its operations), by accessor: scan -> "scan rescanFolder …".
+declare -A writers=()
+for header in app/*/*Feature.h; do
+  name=$(basename "$header" .h)
+  writers[$(accessor "$name")]=" $(perl -0777 -ne '
+    s{//[^\n]*}{}g;
+    while (/\b([a-z]\w*)\s*\(([^;{()]|\([^()]*\))*\)\s*(const)?\s*(override)?\s*[;{]/g) {
+      next if $1 =~ /^(if|for|while|switch|return|sizeof|assign|mutate|connect|emit)$/;
+      if ($3) { $const{$1} = 1 } else { $writer{$1} = 1 }
+    }
+    END { print join(" ", grep { !$const{$_} } sort keys %writer) }' "$header") "
+done
+while IFS= read -r file; do
+  mapfile -t features < <(grep -o -E '^[^ /#][^(]*\b[A-Z][A-Za-z]*Feature::[A-Za-z_~]+\(' "$file" |
+    grep -o -E '[A-Z][A-Za-z]*Feature::' | sort -u | sed 's/::$//')
+  [ "${#features[@]}" = 1 ] || continue
+  own=$(accessor "${features[0]}")
+  while IFS=: read -r line used member; do
+    [ "$used" = "$own" ] && continue
+    [[ "${writers[$used]}" == *" $member "* ]] || continue
+    echo "architecture: $file:$line: ${features[0]} calls $used().$member, which changes another feature; that" \
+      "goes through the model's coordinating operation (AppCore) or a signal" >&2
+    status=1
+  done < <(grep -n -o -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*[a-z][A-Za-z0-9_]*\(' "$file" |
+    sed -E 's/^([0-9]+):([a-zA-Z]+)\(\)\s*(\.|->)\s*([A-Za-z0-9_]+)\($/\1:\2:\4/')
 done < <(checked 'app/*.cpp')
 
 # ---- 6. the application's folders ----

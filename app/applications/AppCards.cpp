@@ -41,8 +41,8 @@ QLabel* selectableCaption(const QString& text, QWidget* parent) {
 }
 
 /// The files by section; each row's menu shows the file in the file manager.
-void addLeftovers(AppCore& model, const std::vector<CardLeftoverSection>& sections, QVBoxLayout* layout,
-                  QWidget* card) {
+void addLeftovers(ApplicationsFeature& applications, AppCore& model, const std::vector<CardLeftoverSection>& sections,
+                  QVBoxLayout* layout, QWidget* card) {
     for (const auto& text : sections) {
         auto* section = new FormSection(qtext(text.title), qtext(text.footer), card);
         if (text.rows.empty()) {
@@ -63,13 +63,13 @@ void addLeftovers(AppCore& model, const std::vector<CardLeftoverSection>& sectio
                 qtext(leftover.kind + ", " + leftover.logicalPath + ", " + leftover.size.accessibleName));
             row->setContextMenuPolicy(Qt::CustomContextMenu);
             QObject::connect(row, &QWidget::customContextMenuRequested, row,
-                             [&model, row, path = leftover.path](const QPoint& position) {
+                             [&applications, &model, row, path = leftover.path](const QPoint& position) {
                                  auto* menu = new QMenu(row);
                                  menu->setObjectName(QStringLiteral("leftoverMenu"));
                                  menu->setAttribute(Qt::WA_DeleteOnClose);
-                                 QObject::connect(menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered,
-                                                  row,
-                                                  [&model, path] { model.applications().revealPaths(model, {path}); });
+                                 QObject::connect(
+                                     menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered, row,
+                                     [&applications, &model, path] { applications.revealPaths(model, {path}); });
                                  menu->popup(row->mapToGlobal(position));
                              });
             section->addRow(row);
@@ -80,12 +80,14 @@ void addLeftovers(AppCore& model, const std::vector<CardLeftoverSection>& sectio
 
 }  // namespace
 
-AppCard::AppCard(AppCore& model, const AppRow& row, QWidget* parent) : QWidget(parent) {
+AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model, const AppRow& row,
+                 QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("appCard"));
-    const auto& page = model.applications().applicationsPage();
+    const auto& page = applications.applicationsPage();
     const auto card =
-        AppCardPresenter::appCard(row, model.mapTools().sizeMode(), page.isMeasuring,
-                                  model.applications().canBeginUninstall(model), &model.environment().places.context);
+        AppCardPresenter::appCard(row, mapTools.sizeMode(), page.isMeasuring, applications.canBeginUninstall(model),
+                                  &model.environment().places.context);
     auto* layout = cardLayout(this);
     auto* facts = new FormSection(QString(), QString(), this);
     auto* identity = new QWidget(facts);
@@ -124,7 +126,7 @@ AppCard::AppCard(AppCore& model, const AppRow& row, QWidget* parent) : QWidget(p
     sizes->addRow(labelled(QStringLiteral("The app"), new SizeText(card.appSize, sizes), sizes));
     sizes->addRow(labelled(QStringLiteral("Its files in the data folders"), new SizeText(card.files, sizes), sizes));
     layout->addWidget(sizes);
-    addLeftovers(model, card.leftovers, layout, this);
+    addLeftovers(applications, model, card.leftovers, layout, this);
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
@@ -137,18 +139,19 @@ AppCard::AppCard(AppCore& model, const AppRow& row, QWidget* parent) : QWidget(p
     buttonsLayout->addStretch(1);
     buttonsLayout->addWidget(uninstall);
     connect(show, &QPushButton::clicked, this,
-            [&model, path = row.app.path] { model.applications().revealPaths(model, {path}); });
+            [&applications, &model, path = row.app.path] { applications.revealPaths(model, {path}); });
     connect(uninstall, &QPushButton::clicked, this,
-            [&model, id = row.id()] { model.applications().beginUninstall(model, id); });
+            [&applications, &model, id = row.id()] { applications.beginUninstall(model, id); });
     layout->addWidget(buttons);
     layout->addStretch(1);
 }
 
-RemovedAppCard::RemovedAppCard(AppCore& model, const uninstaller::RemovedApp& removed, QWidget* parent)
+RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model,
+                               const uninstaller::RemovedApp& removed, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("removedAppCard"));
-    const auto card = AppCardPresenter::removedCard(removed, model.mapTools().sizeMode(),
-                                                    model.applications().canBeginUninstall(model));
+    const auto card =
+        AppCardPresenter::removedCard(removed, mapTools.sizeMode(), applications.canBeginUninstall(model));
     auto* layout = cardLayout(this);
     auto* facts = new FormSection(QString(), QString(), this);
     auto* identity = new QWidget(facts);
@@ -173,7 +176,7 @@ RemovedAppCard::RemovedAppCard(AppCore& model, const uninstaller::RemovedApp& re
     makeSecondary(note);
     facts->addRow(note);
     layout->addWidget(facts);
-    addLeftovers(model, card.leftovers, layout, this);
+    addLeftovers(applications, model, card.leftovers, layout, this);
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
@@ -183,7 +186,7 @@ RemovedAppCard::RemovedAppCard(AppCore& model, const uninstaller::RemovedApp& re
     buttonsLayout->addStretch(1);
     buttonsLayout->addWidget(review);
     connect(review, &QPushButton::clicked, this,
-            [&model, id = removed.id] { model.applications().beginLeftoverReview(model, id); });
+            [&applications, &model, id = removed.id] { applications.beginLeftoverReview(model, id); });
     layout->addWidget(buttons);
     layout->addStretch(1);
 }

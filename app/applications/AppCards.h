@@ -10,17 +10,23 @@
 namespace app {
 
 class AppCore;
+class ApplicationsFeature;
+class MapToolsFeature;
 
+/// `model` of either card: the places of its environment, and the applications' operations, which
+/// take the model.
 class AppCard final : public QWidget {
     Q_OBJECT
 public:
-    AppCard(AppCore& model, const AppRow& row, QWidget* parent = nullptr);
+    AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model, const AppRow& row,
+            QWidget* parent = nullptr);
 };
 
 class RemovedAppCard final : public QWidget {
     Q_OBJECT
 public:
-    RemovedAppCard(AppCore& model, const uninstaller::RemovedApp& removed, QWidget* parent = nullptr);
+    RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model,
+                   const uninstaller::RemovedApp& removed, QWidget* parent = nullptr);
 };
 
 }  // namespace app

@@ -280,7 +280,7 @@ void ApplicationsFeature::openUninstallReview(AppCore& model, UninstallReview re
     const auto id = review.id;
     setUninstallReview(std::move(review));
     instances_.reset();
-    model.cleanup().refreshRunningApps();
+    model.refreshRunningApps();
     onMain(&model, [this, &model, id, known = knownAppIdentities()]() mutable {
         checkUninstallReview(model, id, std::move(known));
     });

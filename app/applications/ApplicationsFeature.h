@@ -41,9 +41,19 @@ std::optional<cleanup::CleanupStep> removalCommand(const app_evidence::AppIdenti
 /// Fills the applications feature's seams with this system's own.
 void fillApplications(ApplicationsEnvironment& applications);
 
+// The observed properties of the applications feature's model, in declaration order, numbered from 600 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_APPLICATIONS_PROPERTIES(PROPERTY) \
+    PROPERTY(applicationsPage) \
+    PROPERTY(uninstallReview) \
+    PROPERTY(uninstallProgress)
+// clang-format on
+
 /// The Applications page and the uninstall review, observed.
 class ApplicationsFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_APPLICATIONS_PROPERTIES, 600)
 
 public:
     explicit ApplicationsFeature(const ApplicationsEnvironment& environment) : environment_(environment) {}

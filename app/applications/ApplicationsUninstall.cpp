@@ -13,6 +13,7 @@
 #include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/helper/HelperFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "helper-client/HelperClient.h"
 #include "platform/Logger.h"
@@ -135,14 +136,14 @@ void ApplicationsFeature::quitReviewedApp(AppCore& model) {
     instances_.reset();
     const auto terminate = model.applications().environment().terminateInstance;
     for (const auto& instance : reviewedAppInstances(model)) {
-        model.cleanup().noteQuitting(instance.identifier);
+        model.noteQuitting(instance.identifier);
         if (terminate) terminate(instance, false);
     }
     const auto now = model.environment().clock->now();
     mutateUninstallReview([&](std::optional<UninstallReview>& review) { review->quitAskedAt = now; });
     // After the wait the review is published again, so that force quit is offered.
     const auto id = uninstallReview_->id;
-    QPointer<ApplicationsFeature> guard(this);
+    ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
     // The wait is a timer on the model's clock; a later quit request replaces it.
     quitTimer_.cancel();
     quitTimer_ = model.environment().clock->after(
@@ -173,9 +174,9 @@ void ApplicationsFeature::confirmUninstall(AppCore& model) {
     if (model.helper().helperState().isAuthorizing || uninstallReview_->chosen.empty()) return;
     if (helperUsable(model) && !uninstallReview_->chosenNeedingAdministrator().empty()) {
         const auto id = uninstallReview_->id;
-        QPointer<ApplicationsFeature> guard(this);
+        ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
         AppCore* owner = &model;
-        model.helper().authorizeAdministrator(std::nullopt, [guard, owner, id](bool granted) {
+        model.requestAdministratorRight(std::nullopt, [guard, owner, id](bool granted) {
             if (!guard || !granted || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
             if (!helperUsable(*owner)) return;
             guard->startUninstall(*owner);
@@ -291,7 +292,7 @@ void ApplicationsFeature::startUninstall(AppCore& model) {
     std::vector<cleanup::CleanupStep> commands;
     if (subject.app)
         if (auto step = removalCommand(*subject.app, places.context, subject.appSizes)) commands.push_back(*step);
-    QPointer<ApplicationsFeature> guard(this);
+    ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
     AppCore* owner = &model;
     auto main = model.environment().mainExecutor;
     auto clockKeeper = model.environment().clock;  // the throttle reads it from the worker
@@ -377,21 +378,20 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
         auto target = std::make_shared<CleanupUndoTarget>(runID);
         model.undoTargets[runID] = target;
         if (auto manager = model.windowUndoManager.lock()) {
-            QPointer<AppCore> owner(&model);
+            ModelGuard<AppCore> owner(&model);
             manager->registerUndo(target.get(), "Uninstall", [owner, items = report.trashed, runID] {
                 if (owner) owner->cleanup().putBackRun(items, runID);
             });
         }
     }
 
-    QPointer<ApplicationsFeature> guard(this);
+    ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
     AppCore* owner = &model;
     auto refresh = [guard, owner, capture = std::move(capture)]() mutable {
         if (!guard) return;
         owner->refreshSpaceReport([guard, owner, capture = std::move(capture)]() mutable {
             if (!guard) return;
-            owner->cleanup().startTrashSummaryRefresh();
-            owner->cleanup().reloadCleanupHistory();
+            owner->refreshTrashAndHistory();
             auto reload = [guard, owner] {
                 if (guard) guard->loadApplications(*owner, true);
             };
@@ -433,7 +433,7 @@ void ApplicationsFeature::putBackUninstall(AppCore& model) {
     const auto& report = uninstallReview_->phase.report;
     if (!report || !report->runID || model.cleanup().isPuttingBack()) return;
     const auto id = uninstallReview_->id;
-    QPointer<ApplicationsFeature> guard(this);
+    ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
     model.cleanup().putBackRun(report->trashed, *report->runID, [guard, id](CleanupFeature::PutBackAnswer answer) {
         // A refused put back stores nothing, so that Put Back stays offered.
         if (!guard || answer.refused || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;

@@ -27,6 +27,7 @@
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "platform/apps/AppIcons.h"
 #include "support/Paths.h"
 
@@ -236,7 +237,10 @@ QVariant ApplicationsTableModel::headerData(int section, Qt::Orientation orienta
 
 // ---- the page ----
 
-ApplicationsView::ApplicationsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+ApplicationsView::ApplicationsView(ApplicationsFeature& applications, const MapToolsFeature& mapTools,
+                                   const CleanupFeature& cleanup, const ScanFeature& scan, AppCore& model,
+                                   QWidget* parent)
+    : QWidget(parent), applications_(applications), mapTools_(mapTools), model_(model) {
     setObjectName(QStringLiteral("applicationsPage"));
     now = [this] { return model_.environment().clock ? model_.environment().clock->now() : support::Date{}; };
     auto* layout = new QVBoxLayout(this);
@@ -331,7 +335,7 @@ ApplicationsView::ApplicationsView(AppCore& model, QWidget* parent) : QWidget(pa
     barLayout->addWidget(main_);
     layout->addWidget(bar);
 
-    connect(refresh_, &QPushButton::clicked, this, [this] { model_.applications().loadApplications(model_, true); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { applications_.loadApplications(model_, true); });
     connect(main_, &QPushButton::clicked, this, &ApplicationsView::mainAction);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
@@ -341,12 +345,13 @@ ApplicationsView::ApplicationsView(AppCore& model, QWidget* parent) : QWidget(pa
         });
     }
 
-    auto& applications = model_.applications();
-    connect(&applications, &ApplicationsFeature::applicationsPageChanged, this, &ApplicationsView::refresh);
-    connect(&applications, &ApplicationsFeature::uninstallReviewChanged, this, &ApplicationsView::refresh);
-    for (auto signal : {&AppCore::sizeModeChanged, &AppCore::isPuttingBackChanged, &AppCore::isEmptyingTrashChanged,
-                        &AppCore::isUpdatingScanChanged, &AppCore::reviewChanged})
-        connect(&model_, signal, this, &ApplicationsView::refresh);
+    connect(&applications_, &ApplicationsFeature::applicationsPageChanged, this, &ApplicationsView::refresh);
+    connect(&applications_, &ApplicationsFeature::uninstallReviewChanged, this, &ApplicationsView::refresh);
+    connect(&mapTools_, &MapToolsFeature::sizeModeChanged, this, &ApplicationsView::refresh);
+    for (auto signal : {&CleanupFeature::isPuttingBackChanged, &CleanupFeature::isEmptyingTrashChanged,
+                        &CleanupFeature::reviewChanged})
+        connect(&cleanup, signal, this, &ApplicationsView::refresh);
+    connect(&scan, &ScanFeature::isUpdatingScanChanged, this, &ApplicationsView::refresh);
     refresh();
 }
 
@@ -394,14 +399,13 @@ QTableView* ApplicationsView::makeTable(ApplicationsTableModel* tableModel, cons
 
 void ApplicationsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.applications().loadApplications(model_, false);
+    applications_.loadApplications(model_, false);
 }
 
 void ApplicationsView::refresh() {
-    const auto& applications = model_.applications();
-    const ApplicationsPage& page = applications.applicationsPage();
-    const auto mode = model_.mapTools().sizeMode();
-    const bool canBegin = applications.canBeginUninstall(model_);
+    const ApplicationsPage& page = applications_.applicationsPage();
+    const auto mode = mapTools_.sizeMode();
+    const bool canBegin = applications_.canBeginUninstall(model_);
 
     const auto header = AP::header(page, mode);
     header_->setVisible(header.has_value());
@@ -508,19 +512,19 @@ void ApplicationsView::writeSelection(bool installed) {
     const auto rows = table->selectionModel()->selectedRows();
     std::optional<std::string> id;
     if (!rows.isEmpty()) id = tableModel->rows()[static_cast<std::size_t>(rows.front().row())].id;
-    model_.applications().mutateApplicationsPage(
+    applications_.mutateApplicationsPage(
         [&](ApplicationsPage& page) { (installed ? page.selection : page.removedSelection) = id; });
 }
 
 void ApplicationsView::open(bool installed, const std::string& id) {
     if (installed)
-        model_.applications().beginUninstall(model_, id);
+        applications_.beginUninstall(model_, id);
     else
-        model_.applications().beginLeftoverReview(model_, id);
+        applications_.beginLeftoverReview(model_, id);
 }
 
 void ApplicationsView::mainAction() {
-    const auto& page = model_.applications().applicationsPage();
+    const auto& page = applications_.applicationsPage();
     if (page.tab == ApplicationsPage::Tab::removed) {
         if (const auto* removed = page.selectedRemovedApp()) open(false, removed->id);
     } else if (const auto* row = page.selectedRow()) {
@@ -534,8 +538,8 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
     const QModelIndex index = table->indexAt(position);
     std::vector<std::string> ids;
     if (index.isValid()) ids.push_back(tableModel->rows()[static_cast<std::size_t>(index.row())].id);
-    const auto& page = model_.applications().applicationsPage();
-    const bool canBegin = model_.applications().canBeginUninstall(model_);
+    const auto& page = applications_.applicationsPage();
+    const bool canBegin = applications_.canBeginUninstall(model_);
     const auto items =
         installed ? AP::installedMenu(page.rows, ids, canBegin) : AP::removedMenu(page.removed, ids, canBegin);
     if (items.empty()) return;
@@ -547,7 +551,7 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this, [this, item] {
             if (item.action == ApplicationsMenuItem::Action::show)
-                model_.applications().revealPaths(model_, item.paths);
+                applications_.revealPaths(model_, item.paths);
             else
                 open(item.action == ApplicationsMenuItem::Action::uninstall, item.id);
         });
@@ -557,10 +561,12 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
 
 void registerApplicationsViews() {
     viewFactories().pages[SidebarItem::applications] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new ApplicationsView(model, parent);
+        return new ApplicationsView(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
+                                    parent);
     };
     viewFactories().sheets[SheetKind::uninstallReview] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new UninstallReviewSheet(model, parent);
+        return new UninstallReviewSheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
+                                        parent);
     };
 }
 

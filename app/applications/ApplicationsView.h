@@ -23,8 +23,11 @@ class QMenu;
 namespace app {
 
 class AppCore;
-
+class ApplicationsFeature;
+class CleanupFeature;
 class EmptyState;
+class MapToolsFeature;
+class ScanFeature;
 
 /// A size: right-aligned, monospaced digits; "Measuring…" or an em dash in the secondary colour.
 class SizeText final : public QLabel {
@@ -81,7 +84,11 @@ private:
 class ApplicationsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ApplicationsView(AppCore& model, QWidget* parent = nullptr);
+    /// The page follows the cleanup's and the scan's busy states, which decide whether an uninstall
+    /// can begin. `model`: the clock and places of its environment, and the applications' operations,
+    /// which take the model.
+    ApplicationsView(ApplicationsFeature& applications, const MapToolsFeature& mapTools, const CleanupFeature& cleanup,
+                     const ScanFeature& scan, AppCore& model, QWidget* parent = nullptr);
 
     /// Reads the model and redraws the page.
     void refresh();
@@ -107,6 +114,8 @@ private:
     void mainAction();
     void open(bool installed, const std::string& id);
 
+    ApplicationsFeature& applications_;
+    const MapToolsFeature& mapTools_;
     AppCore& model_;
     QWidget* header_;
     QWidget* headerDivider_;

@@ -62,8 +62,9 @@ std::string headerKey(const UninstallHeaderText& header) {
 
 // ---- the running and result views ----
 
-UninstallRunningView::UninstallRunningView(AppCore& model, std::string name, QWidget* parent)
-    : QWidget(parent), model_(model), name_(std::move(name)) {
+UninstallRunningView::UninstallRunningView(const ApplicationsFeature& applications, const AppCore& model,
+                                           std::string name, QWidget* parent)
+    : QWidget(parent), applications_(applications), model_(model), name_(std::move(name)) {
     setObjectName(QStringLiteral("uninstallRunning"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -83,13 +84,12 @@ UninstallRunningView::UninstallRunningView(AppCore& model, std::string name, QWi
     layout->addWidget(value_);
     layout->addWidget(path_);
     layout->addStretch(1);
-    connect(&model_.applications(), &ApplicationsFeature::uninstallProgressChanged, this,
-            &UninstallRunningView::refresh);
+    connect(&applications_, &ApplicationsFeature::uninstallProgressChanged, this, &UninstallRunningView::refresh);
     refresh();
 }
 
 void UninstallRunningView::refresh() {
-    shown_ = S::running(name_, model_.applications().uninstallProgress(), &model_.environment().places.context);
+    shown_ = S::running(name_, applications_.uninstallProgress(), &model_.environment().places.context);
     title_->setText(qtext(shown_.title));
     bar_->setValue(static_cast<int>(shown_.fraction * 1000));
     bar_->setFormat(qtext(shown_.label));
@@ -148,7 +148,15 @@ UninstallResultView::UninstallResultView(const UninstallResultText& text, QWidge
 
 // ---- the sheet ----
 
-UninstallReviewSheet::UninstallReviewSheet(AppCore& model, QWidget* parent) : QDialog(parent), model_(model) {
+UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, const CleanupFeature& cleanup,
+                                           HelperFeature& helper, const MapToolsFeature& mapTools, AppCore& model,
+                                           QWidget* parent)
+    : QDialog(parent),
+      applications_(applications),
+      cleanup_(cleanup),
+      helper_(helper),
+      mapTools_(mapTools),
+      model_(model) {
     setObjectName(QStringLiteral("uninstallReviewSheet"));
     setWindowTitle(QStringLiteral("Review Uninstall"));
     setWindowModality(Qt::WindowModal);
@@ -204,49 +212,49 @@ UninstallReviewSheet::UninstallReviewSheet(AppCore& model, QWidget* parent) : QD
     barLayout->addWidget(done_);
     layout->addWidget(bar);
 
-    auto& applications = model_.applications();
-    connect(cancel_, &QPushButton::clicked, this, [this] { model_.applications().closeUninstallReview(); });
-    connect(done_, &QPushButton::clicked, this, [this] { model_.applications().closeUninstallReview(); });
-    connect(move_, &QPushButton::clicked, this, [this] { model_.applications().confirmUninstall(model_); });
-    connect(stop_, &QPushButton::clicked, this, [this] { model_.applications().stopUninstall(model_); });
-    connect(putBack_, &QPushButton::clicked, this, [this] { model_.applications().putBackUninstall(model_); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { applications_.closeUninstallReview(); });
+    connect(done_, &QPushButton::clicked, this, [this] { applications_.closeUninstallReview(); });
+    connect(move_, &QPushButton::clicked, this, [this] { applications_.confirmUninstall(model_); });
+    connect(stop_, &QPushButton::clicked, this, [this] { applications_.stopUninstall(model_); });
+    connect(putBack_, &QPushButton::clicked, this, [this] { applications_.putBackUninstall(model_); });
 
-    connect(&applications, &ApplicationsFeature::uninstallReviewChanged, this, &UninstallReviewSheet::refresh);
-    for (auto signal : {&AppCore::runningAppsChanged, &AppCore::sizeModeChanged, &AppCore::isPuttingBackChanged})
-        connect(&model_, signal, this, &UninstallReviewSheet::refresh);
-    connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &UninstallReviewSheet::refresh);
+    connect(&applications_, &ApplicationsFeature::uninstallReviewChanged, this, &UninstallReviewSheet::refresh);
+    connect(&cleanup_, &CleanupFeature::runningAppsChanged, this, &UninstallReviewSheet::refresh);
+    connect(&mapTools_, &MapToolsFeature::sizeModeChanged, this, &UninstallReviewSheet::refresh);
+    connect(&cleanup_, &CleanupFeature::isPuttingBackChanged, this, &UninstallReviewSheet::refresh);
+    connect(&helper_, &HelperFeature::helperStateChanged, this, &UninstallReviewSheet::refresh);
     refresh();
 }
 
 UninstallSheetContext UninstallReviewSheet::context() const {
     UninstallSheetContext context;
-    context.mode = model_.mapTools().sizeMode();
+    context.mode = mapTools_.sizeMode();
     context.hasHelper = model_.privilegedHelper().has_value();
-    context.helper = model_.helper().helperState();
-    context.isPuttingBack = model_.cleanup().isPuttingBack();
+    context.helper = helper_.helperState();
+    context.isPuttingBack = cleanup_.isPuttingBack();
     context.appName = programName();
     context.context = &model_.environment().places.context;
-    const auto& review = model_.applications().uninstallReview();
+    const auto& review = applications_.uninstallReview();
     if (review && review->subject.app) {
         // By identifier from the running applications the model keeps, else by path from the
         // application's processes (read at most once a second): an AppImage's process is named by
         // its file, not by the application's identifier.
-        const auto& running = model_.cleanup().runningApps();
+        const auto& running = cleanup_.runningApps();
         for (const auto& id : review->subject.app->allBundleIDs())
             if (running.contains(id)) context.isOpen = true;
-        if (!context.isOpen) context.isOpen = !model_.applications().reviewedAppInstances(model_).empty();
-        context.canForceQuit = context.isOpen && model_.applications().canForceQuitReviewedApp(model_);
+        if (!context.isOpen) context.isOpen = !applications_.reviewedAppInstances(model_).empty();
+        context.canForceQuit = context.isOpen && applications_.canForceQuitReviewedApp(model_);
     }
     return context;
 }
 
 bool UninstallReviewSheet::isRunning() const {
-    const auto& review = model_.applications().uninstallReview();
+    const auto& review = applications_.uninstallReview();
     return review && review->isRunning();
 }
 
 void UninstallReviewSheet::refresh() {
-    const auto& review = model_.applications().uninstallReview();
+    const auto& review = applications_.uninstallReview();
     if (!review) {
         // A review the model dropped closes the sheet.
         if (isVisible()) QDialog::reject();
@@ -299,7 +307,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
     leftoverLists_.clear();
     appRows_ = nullptr;
     openApp_ = nullptr;
-    const auto& review = *model_.applications().uninstallReview();
+    const auto& review = *applications_.uninstallReview();
     const auto context = this->context();
 
     if (list.app) {
@@ -326,7 +334,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
             quit->setObjectName(QStringLiteral("quitApp"));
             quit->setEnabled(list.openApp->quitEnabled);
             quit->setToolTip(QStringLiteral("Ask the app to quit, as Ctrl+Q does"));
-            connect(quit, &QPushButton::clicked, this, [this] { model_.applications().quitReviewedApp(model_); });
+            connect(quit, &QPushButton::clicked, this, [this] { applications_.quitReviewedApp(model_); });
             buttonsLayout->addWidget(quit);
             row->setValue(buttons);
             section->addRow(row);
@@ -356,7 +364,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
             auto* button = formButton(qtext(*list.helper->buttonTitle), box);
             button->setObjectName(QStringLiteral("setUpHelper"));
             button->setEnabled(list.helper->buttonEnabled);
-            connect(button, &QPushButton::clicked, this, [this] { model_.helper().setUpHelper(); });
+            connect(button, &QPushButton::clicked, this, [this] { helper_.setUpHelper(); });
             boxLayout->addWidget(button, 0, Qt::AlignRight);
         }
         if (list.helper->setupError)
@@ -381,9 +389,9 @@ CheckRowsView* UninstallReviewSheet::makeRows(FormSection* section, std::vector<
     auto* view = new CheckRowsView(section);
     view->rowsModel()->reset(std::move(rows));
     connect(view, &CheckRowsView::choiceChanged, this,
-            [this](const std::string& path, bool on) { model_.applications().setUninstallChoice({path}, on); });
+            [this](const std::string& path, bool on) { applications_.setUninstallChoice({path}, on); });
     connect(view, &CheckRowsView::showRequested, this,
-            [this](const std::string& path) { model_.applications().revealPaths(model_, {path}); });
+            [this](const std::string& path) { applications_.revealPaths(model_, {path}); });
     lists_.push_back(view);
     section->addRow(view);
     return view;
@@ -503,7 +511,7 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
             break;
         }
         case PhaseKind::running:
-            layout->addWidget(new UninstallRunningView(model_, review.subject.name, content_), 1);
+            layout->addWidget(new UninstallRunningView(applications_, model_, review.subject.name, content_), 1);
             break;
         case PhaseKind::finished:
             if (result) layout->addWidget(new UninstallResultView(*result, content_), 1);
@@ -532,7 +540,7 @@ void UninstallReviewSheet::refreshBar(const UninstallReview& review, const Unins
 }
 
 void UninstallReviewSheet::confirmForceQuit() {
-    const auto& review = model_.applications().uninstallReview();
+    const auto& review = applications_.uninstallReview();
     if (!review || confirmation_) return;
     const QString name = qtext(review->subject.name);
     auto* box = new QMessageBox(this);
@@ -547,7 +555,7 @@ void UninstallReviewSheet::confirmForceQuit() {
     cancel->setObjectName(QStringLiteral("cancelForceQuit"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    connect(force, &QPushButton::clicked, this, [this] { model_.applications().forceQuitReviewedApp(model_); });
+    connect(force, &QPushButton::clicked, this, [this] { applications_.forceQuitReviewedApp(model_); });
     confirmation_ = box;
     box->open();
 }
@@ -555,11 +563,11 @@ void UninstallReviewSheet::confirmForceQuit() {
 void UninstallReviewSheet::reject() {
     // Escape: Stop while running, otherwise Cancel (or Done once finished).
     if (isRunning()) {
-        model_.applications().stopUninstall(model_);
+        applications_.stopUninstall(model_);
         return;
     }
-    model_.applications().closeUninstallReview();
-    if (!model_.applications().uninstallReview()) QDialog::reject();
+    applications_.closeUninstallReview();
+    if (!applications_.uninstallReview()) QDialog::reject();
 }
 
 void UninstallReviewSheet::closeEvent(QCloseEvent* event) {

@@ -26,22 +26,28 @@ class QVBoxLayout;
 namespace app {
 
 class AppCore;
-
+class ApplicationsFeature;
+class CleanupFeature;
 class ElidedLabel;
 class FormSection;
 class FormView;
+class HelperFeature;
+class MapToolsFeature;
 class SizeText;
 
 /// The progress of a run: the title, the bar, "N of M", the size moved and the current path.
 class UninstallRunningView final : public QWidget {
     Q_OBJECT
 public:
-    UninstallRunningView(AppCore& model, std::string name, QWidget* parent = nullptr);
+    /// `model`: the places of its environment, which shorten the paths shown.
+    UninstallRunningView(const ApplicationsFeature& applications, const AppCore& model, std::string name,
+                         QWidget* parent = nullptr);
     const RunningPresentation& presentation() const { return shown_; }
 
 private:
     void refresh();
-    AppCore& model_;
+    const ApplicationsFeature& applications_;
+    const AppCore& model_;
     std::string name_;
     QLabel* title_;
     QProgressBar* bar_;
@@ -61,7 +67,10 @@ public:
 class UninstallReviewSheet final : public QDialog {
     Q_OBJECT
 public:
-    explicit UninstallReviewSheet(AppCore& model, QWidget* parent = nullptr);
+    /// `model`: whether the program has a privileged helper, the places of its environment, and the
+    /// applications' operations, which take the model.
+    UninstallReviewSheet(ApplicationsFeature& applications, const CleanupFeature& cleanup, HelperFeature& helper,
+                         const MapToolsFeature& mapTools, AppCore& model, QWidget* parent = nullptr);
 
     void refresh();
     QPushButton* cancelButton() const { return cancel_; }
@@ -101,6 +110,10 @@ private:
     void confirmForceQuit();
     bool isRunning() const;
 
+    ApplicationsFeature& applications_;
+    const CleanupFeature& cleanup_;
+    HelperFeature& helper_;
+    const MapToolsFeature& mapTools_;
     AppCore& model_;
     QVBoxLayout* contentLayout_;
     QWidget* content_ = nullptr;

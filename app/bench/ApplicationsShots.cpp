@@ -163,7 +163,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
     auto name = [&](const std::string& base) { return base + "-" + suffix + ".png"; };
     {
         AppsWorld world;
-        ApplicationsView page(*world.model);
+        ApplicationsView page(world.model->applications(), world.model->mapTools(), world.model->cleanup(),
+                              world.model->scan(), *world.model);
         page.resize(900, 560);
         world.model->applications().mutateApplicationsPage(
             [](ApplicationsPage& p) { p.phase = ApplicationsPage::Phase::loading; });
@@ -180,12 +181,13 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         written &= app_bench::save(page.grab(), out, name("applications-left-behind"));
         {
             const auto& loaded = world.model->applications().applicationsPage();
-            AppCard card(*world.model, loaded.rows[0]);
+            AppCard card(world.model->applications(), world.model->mapTools(), *world.model, loaded.rows[0]);
             card.resize(360, 760);
             card.show();
             appsFlush();
             written &= app_bench::save(card.grab(), out, name("app-card"));
-            RemovedAppCard removed(*world.model, loaded.removed[0]);
+            RemovedAppCard removed(world.model->applications(), world.model->mapTools(), *world.model,
+                                   loaded.removed[0]);
             removed.resize(360, 520);
             removed.show();
             appsFlush();
@@ -213,7 +215,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         auto review = appsEditorReview(world.now());
         review.phase = UninstallReview::Phase::checking();
         world.model->applications().setUninstallReview(review);
-        UninstallReviewSheet sheet(*world.model);
+        UninstallReviewSheet sheet(world.model->applications(), world.model->cleanup(), world.model->helper(),
+                                   world.model->mapTools(), *world.model);
         sheet.show();
         appsFlush();
         written &= app_bench::save(sheet.grab(), out, name("uninstall-checking"));

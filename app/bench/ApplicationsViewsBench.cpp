@@ -92,7 +92,8 @@ void BM_PageFirstPaint300Apps(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         timed(state, cpu, [&] {
-            app::ApplicationsView view(*f.model);
+            app::ApplicationsView view(f.model->applications(), f.model->mapTools(), f.model->cleanup(),
+                                       f.model->scan(), *f.model);
             view.resize(900, 600);
             benchmark::DoNotOptimize(view.grab());
         });
@@ -104,7 +105,8 @@ BENCHMARK(BM_PageFirstPaint300Apps)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_PageSortByName300Apps(benchmark::State& state) {
     Fixture f;
     f.model->applications().setApplicationsPage(page300());
-    app::ApplicationsView view(*f.model);
+    app::ApplicationsView view(f.model->applications(), f.model->mapTools(), f.model->cleanup(), f.model->scan(),
+                               *f.model);
     view.resize(900, 600);
     view.grab();
     double cpu = 0;
@@ -139,7 +141,8 @@ void BM_SheetFirstPaint2000Leftovers(benchmark::State& state) {
     for (auto _ : state) {
         f.model->applications().setUninstallReview(review2000());
         timed(state, cpu, [&] {
-            app::UninstallReviewSheet sheet(*f.model);
+            app::UninstallReviewSheet sheet(f.model->applications(), f.model->cleanup(), f.model->helper(),
+                                            f.model->mapTools(), *f.model);
             sheet.resize(680, 640);
             benchmark::DoNotOptimize(sheet.grab());
         });
@@ -151,7 +154,8 @@ BENCHMARK(BM_SheetFirstPaint2000Leftovers)->UseManualTime()->Unit(benchmark::kMi
 void BM_SheetCheckbox2000Leftovers(benchmark::State& state) {
     Fixture f;
     f.model->applications().setUninstallReview(review2000());
-    app::UninstallReviewSheet sheet(*f.model);
+    app::UninstallReviewSheet sheet(f.model->applications(), f.model->cleanup(), f.model->helper(), f.model->mapTools(),
+                                    *f.model);
     sheet.resize(680, 640);
     sheet.grab();
     // The first leftover's checkbox, clicked as a user does.

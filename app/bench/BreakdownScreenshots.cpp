@@ -147,20 +147,20 @@ bool controlsPictures(AppModel& model, const fs::path& out) {
     };
     title(QStringLiteral("Notices"));
     layout->addWidget(new HubNoticeRow(
-        model,
+        model.hubs(), model.settings(), model,
         HubNotice{"a", "Files you opened in the last year are left out, even when they're large and old.", std::nullopt,
                   "info.circle"},
         &panel));
     layout->addWidget(new HubNoticeRow(
-        model,
+        model.hubs(), model.settings(), model,
         HubNotice{"b", "Docker isn't running, so its images and containers aren't listed. Open Docker, then Refresh.",
                   HubNotice::OpenApp{"com.docker.docker", "Open Docker"}, "exclamationmark.triangle"},
         &panel));
     title(QStringLiteral("Limits"));
-    layout->addWidget(new LargeFileLimitsPicker(model, &panel));
+    layout->addWidget(new LargeFileLimitsPicker(model.hubs(), &panel));
     for (const auto& [section, name, ids] : states) {
         title(QStringLiteral("Bar: ") + name);
-        layout->addWidget(new HubBar(model, section, &panel));
+        layout->addWidget(new HubBar(model.hubs(), model.scan(), model.cleanup(), model, section, &panel));
     }
     bool written = true;
     for (const auto& [appearance, look] : looks) {

@@ -139,7 +139,8 @@ void BM_RunThroughTheModel(benchmark::State& state) {
                    model->cleanup().review()->phase.kind == app::CleanupReview::Phase::Kind::ready;
         });
         int deliveries = 0;
-        auto connection = QObject::connect(model.get(), &app::AppModel::cleanupProgressChanged, [&] { ++deliveries; });
+        auto connection =
+            QObject::connect(&model->cleanup(), &app::CleanupFeature::cleanupProgressChanged, [&] { ++deliveries; });
         QElapsedTimer elapsed;
         elapsed.start();
         state.ResumeTiming();

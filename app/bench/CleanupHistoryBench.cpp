@@ -110,7 +110,7 @@ void BM_HistoryOpensWithAThousandRuns(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         timed(state, cpu, [&] {
-            app::CleanupHistoryView view(*w.model);
+            app::CleanupHistoryView view(w.model->cleanup(), w.model->scan(), w.model->itemSheet(), *w.model);
             view.resize(820, 520);
             view.show();
             QPixmap painted = view.grab();
@@ -124,7 +124,7 @@ BENCHMARK(BM_HistoryOpensWithAThousandRuns)->UseManualTime()->Unit(benchmark::kM
 void BM_HistoryShowsARunOfTenThousandItems(benchmark::State& state) {
     Window w;
     w.model->cleanup().setHistory(runs(1000, 10'000));
-    app::CleanupHistoryView view(*w.model);
+    app::CleanupHistoryView view(w.model->cleanup(), w.model->scan(), w.model->itemSheet(), *w.model);
     view.resize(820, 520);
     view.show();
     view.grab();
@@ -146,7 +146,7 @@ void BM_HistoryReloadedWhileShowingTenThousandItems(benchmark::State& state) {
     Window w;
     const auto history = runs(1000, 10'000);
     w.model->cleanup().setHistory(history);
-    app::CleanupHistoryView view(*w.model);
+    app::CleanupHistoryView view(w.model->cleanup(), w.model->scan(), w.model->itemSheet(), *w.model);
     view.resize(820, 520);
     view.show();
     view.selectRun("run1");

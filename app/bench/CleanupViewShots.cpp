@@ -154,7 +154,8 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         auto review = fullReview();
         review.phase = CleanupReview::Phase::checking();
         world.model->cleanup().setReview(review);
-        CleanupReviewSheet sheet(*world.model);
+        CleanupReviewSheet sheet(world.model->cleanup(), world.model->helper(), world.model->mapTools(),
+                                 world.model->scan());
         written &= app_bench::save(sheetPicture(sheet), out, name("review-checking"));
         review.phase = CleanupReview::Phase::ready();
         auto helper = world.model->helper().helperState();
@@ -182,7 +183,8 @@ bool shotsIn(const fs::path& out, const std::string& look) {
              moveStep("item:1", makeSharedRule("journal"), {makeTarget("/var/log/journal", 1'200'000'000)})},
             {{"/var/cache/apt/archives", CleanupProblem::needsAdministrator},
              {"/var/log/journal", CleanupProblem::needsAdministrator}}));
-        CleanupReviewSheet sheet(*world.model);
+        CleanupReviewSheet sheet(world.model->cleanup(), world.model->helper(), world.model->mapTools(),
+                                 world.model->scan());
         sheetPicture(sheet);
         expandAll(sheet);
         written &= app_bench::save(sheet, out, name("review-administrator-only"));
@@ -194,7 +196,8 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         world.model->cleanup().setReview(review);
         world.model->cleanup().setCleanupProgress(
             cleanup::CleanupProgress{3, 7, 2'600'000'000, "/home/u/.cache/pip/http/wheels/a1/numpy-2.1-cp312.whl"});
-        CleanupReviewSheet sheet(*world.model);
+        CleanupReviewSheet sheet(world.model->cleanup(), world.model->helper(), world.model->mapTools(),
+                                 world.model->scan());
         written &= app_bench::save(sheetPicture(sheet), out, name("review-running"));
 
         cleanup::CleanupReport report;
@@ -245,7 +248,8 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         summary.administratorItems = 2;
         world.model->cleanup().setTrashSummary(summary);
         world.model->cleanup().setShowsEmptyTrashConfirmation(true);
-        EmptyTrashConfirmation confirmation(*world.model);
+        EmptyTrashConfirmation confirmation(world.model->cleanup(), world.model->helper(), world.model->mapTools(),
+                                            *world.model);
         confirmation.show();
         flushEvents();
         written &= app_bench::save(confirmation, out, name("empty-trash-confirmation"));
@@ -254,7 +258,8 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         cleanup::UserTrash::EmptyResult result;
         result.failedPaths = {"/a", "/b", "/c"};
         world.model->cleanup().setEmptyTrashResult(result);
-        EmptyTrashConfirmation report(*world.model);
+        EmptyTrashConfirmation report(world.model->cleanup(), world.model->helper(), world.model->mapTools(),
+                                      *world.model);
         report.show();
         flushEvents();
         written &= app_bench::save(report, out, name("empty-trash-result"));
@@ -262,7 +267,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
     {
         World world;
         world.model->cleanup().setHistory(historyRuns());
-        CleanupHistoryView view(*world.model);
+        CleanupHistoryView view(world.model->cleanup(), world.model->scan(), world.model->itemSheet(), *world.model);
         view.resize(820, 520);
         view.show();
         flushEvents();

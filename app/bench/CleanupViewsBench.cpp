@@ -98,7 +98,7 @@ void BM_ReadySheetFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         std::optional<app::CleanupReviewSheet> sheet;
         timed(state, cpu, [&] {
-            sheet.emplace(*f.model);
+            sheet.emplace(f.model->cleanup(), f.model->helper(), f.model->mapTools(), f.model->scan());
             sheet->resize(640, 600);
             sheet->show();
             QPixmap painted = sheet->grab();
@@ -116,7 +116,7 @@ template <class SetUp, class Change>
 void redrawAfterHelperChange(benchmark::State& state, SetUp&& setUp, Change&& change) {
     Fixture f;
     setUp(*f.model);
-    app::CleanupReviewSheet sheet(*f.model);
+    app::CleanupReviewSheet sheet(f.model->cleanup(), f.model->helper(), f.model->mapTools(), f.model->scan());
     sheet.resize(640, 600);
     sheet.show();
     sheet.grab();
@@ -166,7 +166,7 @@ void BM_ReadySheetOpensTheAdministratorPaths(benchmark::State& state) {
     readyWithSystemPaths(*f.model);
     double cpu = 0;
     for (auto _ : state) {
-        app::CleanupReviewSheet sheet(*f.model);
+        app::CleanupReviewSheet sheet(f.model->cleanup(), f.model->helper(), f.model->mapTools(), f.model->scan());
         sheet.resize(640, 600);
         sheet.show();
         sheet.grab();
@@ -187,7 +187,7 @@ BENCHMARK(BM_ReadySheetOpensTheAdministratorPaths)->UseManualTime()->Unit(benchm
 void BM_ReadySheetOpensAGroup(benchmark::State& state) {
     Fixture f;
     f.model->cleanup().setReview(largeReview());
-    app::CleanupReviewSheet sheet(*f.model);
+    app::CleanupReviewSheet sheet(f.model->cleanup(), f.model->helper(), f.model->mapTools(), f.model->scan());
     sheet.resize(640, 600);
     sheet.show();
     sheet.grab();

@@ -275,7 +275,8 @@ void BM_GuiThreadPartOfAProjectsBuild(benchmark::State& state) {
     inputs.now = support::Date::fromUnix(1'790'000'000);
     const auto pages = HubBuilder::buildPages(projectsDocument(), HubLive{}, inputs,
                                               rules::PathContext("/", "/Users/bob"), SizeMode::allocated);
-    HubView view(model, SidebarItem::projects);
+    HubView view(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model,
+                 SidebarItem::projects);
     view.resize(900, 700);
     for (auto _ : state) {
         state.PauseTiming();

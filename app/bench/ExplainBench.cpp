@@ -115,7 +115,8 @@ void BM_SectionPerPartialAnswer(benchmark::State& state) {
     rig.model->inspector().refreshExplainerAvailability();
     while (rig.main->runAll() > 0) {  // the read and its answer
     }
-    BestGuessSection section(*rig.model, BestGuessPlace{node, false, path, largeDocument()->revision});
+    BestGuessSection section(rig.model->inspector(), rig.model->scan(), *rig.model,
+                             BestGuessPlace{node, false, path, largeDocument()->revision});
     section.resize(320, 300);
     section.show();
     explainer::ExplanationDraft draft;

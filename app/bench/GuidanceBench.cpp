@@ -110,7 +110,7 @@ void BM_PreviewLargeJpeg(benchmark::State& state) {
     QWidget window;
     window.resize(800, 600);
     window.show();
-    new app::PreviewHost(*harness.model, &window);
+    new app::PreviewHost(harness.model->mapTools(), &window);
     auto& panel = app::PreviewPanel::shared();
     int id = 0;
     for (auto _ : state) {
@@ -129,10 +129,13 @@ BENCHMARK(BM_PreviewLargeJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 void BM_OpenSettingsWindow(benchmark::State& state) {
     Model harness;
+    auto& model = *harness.model;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto window = std::make_unique<app::SettingsWindow>(*harness.model);
+        auto window = std::make_unique<app::SettingsWindow>(model, model.settings(), model.panelAgent(), model.helper(),
+                                                            model.cleanup(), model.applications(), model.snapshots(),
+                                                            model.itemSheet());
         window->show();
         const QPixmap painted = window->grab();
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);

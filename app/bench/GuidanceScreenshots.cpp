@@ -239,7 +239,8 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
 
     // Every settings tab for each helper status.
     using Status = helper_client::HelperDaemon::Status;
-    app::SettingsWindow settings(model);
+    app::SettingsWindow settings(model, model.settings(), model.panelAgent(), model.helper(), model.cleanup(),
+                                 model.applications(), model.snapshots(), model.itemSheet());
     settings.show();
     // The tabs this build offers (the Panel tab only with the panel agent), by their titles.
     const int helperTab = settings.tabs()->count() - 1;
@@ -286,7 +287,8 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
         auto previous = app::replaceAppUpdater(std::move(updater));
         for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
             app::applyAppearance(appearance);
-            app::SettingsWindow withFeed(model);
+            app::SettingsWindow withFeed(model, model.settings(), model.panelAgent(), model.helper(), model.cleanup(),
+                                         model.applications(), model.snapshots(), model.itemSheet());
             withFeed.show();
             settle(40);
             written &= save(withFeed, out,

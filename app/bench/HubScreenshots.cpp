@@ -134,7 +134,7 @@ bool standalone(AppModel& model, SidebarItem section, const std::string& name, c
     bool written = true;
     for (const auto& [appearance, look] : hub_pictures::looks) {
         applyAppearance(appearance);
-        HubView view(model, section);
+        HubView view(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model, section);
         view.resize(size);
         view.show();
         settle(30);
@@ -225,7 +225,8 @@ bool writeHubScreenshots(AppModel& model, MainWindow& window, const fs::path& sc
     // A narrow header: the actions in the "Clean Up" menu beside Refresh.
     for (const auto& [appearance, look] : hub_pictures::looks) {
         applyAppearance(appearance);
-        HubView narrow(model, SidebarItem::xcode);
+        HubView narrow(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model,
+                       SidebarItem::xcode);
         narrow.resize(560, 520);
         narrow.show();
         settle(100);

@@ -79,7 +79,8 @@ bool writeBestGuessPictures(AppModel& model, NodeID node, const fs::path& out) {
             state.explainingPath = shot.writingAbout;
             if (shot.state) state.explanations.emplace(path, *shot.state);
             model.inspector().setExplaining(state);
-            InspectorView view(model);
+            InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
+                               model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model);
             view.subject = [node] { return CardSubject{CardSubject::Kind::node, node, {}}; };
             view.resize(340, 860);
             view.refresh();
@@ -177,7 +178,8 @@ bool writeInspectorPictures(const fs::path& out) {
         applyAppearance(dark ? AppAppearance::dark : AppAppearance::light);
         for (const auto& shot : shots) {
             model.setSection(shot.page);
-            InspectorView view(model);
+            InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
+                               model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model);
             const auto subject = shot.subject;
             view.subject = [subject] { return subject; };
             view.resize(340, 860);

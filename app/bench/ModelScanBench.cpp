@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         double walk = 0;
         QEventLoop loop;
-        auto watching = QObject::connect(&model, &app::AppModel::activityChanged, &loop, [&] {
+        auto watching = QObject::connect(&model.scan(), &app::ScanFeature::activityChanged, &loop, [&] {
             if (model.scan().activity() == app::Activity::analyzing && walk == 0)
                 walk = static_cast<double>(timer.nsecsElapsed()) / 1e9;
             if (model.scan().activity() == app::Activity::idle) loop.quit();

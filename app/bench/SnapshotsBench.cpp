@@ -82,7 +82,7 @@ void firstPaint(benchmark::State& state) {
     model.scan().setSpaceReport(report500());
     model.updateMeter();
     for (auto _ : state) {
-        SnapshotsView page(model);
+        SnapshotsView page(model.snapshots(), model.scan(), model.helper(), model);
         page.resize(900, 700);
         benchmark::DoNotOptimize(page.grab());
     }

@@ -101,7 +101,7 @@ struct Stage {
     }
     void show() {
         view.reset();
-        view = std::make_unique<SnapshotsView>(*model);
+        view = std::make_unique<SnapshotsView>(model->snapshots(), model->scan(), model->helper(), *model);
         view->resize(900, 560);
         view->show();
         settle(100);

@@ -55,7 +55,8 @@ void BM_WhatChangedFirstPaint(benchmark::State& state) {
     page.isLoaded = true;
     model.spaceHistory().setHistoryPage(std::move(page));
     for (auto _ : state) {
-        WhatChangedView view(model);
+        WhatChangedView view(model.spaceHistory(), model.scan(), model.mapTools(), model.cleanup(), model.panelAgent(),
+                             model.settings(), model);
         view.resize(900, 700);
         benchmark::DoNotOptimize(view.grab());
     }

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     double walk = 0, installed = 0, tables = 0;
     QEventLoop loop;
-    QObject::connect(&model, &app::AppModel::activityChanged, &loop, [&] {
+    QObject::connect(&model.scan(), &app::ScanFeature::activityChanged, &loop, [&] {
         if (model.scan().activity() == app::Activity::analyzing && walk == 0)
             walk = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         if (model.scan().activity() == app::Activity::idle && installed == 0)

@@ -181,7 +181,7 @@ bool CleanupFeature::canPerformCleanupCommand() const {
 void CleanupFeature::performCleanupCommand() {
     switch (commandPage(model_.section(), model_.applications().applicationsPage())) {
         case CommandPage::snapshots:
-            if (canPerformCleanupCommand()) model_.snapshots().askToDeleteSnapshots();
+            if (canPerformCleanupCommand()) model_.askToDeleteSnapshots();
             return;
         case CommandPage::installed: {
             auto chosen = model_.applications().environment().selectedApplication
@@ -321,7 +321,7 @@ void CleanupFeature::confirmCleanup() {
         model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled &&
         !review_->administratorTargets(runningApps_).empty()) {
         const auto id = review_->id;
-        model_.helper().authorizeAdministrator(std::nullopt, [this, id](bool granted) {
+        model_.requestAdministratorRight(std::nullopt, [this, id](bool granted) {
             if (!granted || !review_ || review_->id != id) return;
             if (!model_.privilegedHelper() ||
                 model_.helper().helperState().status != helper_client::HelperDaemon::Status::enabled)
@@ -382,7 +382,7 @@ void CleanupFeature::runCleanup() {
         runner = [](const std::vector<CleanupStep>& s, const cleanup::CleanupEnvironment& e,
                     const cleanup::CleanupRunner::ProgressCallback& p,
                     std::stop_token stop) { return cleanup::CleanupRunner::run(s, e, p, stop); };
-    QPointer<AppCore> guard(&model_);
+    ModelGuard<AppCore> guard(&model_);
     auto main = model_.environment().mainExecutor;
     auto clockKeeper = model_.environment().clock;  // the throttle reads it from the worker
 
@@ -444,7 +444,7 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
         auto target = std::make_shared<CleanupUndoTarget>(runID);
         model_.undoTargets[runID] = target;
         if (auto manager = model_.windowUndoManager.lock()) {
-            QPointer<AppCore> guard(&model_);
+            ModelGuard<AppCore> guard(&model_);
             manager->registerUndo(target.get(), "Move to Trash", [guard, items = report.trashed, runID] {
                 // Undo runs the put back on the main thread; no redo is registered.
                 if (guard) guard->cleanup().putBackRun(items, runID);
@@ -512,11 +512,12 @@ namespace {
 void whenScanIsFree(AppCore& model, std::function<void()> work) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     auto shared = std::make_shared<std::function<void()>>(std::move(work));
-    *connection = QObject::connect(&model, &AppCore::isUpdatingScanChanged, &model, [&model, connection, shared] {
-        if (model.scan().isUpdatingScan()) return;
-        QObject::disconnect(*connection);
-        (*shared)();
-    });
+    *connection =
+        QObject::connect(&model.scan(), &ScanFeature::isUpdatingScanChanged, &model, [&model, connection, shared] {
+            if (model.scan().isUpdatingScan()) return;
+            QObject::disconnect(*connection);
+            (*shared)();
+        });
 }
 
 /// Scans the folders again, one after another, each through the edit gate, and adopts each result.
@@ -541,10 +542,10 @@ void rescanFormerFolders(AppCore& model, scanner::ScanOptions options, std::vect
         rescanFormerFolders(model, options, std::move(folders), std::move(done));
         return;
     }
-    model.scan().rescanFolderHeld(*node, options,
-                                  [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
-                                      rescanFormerFolders(model, options, std::move(folders), std::move(done));
-                                  });
+    model.rescanFolderHeld(*node, options,
+                           [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
+                               rescanFormerFolders(model, options, std::move(folders), std::move(done));
+                           });
 }
 
 }  // namespace
@@ -699,7 +700,7 @@ void CleanupFeature::startObservingApps() {
     refreshRunningApps();
     auto& flow = cleanupFlow();
     if (flow.appsTimer || !environment_.runningApplications) return;
-    QPointer<AppCore> guard(&model_);
+    ModelGuard<AppCore> guard(&model_);
     auto main = model_.environment().mainExecutor;
     auto clock = model_.environment().clock;
     auto read = environment_.runningApplications;
@@ -909,7 +910,7 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
         empty(false);
         return;
     }
-    model_.helper().authorizeAdministrator(std::nullopt, [this, empty, done](bool granted) {
+    model_.requestAdministratorRight(std::nullopt, [this, empty, done](bool granted) {
         if (!granted) {
             setIsEmptyingTrash(false);
             run(done);

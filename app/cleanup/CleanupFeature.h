@@ -30,8 +30,25 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the cleanup feature's model, in declaration order, numbered from 300 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_CLEANUP_PROPERTIES(PROPERTY) \
+    PROPERTY(review) \
+    PROPERTY(cleanupProgress) \
+    PROPERTY(isPuttingBack) \
+    PROPERTY(isEmptyingTrash) \
+    PROPERTY(quittingApps) \
+    PROPERTY(trashSummary) \
+    PROPERTY(showsEmptyTrashConfirmation) \
+    PROPERTY(emptyTrashResult) \
+    PROPERTY(history) \
+    PROPERTY(runningApps)
+// clang-format on
+
 class CleanupFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_CLEANUP_PROPERTIES, 300)
 
 public:
     CleanupFeature(AppCore& model, const CleanupEnvironment& environment) : model_(model), environment_(environment) {}

@@ -1,21 +1,23 @@
 #include "app/cleanup/CleanupFlowCalls.h"
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/MapTools.h"
+#include "app/helper/HelperFeature.h"
 
 namespace app {
 
 CleanupFlowCalls defaultCleanupFlowCalls() {
     CleanupFlowCalls calls;
-    calls.confirmCleanup = [](AppCore& model) { model.cleanup().confirmCleanup(); };
-    calls.closeCleanupReview = [](AppCore& model) { model.cleanup().closeCleanupReview(); };
-    calls.stopCleanup = [](AppCore& model) { model.cleanup().stopCleanup(); };
-    calls.putBackReview = [](AppCore& model) { model.cleanup().putBackReview(); };
-    calls.setUpHelper = [](AppCore& model) { model.helper().setUpHelper(); };
+    calls.confirmCleanup = [](CleanupFeature& cleanup) { cleanup.confirmCleanup(); };
+    calls.closeCleanupReview = [](CleanupFeature& cleanup) { cleanup.closeCleanupReview(); };
+    calls.stopCleanup = [](CleanupFeature& cleanup) { cleanup.stopCleanup(); };
+    calls.putBackReview = [](CleanupFeature& cleanup) { cleanup.putBackReview(); };
+    calls.setUpHelper = [](HelperFeature& helper) { helper.setUpHelper(); };
     // The helper's approval page has no address on this system: the button is left out.
     calls.openHelperSettings = {};
-    calls.quitApps = [](AppCore& model, const std::optional<std::string>& bundleID) {
-        model.cleanup().quitApps(bundleID);
+    calls.quitApps = [](CleanupFeature& cleanup, const std::optional<std::string>& bundleID) {
+        cleanup.quitApps(bundleID);
     };
     calls.putBackRun = [](AppCore& model, std::vector<cleanup::TrashedItem> items, std::string runID,
                           std::function<void(CleanupFlowCalls::Results)> answer) {

@@ -14,23 +14,25 @@
 namespace app {
 
 class AppCore;
+class CleanupFeature;
+class HelperFeature;
 
 struct CleanupFlowCalls {
     using Results = std::vector<cleanup::PutBack::Result>;
     /// Starts the run of the ready review.
-    std::function<void(AppCore&)> confirmCleanup;
+    std::function<void(CleanupFeature&)> confirmCleanup;
     /// Closes the review (nothing while it runs).
-    std::function<void(AppCore&)> closeCleanupReview;
+    std::function<void(CleanupFeature&)> closeCleanupReview;
     /// Stops the running cleanup after the current item.
-    std::function<void(AppCore&)> stopCleanup;
+    std::function<void(CleanupFeature&)> stopCleanup;
     /// Puts back what the finished review's run moved.
-    std::function<void(AppCore&)> putBackReview;
+    std::function<void(CleanupFeature&)> putBackReview;
     /// Registers the helper.
-    std::function<void(AppCore&)> setUpHelper;
+    std::function<void(HelperFeature&)> setUpHelper;
     /// Opens the settings page where the helper is allowed; empty where the system has none.
-    std::function<void(AppCore&)> openHelperSettings;
+    std::function<void(HelperFeature&)> openHelperSettings;
     /// Asks the applications with the bundle identifier to quit.
-    std::function<void(AppCore&, const std::optional<std::string>&)> quitApps;
+    std::function<void(CleanupFeature&, const std::optional<std::string>&)> quitApps;
     /// Puts back items of a past run; `answer` gets one result per item (none when refused).
     std::function<void(AppCore&, std::vector<cleanup::TrashedItem>, std::string runID, std::function<void(Results)>)>
         putBackRun;

@@ -5,13 +5,14 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "app/core/AppCore.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/FormKit.h"
 #include "app/scan/ScanFeature.h"
 
 namespace app {
 
-CleanupRunningView::CleanupRunningView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+CleanupRunningView::CleanupRunningView(const CleanupFeature& cleanup, const ScanFeature& scan, QWidget* parent)
+    : QWidget(parent), cleanup_(cleanup), scan_(scan) {
     setObjectName(QStringLiteral("cleanupRunning"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -38,15 +39,14 @@ CleanupRunningView::CleanupRunningView(AppCore& model, QWidget* parent) : QWidge
     makeSecondary(path_);
     layout->addWidget(path_);
     layout->addStretch(1);
-    connect(&model_, &AppCore::cleanupProgressChanged, this, &CleanupRunningView::refresh);
-    connect(&model_, &AppCore::documentChanged, this, &CleanupRunningView::refresh);
+    connect(&cleanup_, &CleanupFeature::cleanupProgressChanged, this, &CleanupRunningView::refresh);
+    connect(&scan_, &ScanFeature::documentChanged, this, &CleanupRunningView::refresh);
     refresh();
 }
 
 void CleanupRunningView::refresh() {
-    const auto& document = model_.scan().document();
-    shown_ = RunningPresentation::make(model_.cleanup().cleanupProgress(),
-                                       document ? &document->matcher.context() : nullptr);
+    const auto& document = scan_.document();
+    shown_ = RunningPresentation::make(cleanup_.cleanupProgress(), document ? &document->matcher.context() : nullptr);
     bar_->setValue(static_cast<int>(shown_.fraction * 1000.0 + 0.5));
     label_->setText(qtext(shown_.label));
     value_->setText(qtext(shown_.valueLabel));

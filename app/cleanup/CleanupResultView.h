@@ -15,20 +15,21 @@ class QProgressBar;
 
 namespace app {
 
-class AppCore;
-
+class CleanupFeature;
 class ElidedLabel;
 class FormView;
+class ScanFeature;
 
 class CleanupRunningView final : public QWidget {
     Q_OBJECT
 public:
-    explicit CleanupRunningView(AppCore& model, QWidget* parent = nullptr);
+    CleanupRunningView(const CleanupFeature& cleanup, const ScanFeature& scan, QWidget* parent = nullptr);
     const RunningPresentation& presentation() const { return shown_; }
 
 private:
     void refresh();
-    AppCore& model_;
+    const CleanupFeature& cleanup_;
+    const ScanFeature& scan_;
     QProgressBar* bar_;
     QLabel* label_;
     QLabel* value_;

@@ -10,15 +10,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlowCalls.h"
 #include "app/cleanup/CleanupResultView.h"
 #include "app/cleanup/ReviewList.h"
 #include "app/core/AppAppearance.h"
-#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/helper/HelperFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -61,7 +62,9 @@ ReviewHeader::ReviewHeader(const ReviewSheetPresentation& p, bool isChecking, QW
     }
 }
 
-CleanupReviewSheet::CleanupReviewSheet(AppCore& model, QWidget* parent) : QDialog(parent), model_(model) {
+CleanupReviewSheet::CleanupReviewSheet(CleanupFeature& cleanup, HelperFeature& helper, const MapToolsFeature& mapTools,
+                                       const ScanFeature& scan, QWidget* parent)
+    : QDialog(parent), cleanup_(cleanup), helper_(helper), mapTools_(mapTools), scan_(scan) {
     setObjectName(QStringLiteral("cleanupReviewSheet"));
     setWindowTitle(QStringLiteral("Review Cleanup"));
     setWindowModality(Qt::WindowModal);
@@ -117,43 +120,45 @@ CleanupReviewSheet::CleanupReviewSheet(AppCore& model, QWidget* parent) : QDialo
     barLayout->addWidget(done_);
     layout->addWidget(bar);
 
-    connect(cancel_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().closeCleanupReview(model_); });
-    connect(done_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().closeCleanupReview(model_); });
-    connect(stop_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().stopCleanup(model_); });
-    connect(putBack_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().putBackReview(model_); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().closeCleanupReview(cleanup_); });
+    connect(done_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().closeCleanupReview(cleanup_); });
+    connect(stop_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().stopCleanup(cleanup_); });
+    connect(putBack_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().putBackReview(cleanup_); });
     connect(main_, &QPushButton::clicked, this, &CleanupReviewSheet::mainAction);
 
     // What the summary is made of: everything is drawn again.
-    for (auto signal : {&AppCore::reviewChanged, &AppCore::runningAppsChanged, &AppCore::sizeModeChanged})
-        connect(&model_, signal, this, [this] {
-            summary_.reset();
-            refresh();
-        });
-    connect(&model_, &AppCore::quittingAppsChanged, this, [this] {
+    auto summaryChanged = [this] {
+        summary_.reset();
+        refresh();
+    };
+    for (auto signal : {&CleanupFeature::reviewChanged, &CleanupFeature::runningAppsChanged})
+        connect(&cleanup_, signal, this, summaryChanged);
+    connect(&mapTools_, &MapToolsFeature::sizeModeChanged, this, summaryChanged);
+    connect(&cleanup_, &CleanupFeature::quittingAppsChanged, this, [this] {
         listStale_ = true;
         refresh();
     });
-    connect(&model_, &AppCore::isPuttingBackChanged, this, &CleanupReviewSheet::refresh);
-    connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &CleanupReviewSheet::helperStateChanged);
+    connect(&cleanup_, &CleanupFeature::isPuttingBackChanged, this, &CleanupReviewSheet::refresh);
+    connect(&helper_, &HelperFeature::helperStateChanged, this, &CleanupReviewSheet::helperStateChanged);
     refresh();
 }
 
 bool CleanupReviewSheet::isRunning() const {
-    return model_.cleanup().review() && model_.cleanup().review()->phase.kind == Kind::running;
+    return cleanup_.review() && cleanup_.review()->phase.kind == Kind::running;
 }
 
 void CleanupReviewSheet::mainAction() {
     auto& calls = cleanupFlowCalls();
     switch (shown_.mainAction) {
         case ReviewSheetPresentation::MainAction::setUpHelper:
-            if (calls.setUpHelper) calls.setUpHelper(model_);
+            if (calls.setUpHelper) calls.setUpHelper(helper_);
             return;
         case ReviewSheetPresentation::MainAction::openSettings:
-            if (calls.openHelperSettings) calls.openHelperSettings(model_);
+            if (calls.openHelperSettings) calls.openHelperSettings(helper_);
             return;
         case ReviewSheetPresentation::MainAction::cleanUp:
         case ReviewSheetPresentation::MainAction::moveToTrash:
-            if (calls.confirmCleanup) calls.confirmCleanup(model_);
+            if (calls.confirmCleanup) calls.confirmCleanup(cleanup_);
             return;
         case ReviewSheetPresentation::MainAction::none:
             return;
@@ -164,29 +169,28 @@ void CleanupReviewSheet::helperStateChanged() {
     // The helper's status is part of the summary (what needs an administrator, the steps' detail);
     // the rest of its state (authorizing, setting up, errors) only reaches the header, the bar and
     // the administrator section.
-    if (model_.helper().helperState().status != summaryHelper_) summary_.reset();
+    if (helper_.helperState().status != summaryHelper_) summary_.reset();
     refresh();
 }
 
 void CleanupReviewSheet::refresh() {
-    const auto& review = model_.cleanup().review();
+    const auto& review = cleanup_.review();
     if (!review) return;
     if (!summary_) {
-        summaryHelper_ = model_.helper().helperState().status;
-        summary_.emplace(*review, model_.cleanup().runningApps(), model_.mapTools().sizeMode(), summaryHelper_);
+        summaryHelper_ = helper_.helperState().status;
+        summary_.emplace(*review, cleanup_.runningApps(), mapTools_.sizeMode(), summaryHelper_);
         listStale_ = true;
     }
-    shown_ =
-        ReviewSheetPresentation::make(*review, *summary_, model_.helper().helperState(),
-                                      model_.cleanup().isPuttingBack(), bool(cleanupFlowCalls().openHelperSettings));
+    shown_ = ReviewSheetPresentation::make(*review, *summary_, helper_.helperState(), cleanup_.isPuttingBack(),
+                                           bool(cleanupFlowCalls().openHelperSettings));
     rebuildContent(*review, *summary_);
     refreshBar();
 }
 
 ReviewListPresentation CleanupReviewSheet::listPresentation(const CleanupReview& review,
                                                             const ReviewSummary& summary) const {
-    return ReviewListPresentation::make(review, summary, model_.helper().helperState(), model_.cleanup().quittingApps(),
-                                        model_.mapTools().sizeMode(), displayNameOfApp(),
+    return ReviewListPresentation::make(review, summary, helper_.helperState(), cleanup_.quittingApps(),
+                                        mapTools_.sizeMode(), displayNameOfApp(),
                                         bool(cleanupFlowCalls().openHelperSettings));
 }
 
@@ -207,7 +211,7 @@ bool CleanupReviewSheet::updateReadyContent(const CleanupReview& review, const R
         list_->apply(listPresentation(review, summary), administrator);
     else
         list_->applyAdministrator(ReviewListPresentation::administratorSection(
-            summary, model_.helper().helperState(), displayNameOfApp(), bool(cleanupFlowCalls().openHelperSettings)));
+            summary, helper_.helperState(), displayNameOfApp(), bool(cleanupFlowCalls().openHelperSettings)));
     listStale_ = false;
     return true;
 }
@@ -224,9 +228,8 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
         listStale_ = false;
     }
     if (phase == Kind::finished && review.phase.report)
-        result = CleanupResultPresentation::make(review.putBack, *review.phase.report, [this](const std::string& id) {
-            return model_.cleanup().ruleTitle(id);
-        });
+        result = CleanupResultPresentation::make(review.putBack, *review.phase.report,
+                                                 [this](const std::string& id) { return cleanup_.ruleTitle(id); });
     const bool same = content_ && phase != Kind::ready && builtPhase_ == phase && builtReview_ == review.id &&
                       builtResult_ == result && (phase == Kind::running || builtHeader_ == header);
     if (same) return;
@@ -274,12 +277,12 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
             header_ = new ReviewHeader(shown_, false, content_);
             layout->addWidget(header_);
             divider();
-            list_ = new ReviewList(model_, content_);
+            list_ = new ReviewList(cleanup_, helper_, mapTools_, content_);
             list_->apply(*list, summary.helper == Status::enabled);
             layout->addWidget(list_, 1);
             break;
         case Kind::running:
-            layout->addWidget(new CleanupRunningView(model_, content_), 1);
+            layout->addWidget(new CleanupRunningView(cleanup_, scan_, content_), 1);
             break;
         case Kind::finished:
             if (result) layout->addWidget(new CleanupResultView(*result, content_), 1);
@@ -315,11 +318,11 @@ void CleanupReviewSheet::reject() {
     // Escape: Stop while running, otherwise Cancel (or Done once finished). The sheet closes when
     // the model clears its review.
     if (isRunning()) {
-        cleanupFlowCalls().stopCleanup(model_);
+        cleanupFlowCalls().stopCleanup(cleanup_);
         return;
     }
-    cleanupFlowCalls().closeCleanupReview(model_);
-    if (!model_.cleanup().review()) QDialog::reject();
+    cleanupFlowCalls().closeCleanupReview(cleanup_);
+    if (!cleanup_.review()) QDialog::reject();
 }
 
 void CleanupReviewSheet::closeEvent(QCloseEvent* event) {

@@ -22,9 +22,11 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppCore;
-
+class CleanupFeature;
+class HelperFeature;
+class MapToolsFeature;
 class ReviewList;
+class ScanFeature;
 
 /// The title, subtitle and lines above the list.
 class ReviewHeader final : public QWidget {
@@ -36,7 +38,8 @@ public:
 class CleanupReviewSheet final : public QDialog {
     Q_OBJECT
 public:
-    explicit CleanupReviewSheet(AppCore& model, QWidget* parent = nullptr);
+    CleanupReviewSheet(CleanupFeature& cleanup, HelperFeature& helper, const MapToolsFeature& mapTools,
+                       const ScanFeature& scan, QWidget* parent = nullptr);
 
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* mainButton() const { return main_; }
@@ -66,7 +69,10 @@ private:
     void mainAction();
     bool isRunning() const;
 
-    AppCore& model_;
+    CleanupFeature& cleanup_;
+    HelperFeature& helper_;
+    const MapToolsFeature& mapTools_;
+    const ScanFeature& scan_;
     QVBoxLayout* contentLayout_;
     QWidget* content_ = nullptr;
     ReviewHeader* header_ = nullptr;

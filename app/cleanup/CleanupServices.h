@@ -2,7 +2,6 @@
 // The state the model's cleanup services keep beside the observed properties, and the small tools
 // their sources share. Private to the app model's sources.
 
-#include <QPointer>
 #include <optional>
 #include <utility>
 

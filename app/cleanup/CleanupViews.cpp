@@ -3,6 +3,7 @@
 
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/cleanup/EmptyTrashConfirmation.h"
+#include "app/core/AppCore.h"
 #include "app/core/ViewFactories.h"
 #include "app/history/CleanupHistoryView.h"
 
@@ -11,13 +12,13 @@ namespace app {
 void registerCleanupViews() {
     auto& factories = viewFactories();
     factories.sheets[SheetKind::cleanupReview] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new CleanupReviewSheet(model, parent);
+        return new CleanupReviewSheet(model.cleanup(), model.helper(), model.mapTools(), model.scan(), parent);
     };
     factories.sheets[SheetKind::emptyTrash] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new EmptyTrashConfirmation(model, parent);
+        return new EmptyTrashConfirmation(model.cleanup(), model.helper(), model.mapTools(), model, parent);
     };
     factories.cleanupHistoryWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new CleanupHistoryView(model, parent);
+        return new CleanupHistoryView(model.cleanup(), model.scan(), model.itemSheet(), model, parent);
     };
 }
 

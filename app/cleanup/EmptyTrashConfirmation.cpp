@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/EmptyTrashTexts.h"
 #include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
@@ -10,15 +11,18 @@
 
 namespace app {
 
-bool EmptyTrashConfirmation::isAskedFor(const AppCore& model) {
-    return model.cleanup().showsEmptyTrashConfirmation() ||
-           EmptyTrashResultText::isShown(model.cleanup().emptyTrashResult());
+bool EmptyTrashConfirmation::isAskedFor(const CleanupFeature& cleanup) {
+    return cleanup.showsEmptyTrashConfirmation() || EmptyTrashResultText::isShown(cleanup.emptyTrashResult());
 }
 
-EmptyTrashConfirmation::EmptyTrashConfirmation(AppCore& model, QWidget* parent)
+EmptyTrashConfirmation::EmptyTrashConfirmation(CleanupFeature& cleanup, const HelperFeature& helper,
+                                               const MapToolsFeature& mapTools, const AppCore& model, QWidget* parent)
     : QMessageBox(parent),
+      cleanup_(cleanup),
+      helper_(helper),
+      mapTools_(mapTools),
       model_(model),
-      kind_(model.cleanup().showsEmptyTrashConfirmation() ? Kind::confirmation : Kind::result) {
+      kind_(cleanup.showsEmptyTrashConfirmation() ? Kind::confirmation : Kind::result) {
     setObjectName(QStringLiteral("emptyTrashAlert"));
     setWindowModality(Qt::WindowModal);
     setIcon(QMessageBox::Warning);
@@ -32,19 +36,19 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(AppCore& model, QWidget* parent)
         setEscapeButton(cancel_);
         // Closing in any way hides the confirmation; "Empty Trash" then empties.
         connect(this, &QMessageBox::finished, this, [this] {
-            if (model_.cleanup().showsEmptyTrashConfirmation()) model_.cleanup().setShowsEmptyTrashConfirmation(false);
-            if (clickedButton() == empty_) model_.cleanup().emptyTrash();
+            if (cleanup_.showsEmptyTrashConfirmation()) cleanup_.setShowsEmptyTrashConfirmation(false);
+            if (clickedButton() == empty_) cleanup_.emptyTrash();
         });
-        for (auto signal : {&AppCore::trashSummaryChanged, &AppCore::sizeModeChanged})
-            connect(&model_, signal, this, &EmptyTrashConfirmation::refresh);
-        connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &EmptyTrashConfirmation::refresh);
+        connect(&cleanup_, &CleanupFeature::trashSummaryChanged, this, &EmptyTrashConfirmation::refresh);
+        connect(&mapTools_, &MapToolsFeature::sizeModeChanged, this, &EmptyTrashConfirmation::refresh);
+        connect(&helper_, &HelperFeature::helperStateChanged, this, &EmptyTrashConfirmation::refresh);
     } else {
         ok_ = addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         ok_->setObjectName(QStringLiteral("ok"));
         setDefaultButton(ok_);
         setEscapeButton(ok_);
         connect(this, &QMessageBox::finished, this, [this] {
-            if (model_.cleanup().emptyTrashResult()) model_.cleanup().setEmptyTrashResult(std::nullopt);
+            if (cleanup_.emptyTrashResult()) cleanup_.setEmptyTrashResult(std::nullopt);
         });
     }
     for (QAbstractButton* button : buttons())
@@ -55,16 +59,16 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(AppCore& model, QWidget* parent)
 void EmptyTrashConfirmation::refresh() {
     if (kind_ == Kind::confirmation) {
         const bool helperEnabled = model_.privilegedHelper().has_value() &&
-                                   model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled;
-        const auto text = EmptyTrashConfirmationText::make(model_.cleanup().trashSummary(),
-                                                           model_.mapTools().sizeMode(), helperEnabled);
+                                   helper_.helperState().status == helper_client::HelperDaemon::Status::enabled;
+        const auto text =
+            EmptyTrashConfirmationText::make(cleanup_.trashSummary(), mapTools_.sizeMode(), helperEnabled);
         setWindowTitle(qtext(text.title));
         setText(qtext(text.title));
         setInformativeText(qtext(text.message));
     } else {
         setWindowTitle(QString::fromLatin1(EmptyTrashResultText::title));
         setText(QString::fromLatin1(EmptyTrashResultText::title));
-        setInformativeText(qtext(EmptyTrashResultText::message(model_.cleanup().emptyTrashResult())));
+        setInformativeText(qtext(EmptyTrashResultText::message(cleanup_.emptyTrashResult())));
     }
 }
 

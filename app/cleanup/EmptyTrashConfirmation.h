@@ -10,24 +10,32 @@
 namespace app {
 
 class AppCore;
+class CleanupFeature;
+class HelperFeature;
+class MapToolsFeature;
 
 class EmptyTrashConfirmation final : public QMessageBox {
     Q_OBJECT
 public:
     enum class Kind { confirmation, result };
     /// The alert the model asks for now: the confirmation when it is asked for, else the report.
-    EmptyTrashConfirmation(AppCore& model, QWidget* parent = nullptr);
+    /// `model`: whether the program has a privileged helper (it empties what needs an administrator).
+    EmptyTrashConfirmation(CleanupFeature& cleanup, const HelperFeature& helper, const MapToolsFeature& mapTools,
+                           const AppCore& model, QWidget* parent = nullptr);
 
     Kind kind() const { return kind_; }
     QPushButton* emptyButton() const { return empty_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* okButton() const { return ok_; }
     /// Whether either alert is asked for by the model.
-    static bool isAskedFor(const AppCore& model);
+    static bool isAskedFor(const CleanupFeature& cleanup);
 
 private:
     void refresh();
-    AppCore& model_;
+    CleanupFeature& cleanup_;
+    const HelperFeature& helper_;
+    const MapToolsFeature& mapTools_;
+    const AppCore& model_;
     Kind kind_;
     QPushButton* empty_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -5,12 +5,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlowCalls.h"
 #include "app/cleanup/CleanupResultView.h"
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/cleanup/ReviewRows.h"
-#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
+#include "app/helper/HelperFeature.h"
 #include "app/map/MapToolsFeature.h"
 
 namespace app {
@@ -37,7 +38,7 @@ ReviewRowText rowText(const CommandRowText& text) {
     return row;
 }
 
-QWidget* quitAppRow(AppCore& model, const QuitAppRowText& text, QWidget* parent) {
+QWidget* quitAppRow(CleanupFeature& cleanup, const QuitAppRowText& text, QWidget* parent) {
     auto* row = new LabeledRow(parent);
     row->setObjectName(QStringLiteral("quitApp"));
     row->setLeading(new AppIcon(text.bundleID, row));
@@ -48,15 +49,15 @@ QWidget* quitAppRow(AppCore& model, const QuitAppRowText& text, QWidget* parent)
     button->setEnabled(text.buttonEnabled);
     button->setToolTip(qtext(text.buttonTooltip));
     const auto bundleID = text.bundleID;
-    QObject::connect(button, &QPushButton::clicked, row, [&model, bundleID] {
-        if (auto& quit = cleanupFlowCalls().quitApps) quit(model, bundleID);
+    QObject::connect(button, &QPushButton::clicked, row, [&cleanup, bundleID] {
+        if (auto& quit = cleanupFlowCalls().quitApps) quit(cleanup, bundleID);
     });
     row->setValue(button);
     return row;
 }
 
 /// The helper's rows of the "Needs an Administrator" section.
-void addHelperRows(FormSection* section, AppCore& model, const AdministratorSectionText& text) {
+void addHelperRows(FormSection* section, HelperFeature& helper, const AdministratorSectionText& text) {
     auto* label = new LabeledRow();
     label->setTitle(qtext(text.label));
     label->setValueText(qtext(text.value));
@@ -79,9 +80,9 @@ void addHelperRows(FormSection* section, AppCore& model, const AdministratorSect
         button->setObjectName(QStringLiteral("administratorButton"));
         button->setEnabled(text.buttonEnabled);
         const bool setUp = text.button == AdministratorSectionText::Button::setUpHelper;
-        QObject::connect(button, &QPushButton::clicked, promptRow, [&model, setUp] {
+        QObject::connect(button, &QPushButton::clicked, promptRow, [&helper, setUp] {
             auto& call = setUp ? cleanupFlowCalls().setUpHelper : cleanupFlowCalls().openHelperSettings;
-            if (call) call(model);
+            if (call) call(helper);
         });
         promptLayout->addWidget(button);
     }
@@ -94,12 +95,13 @@ void addHelperRows(FormSection* section, AppCore& model, const AdministratorSect
 }
 
 /// One section for what needs an administrator: the items the helper moves, then the commands.
-QWidget* needsAdministratorSection(AppCore& model, const AdministratorSectionText* helper, ReviewRowsView* commands) {
+QWidget* needsAdministratorSection(HelperFeature& helper, const AdministratorSectionText* helperRows,
+                                   ReviewRowsView* commands) {
     auto* section =
         new FormSection(QStringLiteral("Needs an Administrator"),
-                        qtext(ReviewListPresentation::administratorFooter(helper != nullptr, commands != nullptr)));
+                        qtext(ReviewListPresentation::administratorFooter(helperRows != nullptr, commands != nullptr)));
     section->setObjectName(QStringLiteral("needsAdministrator"));
-    if (helper) addHelperRows(section, model, *helper);
+    if (helperRows) addHelperRows(section, helper, *helperRows);
     if (commands) {
         section->addRow(commands);
         commands->show();
@@ -119,7 +121,8 @@ FormSection* rowsSection(const QString& header, const QString& footer, const cha
 
 }  // namespace
 
-ReviewList::ReviewList(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+ReviewList::ReviewList(CleanupFeature& cleanup, HelperFeature& helper, const MapToolsFeature& mapTools, QWidget* parent)
+    : QWidget(parent), cleanup_(cleanup), helper_(helper), mapTools_(mapTools) {
     setObjectName(QStringLiteral("reviewList"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +181,7 @@ void ReviewList::showMoves(const ReviewListPresentation& list) {
     moves_->setRows(std::move(rows), [this, groups = std::move(groups), administrator = administrator_,
                                       mode = mode_](int row) {
         std::vector<ReviewRowText> children;
-        const auto& review = model_.cleanup().review();
+        const auto& review = cleanup_.review();
         if (!review || row < 0 || static_cast<std::size_t>(row) >= groups.size()) return children;
         for (const auto& child : ruleGroupChildren(groups[static_cast<std::size_t>(row)], *review, administrator, mode))
             children.push_back(rowText(child));
@@ -201,7 +204,7 @@ void ReviewList::showCommands(const ReviewListPresentation& list) {
 
 void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
     const bool first = !shown_;
-    const node_model::SizeMode mode = model_.mapTools().sizeMode();
+    const node_model::SizeMode mode = mapTools_.sizeMode();
     if (first || shown_->moves != list.moves || administrator != administrator_ || mode != mode_) {
         administrator_ = administrator;
         mode_ = mode;
@@ -216,7 +219,7 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
                                             QStringLiteral("Quit an app to include its items. Quitting asks it to "
                                                            "close normally, as Ctrl+Q does."));
             waiting->setObjectName(QStringLiteral("waiting"));
-            for (const auto& app : list.waiting) waiting->addRow(quitAppRow(model_, app, waiting));
+            for (const auto& app : list.waiting) waiting->addRow(quitAppRow(cleanup_, app, waiting));
             section = waiting;
         }
         setSection(waitingSlot, section);
@@ -266,7 +269,7 @@ void ReviewList::showAdministrator(const std::optional<AdministratorSectionText>
     administratorCommands_->hide();
     administratorCommands_->setParent(this);
     const bool commands = shown_ && !shown_->administratorCommands.empty();
-    QWidget* made = section || commands ? needsAdministratorSection(model_, section ? &*section : nullptr,
+    QWidget* made = section || commands ? needsAdministratorSection(helper_, section ? &*section : nullptr,
                                                                     commands ? administratorCommands_ : nullptr)
                                         : nullptr;
     setSection(administratorSlot, made);

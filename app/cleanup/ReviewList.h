@@ -13,15 +13,17 @@
 
 namespace app {
 
-class AppCore;
-
+class CleanupFeature;
 class FormView;
+class HelperFeature;
+class MapToolsFeature;
 class ReviewRowsView;
 
 class ReviewList final : public QWidget {
     Q_OBJECT
 public:
-    explicit ReviewList(AppCore& model, QWidget* parent = nullptr);
+    ReviewList(CleanupFeature& cleanup, HelperFeature& helper, const MapToolsFeature& mapTools,
+               QWidget* parent = nullptr);
 
     /// Shows `list`; `administrator` is whether the helper is on (the steps' detail says what needs it).
     void apply(const ReviewListPresentation& list, bool administrator);
@@ -45,7 +47,9 @@ private:
     void showCommands(const ReviewListPresentation& list);
     void showAdministrator(const std::optional<AdministratorSectionText>& section);
 
-    AppCore& model_;
+    CleanupFeature& cleanup_;
+    HelperFeature& helper_;
+    const MapToolsFeature& mapTools_;
     FormView* form_;
     std::array<QWidget*, slotCount> slots_{};
     std::array<QWidget*, slotCount> sections_{};

@@ -1,7 +1,5 @@
 #include "app/core/AppCore.h"
 
-#include <QPointer>
-
 namespace app {
 
 AppCore::AppCore(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,
@@ -34,7 +32,7 @@ void AppCore::writeSetting(std::string_view key, platform::PlistValue value) {
 void AppCore::reportFailure(std::string_view what, const std::string& reason) const {
     logger_.error("{}: {}", what, reason);
     statusNotice_ = std::string(what) + ".";
-    QPointer<AppCore> self(const_cast<AppCore*>(this));
+    ModelGuard<AppCore> self(const_cast<AppCore*>(this));
     environment_->mainExecutor->post([self] {
         if (self) Q_EMIT self->statusChanged();
     });

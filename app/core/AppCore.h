@@ -35,6 +35,7 @@
 #include "platform/Logger.h"
 #include "platform/defaults/UserDefaults.h"
 #include "rules/RuleCatalog.h"
+#include "scanner/DiskScanner.h"
 #include "support/Executor.h"
 
 namespace app {
@@ -56,8 +57,39 @@ class CleanupUndoTarget;
 struct CleanupServices;
 struct ExplainerServices;
 
+// The observed properties of the model itself, in declaration order, numbered from 0 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_CORE_PROPERTIES(PROPERTY) \
+    PROPERTY(alert) \
+    PROPERTY(section)
+// clang-format on
+
+/// A handle on a model that any thread may copy, keep and drop, unlike a QPointer, which only its
+/// object's thread may touch. It is read on the main thread, where the model also ends: there it
+/// gives the model while it lives, and null after.
+template <class Model>
+class ModelGuard {
+public:
+    ModelGuard() = default;
+    explicit ModelGuard(Model* model)
+        : alive_(model ? model->lifetime() : std::weak_ptr<const void>()), model_(model) {}
+    /// Guards a part of a model (a feature) by the lifetime of the whole.
+    ModelGuard(Model* part, std::weak_ptr<const void> alive) : alive_(std::move(alive)), model_(part) {}
+
+    Model* get() const { return alive_.expired() ? nullptr : model_; }
+    explicit operator bool() const { return get() != nullptr; }
+    Model* operator->() const { return get(); }
+    Model& operator*() const { return *get(); }
+
+private:
+    std::weak_ptr<const void> alive_;
+    Model* model_ = nullptr;
+};
+
 class AppCore : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_CORE_PROPERTIES, 0)
 
 public:
     using Task = std::optional<std::stop_source>;
@@ -66,6 +98,9 @@ public:
     AppCore(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,
             std::unique_ptr<CoreEnvironment> environment, QObject* parent = nullptr);
     ~AppCore() override;
+
+    /// Expires when the model starts to end (see ModelGuard).
+    std::weak_ptr<const void> lifetime() const { return alive_; }
 
     // ---- observed properties: getter, set… (with the change test and the step after assignment), mutate… (always notifies) ----
 
@@ -240,55 +275,40 @@ public:
     virtual void updateMeter() = 0;
     /// Loads the space report of "/" again (keeping the old one on failure) and rebuilds the meter.
     virtual void refreshSpaceReport(Done done = {}) = 0;
+    /// Asks for the administrator's right (the helper's), with the prompt given or the default one;
+    /// `answer` is told on the main thread whether it was granted.
+    virtual void requestAdministratorRight(std::optional<std::string> prompt,
+                                           std::function<void(bool granted)> answer) = 0;
+    /// Reads the running applications again now (the cleanup's list of them).
+    virtual void refreshRunningApps() = 0;
+    /// After items went to the Trash or came back from it: the Trash's summary and the cleanup history
+    /// are read again.
+    virtual void refreshTrashAndHistory() = 0;
+    /// Notes that the application is being asked to quit (the cleanup's quitting applications).
+    virtual void noteQuitting(const std::string& bundleID) = 0;
+    /// Asks the user to confirm deleting the local snapshots (the snapshots page's).
+    virtual void askToDeleteSnapshots() = 0;
+    /// Rescans a folder of the current scan while the scan is held for an edit, then `done` (the scan's).
+    virtual void rescanFolderHeld(NodeID node, const scanner::ScanOptions& options, Done done) = 0;
+    /// Reads again whether the program may read the home's protected folders (the settings').
+    virtual void refreshAccess() = 0;
+    /// Reads the privileged helper's status again.
+    virtual void refreshHelperStatus() = 0;
+    /// Starts a scan of a folder (the scan feature's).
+    virtual void startScan(const std::string& path) = 0;
 
 Q_SIGNALS:
     /// The status line changed for a reason no observed property shows (a failure caught).
     void statusChanged();
     /// Something asked for the settings window (the panel agent's "Settings…").
     void settingsRequested();
-    void activityChanged();
-    void liveChanged();
-    void documentChanged();
-    void meterChanged();
-    void spaceReportChanged();
-    void accessChanged();
-    void changesChanged();
     void alertChanged();
     void sectionChanged();
-    void selectionChanged();
-    void mapFocusChanged();
-    void mapStyleChanged();
-    void mapColoringChanged();
-    void showsListChanged();
-    void showsInspectorChanged();
-    void sizeModeChanged();
-    void showsOnboardingChanged();
-    void showsAccessIssuesChanged();
-    void showsFolderPickerChanged();
-    void quickLookRequestChanged();
-    void itemSheetChanged();
-    void searchTextChanged();
-    void searchResultsChanged();
-    void isSearchingChanged();
-    void externalVolumesChanged();
-    void mapToolsChanged();
-    void reviewChanged();
-    void cleanupProgressChanged();
-    void isPuttingBackChanged();
-    void isEmptyingTrashChanged();
-    void quittingAppsChanged();
-    void isSearchFocusedChanged();
-    void isUpdatingScanChanged();
-    void trashSummaryChanged();
-    void showsEmptyTrashConfirmationChanged();
-    void emptyTrashResultChanged();
-    void historyChanged();
-    void runningAppsChanged();
-    void snapshotPageChanged();
-    void onboardingPagesChanged();
-    void tablesChanged();
 
 protected:
+    /// Ends the lifetime the guards follow: the first step of the application model's end.
+    void endLifetime() { alive_.reset(); }
+
     /// The environment, for the application model that fills and adjusts it while it starts.
     CoreEnvironment& mutableEnvironment() { return *environment_; }
 
@@ -314,6 +334,7 @@ protected:
     platform::Logger logger_;
 
 private:
+    std::shared_ptr<const void> alive_ = std::make_shared<const int>(0);
     std::set<Kept> failingWrites_;
     mutable std::optional<std::string> statusNotice_;
     std::optional<AppAlert> alert_;

@@ -1,9 +1,9 @@
 #pragma once
 // How the model's operations hand work to the background and bring the result back to the main
 // thread: the work runs on one of the model's lanes (ModelLanes.h), and its result is handed to the
-// continuation on the main executor, only while the model still exists.
+// continuation on the main executor, only while the model still exists. The work holds the model
+// by a ModelGuard, which a lane's thread may drop.
 
-#include <QPointer>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -17,7 +17,7 @@ namespace app {
 /// Posts work for the model to its main executor; the work is dropped when the model is gone.
 template <class F>
 void onMain(AppCore* model, F&& work) {
-    QPointer<AppCore> guard(model);
+    ModelGuard<AppCore> guard(model);
     model->environment().mainExecutor->post([guard, work = std::forward<F>(work)]() mutable {
         if (guard) work();
     });
@@ -26,7 +26,7 @@ void onMain(AppCore* model, F&& work) {
 /// Runs `work` on the lane, then `then(result)` on the main thread.
 template <class Work, class Then>
 void inLane(AppCore* model, Lane lane, Work&& work, Then&& then) {
-    QPointer<AppCore> guard(model);
+    ModelGuard<AppCore> guard(model);
     auto main = model->environment().mainExecutor;
     model->laneExecutor(lane)->post(
         [guard, main, work = std::forward<Work>(work), then = std::forward<Then>(then)]() mutable {

@@ -8,98 +8,41 @@
 // changed or not. The application model relays every feature model's willChange and didChange.
 
 #include <QObject>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
 namespace app {
 
-// Every observed property of the model and its feature models, declared once, in declaration
-// order: its name in code, which is also its name in `propertyName` ("sizeMode"). Adding a line
-// here adds the enum value and its name, and counts it; the feature model that holds the property
-// declares its getter, set…, mutate… and …Changed signal.
-// clang-format off
-#define PARDLE_MODEL_PROPERTIES(PROPERTY)                                                               \
-    PROPERTY(activity)                                                                                  \
-    PROPERTY(live)                                                                                      \
-    PROPERTY(document)                                                                                  \
-    PROPERTY(meter)                                                                                     \
-    PROPERTY(spaceReport)                                                                               \
-    PROPERTY(access)                                                                                    \
-    PROPERTY(changes)                                                                                   \
-    PROPERTY(alert)                                                                                     \
-    PROPERTY(section)                                                                                   \
-    PROPERTY(selection)                                                                                 \
-    PROPERTY(mapFocus)                                                                                  \
-    PROPERTY(mapStyle)                                                                                  \
-    PROPERTY(mapColoring)                                                                               \
-    PROPERTY(showsList)                                                                                 \
-    PROPERTY(showsInspector)                                                                            \
-    PROPERTY(sizeMode)                                                                                  \
-    PROPERTY(systemDataSelection)                                                                       \
-    PROPERTY(developerSelection)                                                                        \
-    PROPERTY(appleDataSelection)                                                                        \
-    PROPERTY(showsOnboarding)                                                                           \
-    PROPERTY(showsAccessIssues)                                                                         \
-    PROPERTY(showsFolderPicker)                                                                         \
-    PROPERTY(quickLookRequest)                                                                          \
-    PROPERTY(itemSheet)                                                                                 \
-    PROPERTY(searchText)                                                                                \
-    PROPERTY(searchResults)                                                                             \
-    PROPERTY(isSearching)                                                                               \
-    PROPERTY(externalVolumes)                                                                           \
-    PROPERTY(mapTools)                                                                                  \
-    PROPERTY(review)                                                                                    \
-    PROPERTY(cleanupProgress)                                                                           \
-    PROPERTY(isPuttingBack)                                                                             \
-    PROPERTY(isEmptyingTrash)                                                                           \
-    PROPERTY(quittingApps)                                                                              \
-    PROPERTY(isSearchFocused)                                                                           \
-    PROPERTY(isUpdatingScan)                                                                            \
-    PROPERTY(trashSummary)                                                                              \
-    PROPERTY(showsEmptyTrashConfirmation)                                                               \
-    PROPERTY(emptyTrashResult)                                                                          \
-    PROPERTY(history)                                                                                   \
-    PROPERTY(runningApps)                                                                               \
-    PROPERTY(helperState)                                                                               \
-    PROPERTY(snapshotPage)                                                                              \
-    PROPERTY(historyPage)                                                                               \
-    PROPERTY(agent)                                                                                     \
-    PROPERTY(onboardingPages)                                                                           \
-    PROPERTY(applicationsPage)                                                                          \
-    PROPERTY(uninstallReview)                                                                           \
-    PROPERTY(uninstallProgress)                                                                         \
-    PROPERTY(hubPages)                                                                                  \
-    PROPERTY(hubLive)                                                                                   \
-    PROPERTY(hubSelection)                                                                              \
-    PROPERTY(hubChosen)                                                                                 \
-    PROPERTY(explaining)                                                                                \
-    PROPERTY(tables)
-// clang-format on
-
-/// The observed properties, in declaration order.
-enum class ModelProperty {
+// Each model declares its observed properties once, in its own header, as a list of names in
+// declaration order (`#define PARDLE_SCAN_PROPERTIES(PROPERTY) PROPERTY(activity) PROPERTY(live)`),
+// and names the list in its class with the number its properties are counted from:
+// `PARDLE_OBSERVED_PROPERTIES(PARDLE_SCAN_PROPERTIES, 100)`. That gives the model its `Property`
+// enumeration (`Property::activity`), their names (`propertyName`), how many there are, and each
+// property's number in `willChange`/`didChange` (`propertyID`): its model's first number plus its
+// place. The model that holds a property declares its getter, set…, mutate… and …Changed signal.
 #define PARDLE_PROPERTY_VALUE(name) name,
-    PARDLE_MODEL_PROPERTIES(PARDLE_PROPERTY_VALUE)
-#undef PARDLE_PROPERTY_VALUE
-};
-/// How many properties the table declares.
-inline constexpr int modelPropertyCount = 0
-#define PARDLE_PROPERTY_COUNT(name) +1
-    PARDLE_MODEL_PROPERTIES(PARDLE_PROPERTY_COUNT)
-#undef PARDLE_PROPERTY_COUNT
-    ;
-
-/// The name of a property, as in the model ("sizeMode").
-std::string_view propertyName(ModelProperty property);
+#define PARDLE_PROPERTY_NAME(name) #name,
+#define PARDLE_OBSERVED_PROPERTIES(LIST, FIRST)                                       \
+public:                                                                               \
+    enum class Property { LIST(PARDLE_PROPERTY_VALUE) };                              \
+    static constexpr int firstPropertyID = FIRST;                                     \
+    static constexpr std::string_view propertyNames[] = {LIST(PARDLE_PROPERTY_NAME)}; \
+    static constexpr int propertyCount = static_cast<int>(std::size(propertyNames));  \
+    static constexpr int propertyID(Property property) {                              \
+        return FIRST + static_cast<int>(property);                                    \
+    }                                                                                 \
+    static constexpr std::string_view propertyName(Property property) {               \
+        return propertyNames[static_cast<std::size_t>(property)];                     \
+    }                                                                                 \
+                                                                                      \
+private:
 
 /// A model whose observed properties notify as described above.
 class ObservedModel : public QObject {
     Q_OBJECT
 
 public:
-    using Property = ModelProperty;
-    static constexpr int propertyCount = modelPropertyCount;
-
     using QObject::QObject;
 
 Q_SIGNALS:
@@ -109,23 +52,23 @@ Q_SIGNALS:
 
 protected:
     template <bool hasChangeTest, class T, class Owner>
-    void assign(Property property, T& storage, T value, void (Owner::*signal)()) {
+    void assign(typename Owner::Property property, T& storage, T value, void (Owner::*signal)()) {
         if constexpr (hasChangeTest) {
             if (storage == value) {
                 storage = std::move(value);
                 return;
             }
         }
-        Q_EMIT willChange(static_cast<int>(property));
+        Q_EMIT willChange(Owner::propertyID(property));
         storage = std::move(value);
-        Q_EMIT didChange(static_cast<int>(property));
+        Q_EMIT didChange(Owner::propertyID(property));
         Q_EMIT(static_cast<Owner*>(this)->*signal)();
     }
     template <class T, class F, class Owner>
-    void mutate(Property property, T& storage, F&& change, void (Owner::*signal)()) {
-        Q_EMIT willChange(static_cast<int>(property));
+    void mutate(typename Owner::Property property, T& storage, F&& change, void (Owner::*signal)()) {
+        Q_EMIT willChange(Owner::propertyID(property));
         std::forward<F>(change)(storage);
-        Q_EMIT didChange(static_cast<int>(property));
+        Q_EMIT didChange(Owner::propertyID(property));
         Q_EMIT(static_cast<Owner*>(this)->*signal)();
     }
     /// Relays a feature model's notifications as this model's own.
@@ -134,5 +77,12 @@ protected:
         connect(&feature, &ObservedModel::didChange, this, &ObservedModel::didChange);
     }
 };
+
+/// Connects each of the sender's signals to the receiver's slot (or functor), in the order given:
+/// what one view redraws on any of a feature's changes.
+template <class Sender, class Receiver, class Slot, class... Signals>
+void connectEach(const Sender* sender, const Receiver* receiver, Slot slot, Signals... signals) {
+    (QObject::connect(sender, signals, receiver, slot), ...);
+}
 
 }  // namespace app

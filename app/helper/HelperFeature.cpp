@@ -64,7 +64,7 @@ void HelperFeature::turnOffHelper(Done done) {
         return;
     }
     auto main = model_.environment().mainExecutor;
-    QPointer<AppCore> guard(&model_);
+    ModelGuard<AppCore> guard(&model_);
     model_.privilegedHelper()->daemon.unregister().then(
         [main, guard, done](const support::Result<void, platform::ServiceError>& result) mutable {
             main->post([guard, result, done]() mutable {
@@ -98,7 +98,7 @@ void HelperFeature::authorizeAdministrator(std::optional<std::string> prompt, st
         model_.environment().announce("Waiting for an administrator's name and password");
     auto& client = model_.privilegedHelper()->client;
     auto main = model_.environment().mainExecutor;
-    QPointer<AppCore> guard(&model_);
+    ModelGuard<AppCore> guard(&model_);
     client.authorization()
         ->obtain(prompt.value_or(client.prompt()))
         .then([main, guard, answer](const helper_client::ObtainResult& result) mutable {

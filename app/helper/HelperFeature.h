@@ -14,9 +14,17 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the helper feature's model, in declaration order, numbered from 1100 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_HELPER_PROPERTIES(PROPERTY) \
+    PROPERTY(helperState)
+// clang-format on
+
 /// The privileged helper's state, observed.
 class HelperFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_HELPER_PROPERTIES, 1100)
 
 public:
     explicit HelperFeature(AppCore& model) : model_(model) {}

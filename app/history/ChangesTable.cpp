@@ -47,8 +47,14 @@ QList<QStandardItem*> itemsOf(const ChangeRow& row, ChangesTable::Thresholds thr
 
 }  // namespace
 
-ChangesTable::ChangesTable(AppCore& model, QWidget* parent)
-    : QTreeView(parent), model_(model), rows_(new QStandardItemModel(this)) {
+ChangesTable::ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan, MapToolsFeature& mapTools,
+                           AppCore& model, QWidget* parent)
+    : QTreeView(parent),
+      history_(history),
+      scan_(scan),
+      mapTools_(mapTools),
+      model_(model),
+      rows_(new QStandardItemModel(this)) {
     rows_->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("Change")});
     setModel(rows_);
@@ -85,7 +91,7 @@ ChangesTable::ChangesTable(AppCore& model, QWidget* parent)
     connect(this, &QWidget::customContextMenuRequested, this, &ChangesTable::openMenu);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (filling_) return;
-        model_.spaceHistory().select(keyAt(current));
+        history_.select(keyAt(current));
     });
 }
 
@@ -153,7 +159,7 @@ QModelIndex ChangesTable::indexOf(const ChangeRowKey& key) const {
 
 std::optional<node_model::NodeID> ChangesTable::folderNode(const std::vector<ChangeRowKey>& keys) const {
     if (keys.size() != 1 || keys.front().kind != ChangeRowKey::Kind::folder) return std::nullopt;
-    const auto& document = model_.scan().document();
+    const auto& document = scan_.document();
     if (!document) return std::nullopt;
     return document->scan.tree.nodeAtPath(keys.front().id);
 }
@@ -166,8 +172,8 @@ QStringList ChangesTable::menuTitles(const ChangeRowKey& key) const {
 
 void ChangesTable::showInOverview(node_model::NodeID node) {
     model_.setSection(SidebarItem::overview);
-    model_.mapTools().setSearchText({});
-    model_.mapTools().select(node);
+    mapTools_.setSearchText({});
+    mapTools_.select(node);
 }
 
 void ChangesTable::openMenu(const QPoint& position) {

@@ -19,6 +19,9 @@
 namespace app {
 
 class AppCore;
+class MapToolsFeature;
+class ScanFeature;
+class SpaceHistoryFeature;
 
 class ChangesTable final : public QTreeView {
     Q_OBJECT
@@ -29,7 +32,9 @@ public:
         std::uint64_t later = 0;
     };
 
-    ChangesTable(AppCore& model, QWidget* parent = nullptr);
+    /// `model`: the section, and the menu's Show in Files and Copy Path.
+    ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model,
+                 QWidget* parent = nullptr);
 
     /// Shows the rows, keeping the collapsed groups and selecting the key.
     void setRows(const std::vector<ChangeRow>& rows, Thresholds thresholds,
@@ -59,6 +64,9 @@ private:
     void openMenu(const QPoint& position);
     void activate(const QModelIndex& index);
 
+    SpaceHistoryFeature& history_;
+    const ScanFeature& scan_;
+    MapToolsFeature& mapTools_;
     AppCore& model_;
     QStandardItemModel* rows_;
     std::unordered_set<ChangeRowKey, ChangeRowKeyHash> closed_;

@@ -25,6 +25,7 @@
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
 #include "app/history/CleanupHistoryPresenter.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/scan/ScanFeature.h"
 
 namespace app {
@@ -109,11 +110,11 @@ void setLine(QLabel* label, const std::optional<std::string>& text) {
     label->setText(text ? qtext(*text) : QString());
 }
 
-HistoryBusy busyOf(const AppCore& model) {
+HistoryBusy busyOf(const AppCore& model, const CleanupFeature& cleanup, const ScanFeature& scan) {
     auto& calls = cleanupFlowCalls();
-    return HistoryBusy{calls.isMovingItems && calls.isMovingItems(model), model.cleanup().isPuttingBack(),
-                       model.cleanup().isEmptyingTrash(), calls.hasPendingReview && calls.hasPendingReview(model),
-                       model.scan().isUpdatingScan()};
+    return HistoryBusy{calls.isMovingItems && calls.isMovingItems(model), cleanup.isPuttingBack(),
+                       cleanup.isEmptyingTrash(), calls.hasPendingReview && calls.hasPendingReview(model),
+                       scan.isUpdatingScan()};
 }
 
 }  // namespace
@@ -257,7 +258,8 @@ public:
 
 // ---- the detail ----
 
-HistoryDetail::HistoryDetail(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+HistoryDetail::HistoryDetail(const CleanupFeature& cleanup, const ScanFeature& scan, AppCore& model, QWidget* parent)
+    : QWidget(parent), cleanup_(cleanup), scan_(scan), model_(model) {
     setObjectName(QStringLiteral("historyDetail"));
     setMinimumSize(380, 300);
     auto* layout = new QVBoxLayout(this);
@@ -399,7 +401,7 @@ void HistoryDetail::showRun(const HistoryRun& run) {
         items_->setItems({});
     }
     rebuildCommands();
-    items_->setItems(HistoryItems(run_, [this](const std::string& id) { return model_.cleanup().ruleTitle(id); }));
+    items_->setItems(HistoryItems(run_, [this](const std::string& id) { return cleanup_.ruleTitle(id); }));
     refresh();
 }
 
@@ -429,7 +431,7 @@ void HistoryDetail::rebuildCommands() {
     auto* form = new FormView(commandsContent_);
     auto* section = new FormSection(QString(), QStringLiteral("What a command removes can't be put back."));
     for (const auto& row :
-         historyCommandRows(commands, [this](const std::string& id) { return model_.cleanup().ruleTitle(id); })) {
+         historyCommandRows(commands, [this](const std::string& id) { return cleanup_.ruleTitle(id); })) {
         auto* line = new LabeledRow();
         line->setTitle(qtext(row.title));
         line->addSubtitle(qtext(row.command), true);
@@ -443,7 +445,8 @@ void HistoryDetail::rebuildCommands() {
 
 void HistoryDetail::refresh() {
     if (!run_) return;
-    shown_ = HistoryDetailPresentation::make(*run_, selectedTrashPaths(), results_, busyOf(model_), displayNameOfApp());
+    shown_ = HistoryDetailPresentation::make(*run_, selectedTrashPaths(), results_, busyOf(model_, cleanup_, scan_),
+                                             displayNameOfApp());
     title_->setText(qtext(shown_.title));
     title_->setAccessibleName(title_->text());
     setLine(still_, shown_.stillInTrash);
@@ -479,7 +482,9 @@ void HistoryDetail::refresh() {
 
 // ---- the window ----
 
-CleanupHistoryView::CleanupHistoryView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+CleanupHistoryView::CleanupHistoryView(CleanupFeature& cleanup, const ScanFeature& scan,
+                                       const ItemSheetFeature& itemSheet, AppCore& model, QWidget* parent)
+    : QWidget(parent), cleanup_(cleanup) {
     setObjectName(QStringLiteral("cleanupHistory"));
     setWindowTitle(QStringLiteral("Cleanup History"));
     auto* layout = new QVBoxLayout(this);
@@ -513,7 +518,7 @@ CleanupHistoryView::CleanupHistoryView(AppCore& model, QWidget* parent) : QWidge
                                    QStringLiteral("Select a cleanup to see what it did."), detailStack_);
     noSelection_->setObjectName(QStringLiteral("noSelection"));
     detailStack_->addWidget(noSelection_);
-    detail_ = new HistoryDetail(model_, detailStack_);
+    detail_ = new HistoryDetail(cleanup_, scan, model, detailStack_);
     detailStack_->addWidget(detail_);
     splitter_->addWidget(detailStack_);
     splitter_->setStretchFactor(0, 0);
@@ -528,17 +533,19 @@ CleanupHistoryView::CleanupHistoryView(AppCore& model, QWidget* parent) : QWidge
             showSelected();
         }
     });
-    connect(&model_, &AppCore::historyChanged, this, &CleanupHistoryView::historyChanged);
-    for (auto signal : {&AppCore::isPuttingBackChanged, &AppCore::isEmptyingTrashChanged,
-                        &AppCore::isUpdatingScanChanged, &AppCore::reviewChanged, &AppCore::itemSheetChanged})
-        connect(&model_, signal, detail_, &HistoryDetail::refresh);
+    connect(&cleanup_, &CleanupFeature::historyChanged, this, &CleanupHistoryView::historyChanged);
+    for (auto signal : {&CleanupFeature::isPuttingBackChanged, &CleanupFeature::isEmptyingTrashChanged,
+                        &CleanupFeature::reviewChanged})
+        connect(&cleanup_, signal, detail_, &HistoryDetail::refresh);
+    connect(&scan, &ScanFeature::isUpdatingScanChanged, detail_, &HistoryDetail::refresh);
+    connect(&itemSheet, &ItemSheetFeature::sheetChanged, detail_, &HistoryDetail::refresh);
     historyChanged();
 }
 
 void CleanupHistoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.cleanup().reloadCleanupHistory();
-    model_.cleanup().startTrashSummaryRefresh();
+    cleanup_.reloadCleanupHistory();
+    cleanup_.startTrashSummaryRefresh();
 }
 
 void CleanupHistoryView::selectRun(const std::optional<std::string>& id) {
@@ -549,7 +556,7 @@ void CleanupHistoryView::selectRun(const std::optional<std::string>& id) {
 }
 
 void CleanupHistoryView::historyChanged() {
-    const auto& history = model_.cleanup().history();
+    const auto& history = cleanup_.history();
     runs_->setRuns(history);
     static_cast<QStackedWidget*>(list_->parentWidget())->setCurrentIndex(history.empty() ? 1 : 0);
     // Keep the selected run while it is listed, else the newest.
@@ -560,7 +567,7 @@ void CleanupHistoryView::historyChanged() {
 void CleanupHistoryView::showSelected() {
     const HistoryRun* shown = nullptr;
     if (selected_)
-        for (const auto& run : model_.cleanup().history())
+        for (const auto& run : cleanup_.history())
             if (run.id() == *selected_) shown = &run;
     if (!shown) {
         detailStack_->setCurrentWidget(noSelection_);

@@ -28,8 +28,10 @@ class QVBoxLayout;
 namespace app {
 
 class AppCore;
-
+class CleanupFeature;
+class ItemSheetFeature;
 class PopoverButton;
+class ScanFeature;
 
 /// The runs, one row each: the date, then the summary.
 class HistoryListModel final : public QAbstractListModel {
@@ -79,7 +81,9 @@ private:
 class HistoryDetail final : public QWidget {
     Q_OBJECT
 public:
-    HistoryDetail(AppCore& model, QWidget* parent = nullptr);
+    /// `model`: the clock of the commands' popover, and putting back and showing items through the
+    /// cleanup flow, which also says whether items are being moved or a review waits.
+    HistoryDetail(const CleanupFeature& cleanup, const ScanFeature& scan, AppCore& model, QWidget* parent = nullptr);
     /// Shows the run; a new run forgets the selection and the put-back results.
     void showRun(const HistoryRun& run);
     const std::string& runID() const { return runID_; }
@@ -97,6 +101,8 @@ private:
     void runPutBack(std::vector<cleanup::TrashedItem> items);
     void rebuildCommands();
 
+    const CleanupFeature& cleanup_;
+    const ScanFeature& scan_;
     AppCore& model_;
     std::string runID_;
     std::shared_ptr<const HistoryRun> run_;
@@ -120,7 +126,9 @@ private:
 class CleanupHistoryView final : public QWidget {
     Q_OBJECT
 public:
-    explicit CleanupHistoryView(AppCore& model, QWidget* parent = nullptr);
+    /// `model`: what the run's detail takes to put back and show items.
+    CleanupHistoryView(CleanupFeature& cleanup, const ScanFeature& scan, const ItemSheetFeature& itemSheet,
+                       AppCore& model, QWidget* parent = nullptr);
     QListView* list() const { return list_; }
     HistoryDetail* detail() const { return detail_; }
     const std::optional<std::string>& selectedRun() const { return selected_; }
@@ -133,7 +141,7 @@ private:
     void historyChanged();
     void showSelected();
 
-    AppCore& model_;
+    CleanupFeature& cleanup_;
     QSplitter* splitter_;
     QListView* list_;
     HistoryListModel* runs_;

@@ -21,9 +21,17 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the space history feature's model, in declaration order, numbered from 800 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_SPACE_HISTORY_PROPERTIES(PROPERTY) \
+    PROPERTY(historyPage)
+// clang-format on
+
 /// The space history page, observed.
 class SpaceHistoryFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_SPACE_HISTORY_PROPERTIES, 800)
 
 public:
     explicit SpaceHistoryFeature(const SpaceHistoryEnvironment& environment) : environment_(environment) {}

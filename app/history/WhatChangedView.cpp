@@ -18,8 +18,10 @@
 #include "app/core/ViewFactories.h"
 #include "app/history/ChangesTable.h"
 #include "app/history/DailyChart.h"
+#include "app/history/SpaceHistoryFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/monitor/MeterCard.h"
+#include "app/panel-agent/PanelAgentFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/GuidanceParts.h"
 #include "app/settings/SettingsFeature.h"
@@ -61,7 +63,17 @@ void setLines(QVBoxLayout* layout, std::vector<QLabel*>& labels, const std::vect
 
 }  // namespace
 
-WhatChangedView::WhatChangedView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan, MapToolsFeature& mapTools,
+                                 const CleanupFeature& cleanup, const PanelAgentFeature& agent,
+                                 SettingsFeature& settings, AppCore& model, QWidget* parent)
+    : QWidget(parent),
+      history_(history),
+      scan_(scan),
+      mapTools_(mapTools),
+      cleanup_(cleanup),
+      agent_(agent),
+      settings_(settings),
+      model_(model) {
     setAccessibleName(QStringLiteral("What Changed"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +149,7 @@ WhatChangedView::WhatChangedView(AppCore& model, QWidget* parent) : QWidget(pare
     column->addWidget(showRow_);
 
     chart_ = new DailyChart(comparison_);
-    chart_->onChoose = [this](std::optional<support::Date> day) { model_.spaceHistory().selectDay(model_, day); };
+    chart_->onChoose = [this](std::optional<support::Date> day) { history_.selectDay(model_, day); };
     column->addWidget(chart_);
     caption_ = secondaryLine(comparison_);
     caption_->setText(QStringLiteral("Click a bar to see what changed that day."));
@@ -146,7 +158,7 @@ WhatChangedView::WhatChangedView(AppCore& model, QWidget* parent) : QWidget(pare
     column->addWidget(divider(comparison_));
 
     rowsRegion_ = new QStackedWidget(comparison_);
-    table_ = new ChangesTable(model_, rowsRegion_);
+    table_ = new ChangesTable(history_, scan_, mapTools, model_, rowsRegion_);
     const auto nothing = whatChanged::nothingChanged();
     nothingChanged_ =
         new EmptyState(nothing.symbol, guidance::qs(nothing.title), guidance::qs(nothing.description), {}, rowsRegion_);
@@ -159,26 +171,25 @@ WhatChangedView::WhatChangedView(AppCore& model, QWidget* parent) : QWidget(pare
     column->addLayout(notesLayout_);
     pages_->addWidget(comparison_);
 
-    auto& history = model_.spaceHistory();
-    connect(&history, &SpaceHistoryFeature::historyPageChanged, this, [this] {
-        if (isVisible() && loadedRange_ && *loadedRange_ != model_.spaceHistory().historyPage().range) load();
+    connect(&history_, &SpaceHistoryFeature::historyPageChanged, this, [this] {
+        if (isVisible() && loadedRange_ && *loadedRange_ != history_.historyPage().range) load();
         refresh();
     });
-    connect(&model_.mapTools(), &MapToolsFeature::sizeModeChanged, this, [this] {
+    connect(&mapTools_, &MapToolsFeature::sizeModeChanged, this, [this] {
         if (!isVisible()) return;
-        model_.spaceHistory().setMode(model_, model_.mapTools().sizeMode());
+        history_.setMode(model_, mapTools_.sizeMode());
     });
-    connect(&model_.panelAgent(), &PanelAgentFeature::agentChanged, this, &WhatChangedView::refresh);
-    connect(&model_.scan(), &ScanFeature::activityChanged, this, &WhatChangedView::refresh);
-    connect(&model_.cleanup(), &CleanupFeature::reviewChanged, this, &WhatChangedView::refresh);
-    connect(&model_.scan(), &ScanFeature::documentChanged, this, &WhatChangedView::refresh);
+    connect(&agent_, &PanelAgentFeature::agentChanged, this, &WhatChangedView::refresh);
+    connect(&scan_, &ScanFeature::activityChanged, this, &WhatChangedView::refresh);
+    connect(&cleanup_, &CleanupFeature::reviewChanged, this, &WhatChangedView::refresh);
+    connect(&scan_, &ScanFeature::documentChanged, this, &WhatChangedView::refresh);
     refresh();
 }
 
 WhatChangedFacts WhatChangedView::facts() const {
-    const auto& agent = model_.panelAgent().agent();
-    return {agent.status, agent.problem, model_.scan().activity() == Activity::idle && !model_.cleanup().review(),
-            static_cast<bool>(model_.panelAgent().environment().setAgentEnabled)};
+    const auto& agent = agent_.agent();
+    return {agent.status, agent.problem, scan_.activity() == Activity::idle && !cleanup_.review(),
+            static_cast<bool>(agent_.environment().setAgentEnabled)};
 }
 
 void WhatChangedView::showEvent(QShowEvent* event) {
@@ -187,8 +198,8 @@ void WhatChangedView::showEvent(QShowEvent* event) {
 }
 
 void WhatChangedView::load() {
-    loadedRange_ = model_.spaceHistory().historyPage().range;
-    model_.spaceHistory().load(model_);
+    loadedRange_ = history_.historyPage().range;
+    history_.load(model_);
 }
 
 void WhatChangedView::changeEvent(QEvent* event) {
@@ -206,9 +217,9 @@ void WhatChangedView::rebuildPlaceholder(const WhatChangedPlaceholder& placehold
     std::vector<EmptyState::Button> buttons;
     if (placeholder.action == WhatChangedPlaceholder::Action::scan) {
         buttons.push_back(
-            {placeholder.buttonTitle, true, [this] { model_.scan().scan(model_.environment().places.scanRoot); }});
+            {placeholder.buttonTitle, true, [this] { scan_.scan(model_.environment().places.scanRoot); }});
     } else if (placeholder.action == WhatChangedPlaceholder::Action::turnOnAgent) {
-        buttons.push_back({placeholder.buttonTitle, true, [this] { model_.settings().setAgentEnabled(true); }});
+        buttons.push_back({placeholder.buttonTitle, true, [this] { settings_.setAgentEnabled(true); }});
     }
     placeholder_ = new EmptyState(placeholder.symbol, guidance::qs(placeholder.title),
                                   guidance::qs(placeholder.description), std::move(buttons), placeholderPage_);
@@ -226,7 +237,7 @@ void WhatChangedView::rebuildPlaceholder(const WhatChangedPlaceholder& placehold
 }
 
 void WhatChangedView::refresh() {
-    const auto& page = model_.spaceHistory().historyPage();
+    const auto& page = history_.historyPage();
     const auto state = whatChanged::state(page, facts());
     shown_ = state.kind;
     switch (state.kind) {
@@ -247,14 +258,14 @@ void WhatChangedView::refresh() {
 }
 
 void WhatChangedView::refreshComparison() {
-    const auto& page = model_.spaceHistory().historyPage();
+    const auto& page = history_.historyPage();
     const auto& comparison = *page.comparison;
     const auto calendar = SpaceHistoryFeature::calendarOf(model_);
     const bool sinceLastScan = page.range == HistoryPage::Range::sinceLastScan;
     const auto used = usedSpaceChange(comparison);
     headline_->setText(guidance::qs(whatChanged::headline(used)));
     period_->setText(guidance::qs(whatChanged::periodText(page.range, page.selectedDay, comparison, calendar)));
-    const auto totals = comparison.totals(model_.mapTools().sizeMode() == node_model::SizeMode::logical);
+    const auto totals = comparison.totals(mapTools_.sizeMode() == node_model::SizeMode::logical);
     setLines(summaryLayout_, summary_, whatChanged::measuredSummary(totals, whatChanged::otherChange(used, totals)),
              comparison_);
 
@@ -262,14 +273,13 @@ void WhatChangedView::refreshComparison() {
     QMenu* menu = dayPicker_->menu();
     menu->clear();
     QString chosenTitle = QStringLiteral("All Days");
-    auto* all = menu->addAction(QStringLiteral("All Days"), this,
-                                [this] { model_.spaceHistory().selectDay(model_, std::nullopt); });
+    auto* all = menu->addAction(QStringLiteral("All Days"), this, [this] { history_.selectDay(model_, std::nullopt); });
     all->setCheckable(true);
     all->setChecked(!page.selectedDay);
     menu->addSeparator();
     for (const auto& [start, title] : whatChanged::listedDays(page.days, calendar)) {
-        auto* action = menu->addAction(guidance::qs(title), this,
-                                       [this, start = start] { model_.spaceHistory().selectDay(model_, start); });
+        auto* action =
+            menu->addAction(guidance::qs(title), this, [this, start = start] { history_.selectDay(model_, start); });
         action->setCheckable(true);
         action->setChecked(page.selectedDay == start);
         if (page.selectedDay == start) chosenTitle = guidance::qs(title);
@@ -299,7 +309,8 @@ void WhatChangedView::refreshComparison() {
 
 void registerWhatChangedPage() {
     viewFactories().pages[SidebarItem::whatChanged] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new WhatChangedView(model, parent);
+        return new WhatChangedView(model.spaceHistory(), model.scan(), model.mapTools(), model.cleanup(),
+                                   model.panelAgent(), model.settings(), model, parent);
     };
 }
 

@@ -21,14 +21,24 @@ namespace app {
 
 class AppCore;
 class ChangesTable;
+class CleanupFeature;
 class DailyChart;
 class EmptyState;
+class MapToolsFeature;
+class PanelAgentFeature;
+class ScanFeature;
+class SettingsFeature;
+class SpaceHistoryFeature;
 
 class WhatChangedView final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit WhatChangedView(AppCore& model, QWidget* parent = nullptr);
+    /// `model`: what the space history's operations take (loading, the day, the size mode, the
+    /// calendar), the scan root, and the table's section and menu.
+    WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan, MapToolsFeature& mapTools,
+                    const CleanupFeature& cleanup, const PanelAgentFeature& agent, SettingsFeature& settings,
+                    AppCore& model, QWidget* parent = nullptr);
 
     /// Draws the page from the model.
     void refresh();
@@ -57,6 +67,12 @@ private:
     void refreshComparison();
     WhatChangedFacts facts() const;
 
+    SpaceHistoryFeature& history_;
+    ScanFeature& scan_;
+    const MapToolsFeature& mapTools_;
+    const CleanupFeature& cleanup_;
+    const PanelAgentFeature& agent_;
+    SettingsFeature& settings_;
     AppCore& model_;
     QStackedWidget* pages_;
     QWidget* loading_;

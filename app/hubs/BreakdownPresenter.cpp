@@ -1,7 +1,5 @@
 #include "app/hubs/BreakdownPresenter.h"
 
-#include <QPointer>
-
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/hubs/HubsFeature.h"
@@ -17,7 +15,7 @@ const char* const emDash = "\u2014";
 /// An action row that runs only while the model lives and its document is the one of `revision`.
 MenuRow guardedAction(AppCore& model, std::string title, std::int64_t revision,
                       std::function<void(AppCore&)> operation) {
-    QPointer<AppCore> self(&model);
+    ModelGuard<AppCore> self(&model);
     return MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation = std::move(operation)] {
                        if (!self || !self->scan().document() || self->scan().document()->revision != revision) return;
                        operation(*self);
@@ -104,8 +102,7 @@ void BreakdownPresenter::showInOverview(AppCore& model, NodeID node) {
     model.mapTools().select(node);
 }
 
-std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppCore& model, SidebarItem section) {
-    const auto& hubs = model.hubs();
+std::optional<BreakdownRowKey> BreakdownPresenter::selection(const HubsFeature& hubs, SidebarItem section) {
     switch (section) {
         case SidebarItem::developerData:
             return hubs.developerSelection();
@@ -116,8 +113,7 @@ std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppCore& mode
     }
 }
 
-void BreakdownPresenter::setSelection(AppCore& model, SidebarItem section, std::optional<BreakdownRowKey> key) {
-    auto& hubs = model.hubs();
+void BreakdownPresenter::setSelection(HubsFeature& hubs, SidebarItem section, std::optional<BreakdownRowKey> key) {
     switch (section) {
         case SidebarItem::developerData:
             hubs.setDeveloperSelection(std::move(key));

@@ -15,6 +15,7 @@
 namespace app {
 
 class AppCore;
+class HubsFeature;
 struct ScanDocument;
 
 struct BreakdownHeader {
@@ -45,9 +46,9 @@ struct BreakdownPresenter {
     /// The map page, no search text, the node selected.
     static void showInOverview(AppCore& model, NodeID node);
 
-    /// The page's selection in the model, and storing it.
-    static std::optional<BreakdownRowKey> selection(const AppCore& model, SidebarItem section);
-    static void setSelection(AppCore& model, SidebarItem section, std::optional<BreakdownRowKey> key);
+    /// The page's selection in the hub pages' feature, and storing it.
+    static std::optional<BreakdownRowKey> selection(const HubsFeature& hubs, SidebarItem section);
+    static void setSelection(HubsFeature& hubs, SidebarItem section, std::optional<BreakdownRowKey> key);
 
     /// Whether Apple Data is offered: the scan found items of Apple's apps.
     static bool hasAppleData(const AppCore& model);

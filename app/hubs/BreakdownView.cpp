@@ -311,15 +311,16 @@ QSize BreakdownDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 // ---- the page ----
 
-BreakdownView::BreakdownView(AppCore& model, SidebarItem section, QWidget* parent)
-    : QWidget(parent), model_(model), section_(section) {
+BreakdownView::BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings, AppCore& model,
+                             SidebarItem section, QWidget* parent)
+    : QWidget(parent), scan_(scan), hubs_(hubs), settings_(settings), model_(model), section_(section) {
     setObjectName(QStringLiteral("breakdown"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_);
 
-    noScan_ = new NoScanView(model_, stack_);
+    noScan_ = new NoScanView(scan, model_, stack_);
     stack_->addWidget(noScan_);
 
     content_ = new QWidget(stack_);
@@ -354,7 +355,7 @@ BreakdownView::BreakdownView(AppCore& model, SidebarItem section, QWidget* paren
     allowAccess_->setCursor(Qt::PointingHandCursor);
     allowAccess_->setForegroundRole(QPalette::Link);
     static_cast<QHBoxLayout*>(accessRow_->layout())->addWidget(allowAccess_, 0, Qt::AlignVCenter);
-    connect(allowAccess_, &QPushButton::clicked, this, [this] { model_.settings().openFullDiskAccessSettings(); });
+    connect(allowAccess_, &QPushButton::clicked, this, [this] { settings_.openFullDiskAccessSettings(); });
     headerLayout->addWidget(accessRow_);
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(header);
@@ -406,27 +407,25 @@ BreakdownView::BreakdownView(AppCore& model, SidebarItem section, QWidget* paren
     connect(tree_, &QWidget::customContextMenuRequested, this, &BreakdownView::openMenuAt);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BreakdownView::storeSelection);
 
-    for (auto signal :
-         {&AppCore::tablesChanged, &AppCore::documentChanged, &AppCore::accessChanged, &AppCore::activityChanged})
-        connect(&model_, signal, this, &BreakdownView::refresh);
-    auto& hubs = model_.hubs();
+    for (auto signal : {&ScanFeature::tablesChanged, &ScanFeature::documentChanged, &ScanFeature::activityChanged})
+        connect(&scan_, signal, this, &BreakdownView::refresh);
+    connect(&settings_, &SettingsFeature::accessChanged, this, &BreakdownView::refresh);
     for (auto signal : {&HubsFeature::systemDataSelectionChanged, &HubsFeature::developerSelectionChanged,
                         &HubsFeature::appleDataSelectionChanged})
-        connect(&hubs, signal, this, &BreakdownView::refreshSelection);
+        connect(&hubs_, signal, this, &BreakdownView::refreshSelection);
     refresh();
 }
 
 void BreakdownView::refresh() {
     const auto table = model_.breakdownTable(section_);
-    const auto& document = model_.scan().document();
+    const auto& document = scan_.document();
     if (!document || !table) {
         stack_->setCurrentWidget(noScan_);
         noScan_->refresh();
         return;
     }
-    const BreakdownHeader header =
-        BreakdownPresenter::header(section_, *table, *document, model_.settings().access(),
-                                   static_cast<bool>(model_.settings().environment().openSettingsURL));
+    const BreakdownHeader header = BreakdownPresenter::header(
+        section_, *table, *document, settings_.access(), static_cast<bool>(settings_.environment().openSettingsURL));
     headline_->setText(breakdownText(header.headline));
     about_->setText(breakdownText(header.about));
     unexplained_->setText(breakdownText(header.unexplained.value_or(std::string())));
@@ -466,7 +465,7 @@ void BreakdownView::changeEvent(QEvent* event) {
 
 void BreakdownView::refreshSelection() {
     if (updatingSelection_) return;
-    const auto key = BreakdownPresenter::selection(model_, section_);
+    const auto key = BreakdownPresenter::selection(hubs_, section_);
     const QModelIndex index = key ? table_->indexOf(*key) : QModelIndex();
     if (tree_->selectionModel()->currentIndex().siblingAtColumn(0) == index && (index.isValid() || !key)) return;
     updatingSelection_ = true;
@@ -486,7 +485,7 @@ void BreakdownView::storeSelection() {
     const QModelIndexList rows = tree_->selectionModel()->selectedRows(0);
     const BreakdownRow* row = rows.isEmpty() ? nullptr : table_->row(rows.front());
     updatingSelection_ = true;
-    BreakdownPresenter::setSelection(model_, section_, row ? std::optional(row->id) : std::nullopt);
+    BreakdownPresenter::setSelection(hubs_, section_, row ? std::optional(row->id) : std::nullopt);
     updatingSelection_ = false;
 }
 
@@ -508,7 +507,7 @@ void BreakdownView::openMenuAt(const QPoint& viewportPoint) {
 void registerBreakdownPages() {
     for (SidebarItem page : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData})
         viewFactories().pages[page] = [page](AppCore& model, QWidget* parent) -> QWidget* {
-            return new BreakdownView(model, page, parent);
+            return new BreakdownView(model.scan(), model.hubs(), model.settings(), model, page, parent);
         };
 }
 

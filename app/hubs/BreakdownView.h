@@ -22,7 +22,10 @@ class QStackedWidget;
 namespace app {
 
 class AppCore;
+class HubsFeature;
 class NoScanView;
+class ScanFeature;
+class SettingsFeature;
 
 /// A breakdown table as a tree model: columns Name, Safety, Size and the share; rows keyed by
 /// their `BreakdownRowKey`. Not sortable.
@@ -78,7 +81,10 @@ public:
 class BreakdownView final : public QWidget {
     Q_OBJECT
 public:
-    BreakdownView(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
+    /// `model`: the page's table, the rows' menu and Return, and the placeholder's status line and
+    /// scan root.
+    BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings, AppCore& model, SidebarItem section,
+                  QWidget* parent = nullptr);
 
     SidebarItem section() const { return section_; }
     QTreeView* tree() const { return tree_; }
@@ -103,6 +109,9 @@ private:
     void refreshSelection();
     void storeSelection();
 
+    const ScanFeature& scan_;
+    HubsFeature& hubs_;
+    SettingsFeature& settings_;
     AppCore& model_;
     SidebarItem section_;
     QStackedWidget* stack_;

@@ -11,11 +11,14 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/monitor/MeterCard.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 
 namespace app {
 
@@ -55,7 +58,8 @@ QPushButton* linkButton(const QString& title, QWidget* parent) {
 
 // ---- the selection bar ----
 
-HubBar::HubBar(AppCore& model, SidebarItem section, QWidget* parent)
+HubBar::HubBar(HubsFeature& hubs, const ScanFeature& scan, const CleanupFeature& cleanup, AppCore& model,
+               SidebarItem section, QWidget* parent)
     : QWidget(parent), model_(model), section_(section) {
     setObjectName(QStringLiteral("hubBar"));
     auto* layout = new QHBoxLayout(this);
@@ -81,12 +85,12 @@ HubBar::HubBar(AppCore& model, SidebarItem section, QWidget* parent)
         if (review_->isEnabled()) review_->click();
     });
 
-    auto& hubs = model_.hubs();
     for (auto signal : {&HubsFeature::hubChosenChanged, &HubsFeature::hubPagesChanged})
         connect(&hubs, signal, this, &HubBar::refresh);
-    for (auto signal : {&AppCore::activityChanged, &AppCore::reviewChanged, &AppCore::isUpdatingScanChanged,
-                        &AppCore::documentChanged})
-        connect(&model_, signal, this, &HubBar::refresh);
+    for (auto signal :
+         {&ScanFeature::activityChanged, &ScanFeature::isUpdatingScanChanged, &ScanFeature::documentChanged})
+        connect(&scan, signal, this, &HubBar::refresh);
+    connect(&cleanup, &CleanupFeature::reviewChanged, this, &HubBar::refresh);
     refresh();
 }
 
@@ -106,7 +110,9 @@ void HubBar::changeEvent(QEvent* event) {
 
 // ---- a notice ----
 
-HubNoticeRow::HubNoticeRow(AppCore& model, HubNotice notice, QWidget* parent) : QWidget(parent) {
+HubNoticeRow::HubNoticeRow(const HubsFeature& hubs, SettingsFeature& settings, AppCore& model, HubNotice notice,
+                           QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("hubNotice"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -120,11 +126,11 @@ HubNoticeRow::HubNoticeRow(AppCore& model, HubNotice notice, QWidget* parent) : 
     text_->setTextFormat(Qt::PlainText);
     markSecondary(text_);
     layout->addWidget(text_, 1, Qt::AlignTop);
-    if (const auto title = HubControlsPresenter::noticeButton(model, notice)) {
+    if (const auto title = HubControlsPresenter::noticeButton(hubs, settings, notice)) {
         button_ = linkButton(hubText(*title), this);
         layout->addWidget(button_, 0, Qt::AlignTop);
         connect(button_, &QPushButton::clicked, this,
-                [&model, notice] { HubControlsPresenter::runNotice(model, notice); });
+                [&hubs, &settings, notice] { HubControlsPresenter::runNotice(hubs, settings, notice); });
     }
     if (notice.offersRefresh) {
         refresh_ = linkButton(QStringLiteral("Refresh"), this);
@@ -142,7 +148,7 @@ void HubNoticeRow::changeEvent(QEvent* event) {
 
 // ---- the large-file limits ----
 
-LargeFileLimitsPicker::LargeFileLimitsPicker(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+LargeFileLimitsPicker::LargeFileLimitsPicker(HubsFeature& hubs, QWidget* parent) : QWidget(parent), hubs_(hubs) {
     setObjectName(QStringLiteral("largeFileLimits"));
     setToolTip(QStringLiteral("Show only files at least this large that haven't been changed or opened for this long"));
     auto* layout = new QHBoxLayout(this);
@@ -164,19 +170,18 @@ LargeFileLimitsPicker::LargeFileLimitsPicker(AppCore& model, QWidget* parent) : 
     layout->addStretch(1);
     connect(size_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (refreshing_ || index < 0 || index >= int(std::size(LargeFileLimits::sizeChoices))) return;
-        model_.hubs().setLargeFileLimits(LargeFileLimits::sizeChoices[index], model_.hubs().hubLive().largeFiles.years);
+        hubs_.setLargeFileLimits(LargeFileLimits::sizeChoices[index], hubs_.hubLive().largeFiles.years);
     });
     connect(years_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (refreshing_ || index < 0 || index >= int(std::size(LargeFileLimits::yearChoices))) return;
-        model_.hubs().setLargeFileLimits(model_.hubs().hubLive().largeFiles.minSize,
-                                         LargeFileLimits::yearChoices[index]);
+        hubs_.setLargeFileLimits(hubs_.hubLive().largeFiles.minSize, LargeFileLimits::yearChoices[index]);
     });
-    connect(&model_.hubs(), &HubsFeature::hubLiveChanged, this, &LargeFileLimitsPicker::refresh);
+    connect(&hubs_, &HubsFeature::hubLiveChanged, this, &LargeFileLimitsPicker::refresh);
     refresh();
 }
 
 void LargeFileLimitsPicker::refresh() {
-    const LargeFileLimits& limits = model_.hubs().hubLive().largeFiles;
+    const LargeFileLimits& limits = hubs_.hubLive().largeFiles;
     refreshing_ = true;
     const auto* size =
         std::find(std::begin(LargeFileLimits::sizeChoices), std::end(LargeFileLimits::sizeChoices), limits.minSize);

@@ -17,13 +17,19 @@ class QShortcut;
 namespace app {
 
 class AppCore;
+class CleanupFeature;
+class HubsFeature;
+class ScanFeature;
+class SettingsFeature;
 
 /// How many rows are chosen, what they free, and "Review…" (Ctrl+Return).
 class HubBar final : public QWidget {
     Q_OBJECT
 public:
-    /// The shortcut works anywhere in `parent` (the page), or in the bar without one.
-    HubBar(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
+    /// The shortcut works anywhere in `parent` (the page), or in the bar without one. `model`: the
+    /// bar's content and opening the review.
+    HubBar(HubsFeature& hubs, const ScanFeature& scan, const CleanupFeature& cleanup, AppCore& model,
+           SidebarItem section, QWidget* parent = nullptr);
 
     void refresh();
     QLabel* headline() const { return headline_; }
@@ -48,7 +54,9 @@ private:
 class HubNoticeRow final : public QWidget {
     Q_OBJECT
 public:
-    HubNoticeRow(AppCore& model, HubNotice notice, QWidget* parent = nullptr);
+    /// `model`: the tool queries that "Refresh" runs again.
+    HubNoticeRow(const HubsFeature& hubs, SettingsFeature& settings, AppCore& model, HubNotice notice,
+                 QWidget* parent = nullptr);
 
     QLabel* text() const { return text_; }
     /// None when the notice shows no button.
@@ -69,14 +77,14 @@ private:
 class LargeFileLimitsPicker final : public QWidget {
     Q_OBJECT
 public:
-    explicit LargeFileLimitsPicker(AppCore& model, QWidget* parent = nullptr);
+    explicit LargeFileLimitsPicker(HubsFeature& hubs, QWidget* parent = nullptr);
 
     void refresh();
     QComboBox* sizePicker() const { return size_; }
     QComboBox* yearsPicker() const { return years_; }
 
 private:
-    AppCore& model_;
+    HubsFeature& hubs_;
     QComboBox* size_;
     QComboBox* years_;
     bool refreshing_ = false;

@@ -103,24 +103,25 @@ void HubControlsPresenter::review(AppCore& model, SidebarItem section) {
     reviewRows(model, section, std::move(rows));
 }
 
-std::optional<std::string> HubControlsPresenter::noticeButton(const AppCore& model, const HubNotice& notice) {
+std::optional<std::string> HubControlsPresenter::noticeButton(const HubsFeature& hubs, const SettingsFeature& settings,
+                                                              const HubNotice& notice) {
     if (!notice.action) return std::nullopt;
     if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action)) {
-        const auto& can = model.hubs().environment().canOpenApplication;
-        if (!can || !model.hubs().environment().openApplication || !can(open->bundleID)) return std::nullopt;
+        const auto& can = hubs.environment().canOpenApplication;
+        if (!can || !hubs.environment().openApplication || !can(open->bundleID)) return std::nullopt;
         return open->title;
     }
     // Access to the privacy-protected folders: only where the system has a settings pane for it.
-    if (!model.settings().environment().openSettingsURL) return std::nullopt;
+    if (!settings.environment().openSettingsURL) return std::nullopt;
     return std::string("Allow Access\u2026");
 }
 
-void HubControlsPresenter::runNotice(AppCore& model, const HubNotice& notice) {
-    if (!noticeButton(model, notice)) return;
+void HubControlsPresenter::runNotice(const HubsFeature& hubs, SettingsFeature& settings, const HubNotice& notice) {
+    if (!noticeButton(hubs, settings, notice)) return;
     if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action))
-        model.hubs().environment().openApplication(open->bundleID);
+        hubs.environment().openApplication(open->bundleID);
     else
-        model.settings().openFullDiskAccessSettings();
+        settings.openFullDiskAccessSettings();
 }
 
 void HubControlsPresenter::refreshTools(AppCore& model) {

@@ -13,6 +13,8 @@
 namespace app {
 
 class AppCore;
+class HubsFeature;
+class SettingsFeature;
 
 struct HubBarContent {
     /// "Nothing chosen", or "2 items chosen: 1.5 GB" / "1 item chosen: up to 2 GB".
@@ -37,9 +39,10 @@ struct HubControlsPresenter {
     static void review(AppCore& model, SidebarItem section);
 
     /// The link button of a notice, none when it has none or it could do nothing here.
-    static std::optional<std::string> noticeButton(const AppCore& model, const HubNotice& notice);
+    static std::optional<std::string> noticeButton(const HubsFeature& hubs, const SettingsFeature& settings,
+                                                   const HubNotice& notice);
     /// Runs the notice's button.
-    static void runNotice(AppCore& model, const HubNotice& notice);
+    static void runNotice(const HubsFeature& hubs, SettingsFeature& settings, const HubNotice& notice);
     /// A notice's "Refresh": every tool query that has run runs again.
     static void refreshTools(AppCore& model);
 

@@ -37,7 +37,7 @@ void HubsFeature::buildHubPages(AppCore& model) {
     const std::int64_t liveRevision = hubLive_.revision;
     auto clock = model.environment().clock;
     const auto started = clock->steadyNow();
-    QPointer<AppCore> guard(&model);
+    ModelGuard<AppCore> guard(&model);
     build(model, std::move(inputs), [guard, clock, started, documentRevision, liveRevision](HubPages pages) {
         if (!guard) return;
         AppCore& live = *guard;

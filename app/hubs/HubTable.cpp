@@ -15,6 +15,7 @@
 #include "app/core/SafetyLabelView.h"
 #include "app/hubs/HubControls.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -29,8 +30,8 @@ int compareDates(const HubRow& a, const HubRow& b) {
 
 // ---- the tree model ----
 
-HubTreeModel::HubTreeModel(AppCore& model, SidebarItem section, QObject* parent)
-    : QAbstractItemModel(parent), model_(model), section_(section) {
+HubTreeModel::HubTreeModel(const HubsFeature& hubs, AppCore& model, SidebarItem section, QObject* parent)
+    : QAbstractItemModel(parent), hubs_(hubs), model_(model), section_(section) {
     // The C locale compares code points whatever the options: names then follow English order.
     if (collator_.locale().language() == QLocale::C) collator_.setLocale(QLocale(QLocale::English));
     collator_.setNumericMode(true);
@@ -119,7 +120,7 @@ void HubTreeModel::sortChildren() {
 }
 
 void HubTreeModel::refreshChosen() {
-    const auto& sets = model_.hubs().hubChosen();
+    const auto& sets = hubs_.hubChosen();
     const auto found = sets.find(section_);
     for (Node& n : nodes_) {
         n.chosen = 0;
@@ -296,8 +297,12 @@ QVariant HubTreeModel::headerData(int section, Qt::Orientation orientation, int 
 
 // ---- the view ----
 
-HubTable::HubTable(AppCore& model, SidebarItem section, QWidget* parent)
-    : QTreeView(parent), model_(model), section_(section), table_(new HubTreeModel(model, section, this)) {
+HubTable::HubTable(HubsFeature& hubs, const ScanFeature& scan, AppCore& model, SidebarItem section, QWidget* parent)
+    : QTreeView(parent),
+      hubs_(hubs),
+      model_(model),
+      section_(section),
+      table_(new HubTreeModel(hubs, model, section, this)) {
     setObjectName(QStringLiteral("hubTable"));
     setModel(table_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -341,10 +346,9 @@ HubTable::HubTable(AppCore& model, SidebarItem section, QWidget* parent)
     connect(this, &QWidget::customContextMenuRequested, this, &HubTable::openMenuAt);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &HubTable::storeSelection);
 
-    auto& hubs = model_.hubs();
-    connect(&hubs, &HubsFeature::hubChosenChanged, this, [this] { table_->refreshChosen(); });
-    connect(&hubs, &HubsFeature::hubSelectionChanged, this, &HubTable::applySelection);
-    connect(&model_, &AppCore::activityChanged, this, [this] { table_->refreshEnabled(); });
+    connect(&hubs_, &HubsFeature::hubChosenChanged, this, [this] { table_->refreshChosen(); });
+    connect(&hubs_, &HubsFeature::hubSelectionChanged, this, &HubTable::applySelection);
+    connect(&scan, &ScanFeature::activityChanged, this, [this] { table_->refreshEnabled(); });
 }
 
 void HubTable::setPage(std::shared_ptr<const HubPage> page) {
@@ -378,7 +382,7 @@ std::set<std::string> HubTable::selectedIDs() const {
 
 void HubTable::applySelection() {
     if (applying_) return;
-    const auto& all = model_.hubs().hubSelection();
+    const auto& all = hubs_.hubSelection();
     const auto found = all.find(section_);
     const std::set<std::string> wanted = found == all.end() ? std::set<std::string>{} : found->second;
     if (wanted == selectedIDs()) return;
@@ -396,7 +400,7 @@ void HubTable::storeSelection() {
     if (applying_) return;
     const auto ids = selectedIDs();
     applying_ = true;
-    model_.hubs().mutateHubSelection([&](std::map<SidebarItem, std::set<std::string>>& all) { all[section_] = ids; });
+    hubs_.mutateHubSelection([&](std::map<SidebarItem, std::set<std::string>>& all) { all[section_] = ids; });
     applying_ = false;
 }
 

@@ -22,6 +22,8 @@ namespace app {
 
 class AppCore;
 class HubNameCell;
+class HubsFeature;
+class ScanFeature;
 
 /// A hub page's rows as a tree model. Every row's removable descendants are collected once per
 /// page, and their chosen count once per change of the chosen set, so a checkbox is a look-up.
@@ -31,7 +33,8 @@ public:
     enum Column { name, date, safety, size, columnCount_ };
     enum Role { RowIDRole = Qt::UserRole + 60, SafetyRole, DepthRole, CheckRole };
 
-    HubTreeModel(AppCore& model, SidebarItem section, QObject* parent = nullptr);
+    /// `model`: the clock of the dates, and whether the include checkboxes work and choosing rows.
+    HubTreeModel(const HubsFeature& hubs, AppCore& model, SidebarItem section, QObject* parent = nullptr);
 
     /// Shows a page (a reset); the sort order is kept.
     void setPage(std::shared_ptr<const HubPage> page);
@@ -75,6 +78,7 @@ private:
     QModelIndex indexOfNode(int node, int column) const;
     const Node* node(const QModelIndex& index) const;
 
+    const HubsFeature& hubs_;
     AppCore& model_;
     SidebarItem section_;
     std::shared_ptr<const HubPage> page_;
@@ -90,7 +94,9 @@ private:
 class HubTable final : public QTreeView {
     Q_OBJECT
 public:
-    HubTable(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
+    /// `model`: Space, the double-click and the row menu's actions, and the rows' checkboxes and dates.
+    HubTable(HubsFeature& hubs, const ScanFeature& scan, AppCore& model, SidebarItem section,
+             QWidget* parent = nullptr);
 
     void setPage(std::shared_ptr<const HubPage> page);
     HubTreeModel* tableModel() const { return table_; }
@@ -113,6 +119,7 @@ private:
     std::set<std::string> selectedIDs() const;
     void headerClicked(int column);
 
+    HubsFeature& hubs_;
     AppCore& model_;
     SidebarItem section_;
     HubTreeModel* table_;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FormKit.h"
@@ -18,7 +19,9 @@
 #include "app/hubs/HubTable.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/hubs/NoScanView.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/monitor/MeterCard.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 
 namespace app {
@@ -43,8 +46,8 @@ constexpr SidebarItem builtHubPages[] = {SidebarItem::xcode,      SidebarItem::d
 
 // ---- the header ----
 
-HubHeader::HubHeader(AppCore& model, SidebarItem section, QWidget* parent)
-    : QWidget(parent), model_(model), section_(section) {
+HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& model, SidebarItem section, QWidget* parent)
+    : QWidget(parent), hubs_(hubs), settings_(settings), model_(model), section_(section) {
     setObjectName(QStringLiteral("hubHeader"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
@@ -72,7 +75,7 @@ HubHeader::HubHeader(AppCore& model, SidebarItem section, QWidget* parent)
     column->addLayout(texts);
 
     if (section_ == SidebarItem::largeFiles) {
-        limits_ = new LargeFileLimitsPicker(model_, this);
+        limits_ = new LargeFileLimitsPicker(hubs_, this);
         column->addWidget(limits_);
     }
 
@@ -132,7 +135,7 @@ void HubHeader::setPage(const HubPage& page) {
     for (HubNotice notice : page.notices) {
         // The header's own Refresh stands for the notice's: one button, not two.
         if (HubsFeature::hasToolData(section_)) notice.offersRefresh = false;
-        notices_->addWidget(new HubNoticeRow(model_, std::move(notice), this));
+        notices_->addWidget(new HubNoticeRow(hubs_, settings_, model_, std::move(notice), this));
     }
 
     if (content.actions != actions_) {
@@ -220,10 +223,11 @@ QWidget* HubView::busyPage(const QString& text, QLabel*& label) {
     return page;
 }
 
-HubView::HubView(AppCore& model, SidebarItem section, QWidget* parent)
-    : QStackedWidget(parent), model_(model), section_(section) {
+HubView::HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings, const MapToolsFeature& mapTools,
+                 const CleanupFeature& cleanup, AppCore& model, SidebarItem section, QWidget* parent)
+    : QStackedWidget(parent), settings_(settings), model_(model), section_(section) {
     setObjectName(QStringLiteral("hubView"));
-    noScan_ = new NoScanView(model_, this);
+    noScan_ = new NoScanView(scan, model_, this);
     addWidget(noScan_);
     sorting_ = busyPage(QStringLiteral("Sorting what this section holds\u2026"), sortingLabel_);
     addWidget(sorting_);
@@ -232,19 +236,18 @@ HubView::HubView(AppCore& model, SidebarItem section, QWidget* parent)
     auto* column = new QVBoxLayout(pageWidget_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new HubHeader(model_, section_, pageWidget_);
+    header_ = new HubHeader(hubs, settings_, model_, section_, pageWidget_);
     column->addWidget(header_);
     column->addWidget(hubDivider(pageWidget_));
     content_stack_ = new QStackedWidget(pageWidget_);
-    table_ = new HubTable(model_, section_, content_stack_);
+    table_ = new HubTable(hubs, scan, model_, section_, content_stack_);
     content_stack_->addWidget(table_);
     asking_ = busyPage(QStringLiteral("Asking the tools\u2026"), askingLabel_);
     asking_->setParent(content_stack_);
     content_stack_->addWidget(asking_);
     std::vector<EmptyState::Button> accessButtons;
-    if (model_.settings().environment().openSettingsURL)
-        accessButtons.push_back(
-            {"Allow Access\u2026", true, [this] { model_.settings().openFullDiskAccessSettings(); }});
+    if (settings_.environment().openSettingsURL)
+        accessButtons.push_back({"Allow Access\u2026", true, [this] { settings_.openFullDiskAccessSettings(); }});
     access_ = new EmptyState("lock", QStringLiteral("Full Disk Access Needed"), QString(), std::move(accessButtons),
                              content_stack_);
     content_stack_->addWidget(access_);
@@ -253,7 +256,7 @@ HubView::HubView(AppCore& model, SidebarItem section, QWidget* parent)
     column->addWidget(content_stack_, 1);
     barDivider_ = hubDivider(pageWidget_);
     column->addWidget(barDivider_);
-    bar_ = new HubBar(model_, section_, pageWidget_);
+    bar_ = new HubBar(hubs, scan, cleanup, model_, section_, pageWidget_);
     column->addWidget(bar_);
     addWidget(pageWidget_);
 
@@ -261,10 +264,12 @@ HubView::HubView(AppCore& model, SidebarItem section, QWidget* parent)
     coalesce_.setSingleShot(true);
     coalesce_.setInterval(0);
     connect(&coalesce_, &QTimer::timeout, this, &HubView::refresh);
-    for (auto signal : {&AppCore::documentChanged, &AppCore::sizeModeChanged, &AppCore::accessChanged,
-                        &AppCore::activityChanged, &AppCore::reviewChanged, &AppCore::isUpdatingScanChanged})
-        connect(&model_, signal, this, &HubView::scheduleRefresh);
-    auto& hubs = model_.hubs();
+    for (auto signal :
+         {&ScanFeature::documentChanged, &ScanFeature::activityChanged, &ScanFeature::isUpdatingScanChanged})
+        connect(&scan, signal, this, &HubView::scheduleRefresh);
+    connect(&mapTools, &MapToolsFeature::sizeModeChanged, this, &HubView::scheduleRefresh);
+    connect(&settings_, &SettingsFeature::accessChanged, this, &HubView::scheduleRefresh);
+    connect(&cleanup, &CleanupFeature::reviewChanged, this, &HubView::scheduleRefresh);
     connect(&hubs, &HubsFeature::hubPagesChanged, this, [this] {
         pagesChanged_ = true;
         scheduleRefresh();
@@ -330,7 +335,7 @@ void HubView::refresh() {
             break;
         case HubContent::needsAccess:
         case HubContent::empty: {
-            const bool canOpen = static_cast<bool>(model_.settings().environment().openSettingsURL);
+            const bool canOpen = static_cast<bool>(settings_.environment().openSettingsURL);
             const auto empty = HubViewPresenter::emptyContent(*page_, section_, canOpen);
             EmptyState* state = content_ == HubContent::needsAccess ? access_ : empty_;
             state->setTitle(qtext(empty.title));
@@ -348,7 +353,8 @@ void HubView::refresh() {
 void registerHubPages() {
     for (SidebarItem page : builtHubPages)
         viewFactories().pages[page] = [page](AppCore& model, QWidget* parent) -> QWidget* {
-            return new HubView(model, page, parent);
+            return new HubView(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model,
+                               page, parent);
         };
 }
 

@@ -5,7 +5,6 @@
 // the selection bar on pages that offer removal. The page asks for a build whenever what the pages
 // are built from changes, and starts its section's tool query when it is shown.
 
-#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <memory>
@@ -25,17 +24,24 @@ class QVBoxLayout;
 namespace app {
 
 class AppCore;
+class CleanupFeature;
 class EmptyState;
 class HubBar;
 class HubTable;
+class HubsFeature;
 class LargeFileLimitsPicker;
+class MapToolsFeature;
 class NoScanView;
+class ScanFeature;
+class SettingsFeature;
 
 /// The header of a hub page.
 class HubHeader final : public QWidget {
     Q_OBJECT
 public:
-    HubHeader(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
+    /// `model`: the page's header content, its actions' reviews and the tool queries.
+    HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& model, SidebarItem section,
+              QWidget* parent = nullptr);
 
     void setPage(const HubPage& page);
     /// The enabled state of the commands and the refresh group's busy indicator.
@@ -60,6 +66,8 @@ protected:
 private:
     void chooseLayout();
 
+    HubsFeature& hubs_;
+    SettingsFeature& settings_;
     AppCore& model_;
     SidebarItem section_;
     std::vector<HubPageAction> actions_;
@@ -80,7 +88,10 @@ private:
 class HubView final : public QStackedWidget {
     Q_OBJECT
 public:
-    HubView(AppCore& model, SidebarItem section, QWidget* parent = nullptr);
+    /// `model`: asking for builds of the pages, the page's state and the tool queries, and the
+    /// parts of the page that open reviews or act on rows.
+    HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings, const MapToolsFeature& mapTools,
+            const CleanupFeature& cleanup, AppCore& model, SidebarItem section, QWidget* parent = nullptr);
 
     SidebarItem section() const { return section_; }
     /// Shows the model's state now (the view does it itself on the model's changes, coalesced).
@@ -107,6 +118,7 @@ private:
     void scheduleRefresh();
     QWidget* busyPage(const QString& text, QLabel*& label);
 
+    SettingsFeature& settings_;
     AppCore& model_;
     SidebarItem section_;
     HubViewState state_ = HubViewState::noScan;

@@ -4,7 +4,6 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <QPointer>
 #include <algorithm>
 #include <memory>
 
@@ -37,7 +36,7 @@ const HubRow* firstWithID(const HubPage& page, const std::string& id) {
 
 /// Runs the operation only while the model lives and its document is the one of `revision`.
 std::function<void()> guardedAction(AppCore& model, std::int64_t revision, std::function<void(AppCore&)> operation) {
-    QPointer<AppCore> guard(&model);
+    ModelGuard<AppCore> guard(&model);
     return [guard, revision, operation = std::move(operation)] {
         if (!guard) return;
         const auto& document = guard->scan().document();

@@ -40,9 +40,23 @@ struct ScanDocument;
 /// application by its desktop entry, the Ollama inventory and its probe.
 void fillHubs(HubsEnvironment& hubs);
 
+// The observed properties of the hubs feature's model, in declaration order, numbered from 700 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_HUBS_PROPERTIES(PROPERTY) \
+    PROPERTY(systemDataSelection) \
+    PROPERTY(developerSelection) \
+    PROPERTY(appleDataSelection) \
+    PROPERTY(hubPages) \
+    PROPERTY(hubLive) \
+    PROPERTY(hubSelection) \
+    PROPERTY(hubChosen)
+// clang-format on
+
 /// The hub pages and the breakdown pages' selections, observed.
 class HubsFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_HUBS_PROPERTIES, 700)
 
 public:
     explicit HubsFeature(const HubsEnvironment& environment) : environment_(environment) {}

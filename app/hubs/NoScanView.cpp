@@ -6,14 +6,16 @@
 
 #include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
-NoScanView::NoScanView(AppCore& model, QWidget* parent) : QStackedWidget(parent), model_(model) {
+NoScanView::NoScanView(ScanFeature& scan, AppCore& model, QWidget* parent)
+    : QStackedWidget(parent), scan_(scan), model_(model) {
     setObjectName(QStringLiteral("noScan"));
     invitation_ = new EmptyState(
         "internaldrive", QStringLiteral("No Scan Yet"), QStringLiteral("Scan your system disk to see this."),
-        {{"Scan System Disk", true, [this] { model_.scan().scan(model_.environment().places.scanRoot); }}}, this);
+        {{"Scan System Disk", true, [this] { scan_.scan(model_.environment().places.scanRoot); }}}, this);
     addWidget(invitation_);
 
     progress_ = new QWidget(this);
@@ -31,8 +33,9 @@ NoScanView::NoScanView(AppCore& model, QWidget* parent) : QStackedWidget(parent)
     layout->addStretch(1);
     addWidget(progress_);
 
-    for (auto signal : {&AppCore::activityChanged, &AppCore::documentChanged, &AppCore::statusChanged})
-        connect(&model_, signal, this, &NoScanView::refresh);
+    for (auto signal : {&ScanFeature::activityChanged, &ScanFeature::documentChanged})
+        connect(&scan_, signal, this, &NoScanView::refresh);
+    connect(&model_, &AppCore::statusChanged, this, &NoScanView::refresh);
     refresh();
 }
 

@@ -14,11 +14,13 @@ namespace app {
 
 class AppCore;
 class EmptyState;
+class ScanFeature;
 
 class NoScanView final : public QStackedWidget {
     Q_OBJECT
 public:
-    explicit NoScanView(AppCore& model, QWidget* parent = nullptr);
+    /// `model`: the status line and the scan root.
+    NoScanView(ScanFeature& scan, AppCore& model, QWidget* parent = nullptr);
 
     /// Shows the model's current state.
     void refresh();
@@ -28,6 +30,7 @@ public:
     QLabel* busyLabel() const { return busyLabel_; }
 
 private:
+    ScanFeature& scan_;
     AppCore& model_;
     NoScanState state_;
     EmptyState* invitation_;

@@ -45,8 +45,13 @@ void BestGuessSection::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) refreshSecondary(this);
 }
 
-BestGuessSection::BestGuessSection(AppCore& model, BestGuessPlace place, QWidget* parent)
-    : QGroupBox(QStringLiteral("Best guess"), parent), model_(model), place_(std::move(place)) {
+BestGuessSection::BestGuessSection(InspectorFeature& inspector, const ScanFeature& scan, const AppCore& model,
+                                   BestGuessPlace place, QWidget* parent)
+    : QGroupBox(QStringLiteral("Best guess"), parent),
+      inspector_(inspector),
+      scan_(scan),
+      model_(model),
+      place_(std::move(place)) {
     setObjectName(QStringLiteral("bestGuessSection"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(6);
@@ -95,7 +100,7 @@ BestGuessSection::BestGuessSection(AppCore& model, BestGuessPlace place, QWidget
 
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("explainButton"));
-    connect(button_, &QPushButton::clicked, this, [this] { model_.inspector().explain(place_.node); });
+    connect(button_, &QPushButton::clicked, this, [this] { inspector_.explain(place_.node); });
     column->addWidget(button_, 0, Qt::AlignLeft);
 
     footer_ = new QWidget(this);
@@ -112,13 +117,13 @@ BestGuessSection::BestGuessSection(AppCore& model, BestGuessPlace place, QWidget
     footerColumn->addWidget(footerChange_);
     column->addWidget(footer_);
 
-    connect(&model.inspector(), &InspectorFeature::explainingChanged, this, &BestGuessSection::refresh);
-    connect(&model, &AppCore::documentChanged, this, &BestGuessSection::refresh);
+    connect(&inspector_, &InspectorFeature::explainingChanged, this, &BestGuessSection::refresh);
+    connect(&scan_, &ScanFeature::documentChanged, this, &BestGuessSection::refresh);
     refresh();
 }
 
 void BestGuessSection::refresh() {
-    view_ = bestGuessView(model_.inspector().explaining(), place_, model_.scan().document().get());
+    view_ = bestGuessView(inspector_.explaining(), place_, scan_.document().get());
     using Content = BestGuessView::Content;
     setVisible(view_.visible);
     progressRow_->setVisible(view_.content == Content::writing);
@@ -154,7 +159,7 @@ void BestGuessSection::refresh() {
     // redraws the section again).
     if (view_.visible && !restored_) {
         restored_ = true;
-        model_.inspector().loadStoredExplanation(place_.path);
+        inspector_.loadStoredExplanation(place_.path);
     }
 }
 

@@ -16,12 +16,16 @@ class QPushButton;
 namespace app {
 
 class AppCore;
+class InspectorFeature;
+class ScanFeature;
 
 class BestGuessSection final : public QGroupBox {
     Q_OBJECT
 
 public:
-    BestGuessSection(AppCore& model, BestGuessPlace place, QWidget* parent = nullptr);
+    /// `model` announces a guess that becomes written.
+    BestGuessSection(InspectorFeature& inspector, const ScanFeature& scan, const AppCore& model, BestGuessPlace place,
+                     QWidget* parent = nullptr);
 
     const BestGuessPlace& place() const { return place_; }
     const BestGuessView& view() const { return view_; }
@@ -33,7 +37,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    AppCore& model_;
+    InspectorFeature& inspector_;
+    const ScanFeature& scan_;
+    const AppCore& model_;
     BestGuessPlace place_;
     BestGuessView view_;
     BestGuessAnnouncement announcement_;

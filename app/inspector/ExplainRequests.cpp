@@ -1,6 +1,5 @@
 #include "app/inspector/ExplainRequests.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <chrono>
 #include <memory>

@@ -4,7 +4,6 @@
 
 #include "app/inspector/InspectorFeature.h"
 
-#include <QPointer>
 #include <utility>
 
 #include "app/core/AppCore.h"
@@ -33,7 +32,7 @@ void setEntry(InspectorFeature& inspector, const std::string& path, ExplanationS
 }
 
 /// Posts work to the main executor while the model lives (the guard is made on the main thread).
-void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const QPointer<AppCore>& guard,
+void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const ModelGuard<AppCore>& guard,
                       std::function<void(AppCore&)> work) {
     main->post([guard, work = std::move(work)] {
         if (guard) work(*guard);
@@ -81,7 +80,7 @@ void InspectorFeature::explain(NodeID node) {
     ExplainerServices services = model_.explainer();
     const explainer::ItemFacts::Limits limits = explainLimits(services.model->contextSize());
 
-    QPointer<AppCore> guard(&model_);
+    ModelGuard<AppCore> guard(&model_);
     auto main = environment.mainExecutor;
     platform::Logger logger(environment.identifier(), "explainer");
     auto writer = services.writer;
@@ -128,7 +127,7 @@ void InspectorFeature::loadStoredExplanation(const std::string& pathKey) {
     if (explaining().explanations.contains(pathKey)) return;
     const auto& services = model_.explainer();
     if (!services.store) return;
-    QPointer<AppCore> guard(&model_);
+    ModelGuard<AppCore> guard(&model_);
     auto main = model_.environment().mainExecutor;
     services.store->explanation(pathKey).then(
         [guard, main, pathKey](const std::optional<explainer::Explanation>& found) {

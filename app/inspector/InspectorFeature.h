@@ -20,9 +20,17 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the inspector feature's model, in declaration order, numbered from 1000 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_INSPECTOR_PROPERTIES(PROPERTY) \
+    PROPERTY(explaining)
+// clang-format on
+
 /// What the inspector explains, observed.
 class InspectorFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_INSPECTOR_PROPERTIES, 1000)
 
 public:
     InspectorFeature(AppCore& model, const InspectorEnvironment& environment)

@@ -41,7 +41,7 @@ std::optional<std::string> installedApplicationName(const std::string& bundleIde
 InspectorContext inspectorContext(AppCore& model) {
     InspectorContext context;
     // Every operation runs only while the model lives (the column may outlive a model in tests).
-    QPointer<AppCore> m(&model);
+    ModelGuard<AppCore> m(&model);
     auto on = [m](auto operation) {
         return [m, operation](auto... arguments) {
             if (m) operation(*m, arguments...);
@@ -81,8 +81,20 @@ InspectorContext inspectorContext(AppCore& model) {
     return context;
 }
 
-InspectorView::InspectorView(AppCore& model, QWidget* parent)
-    : QWidget(parent), model_(model), scroll_(new QScrollArea(this)) {
+InspectorView::InspectorView(const ScanFeature& scan, const MapToolsFeature& mapTools, const SettingsFeature& settings,
+                             const CleanupFeature& cleanup, const ItemSheetFeature& itemSheet,
+                             InspectorFeature& inspector, const HubsFeature& hubs,
+                             const SpaceHistoryFeature& spaceHistory, const ApplicationsFeature& applications,
+                             AppCore& model, QWidget* parent)
+    : QWidget(parent),
+      scan_(scan),
+      mapTools_(mapTools),
+      settings_(settings),
+      inspector_(inspector),
+      hubs_(hubs),
+      applications_(applications),
+      model_(model),
+      scroll_(new QScrollArea(this)) {
     setObjectName(QStringLiteral("inspectorView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,20 +126,26 @@ InspectorView::InspectorView(AppCore& model, QWidget* parent)
             Qt::QueuedConnection);
     };
     // What the subject and the cards read: a burst of changes redraws once.
-    for (auto signal :
-         {&AppCore::documentChanged, &AppCore::meterChanged, &AppCore::sizeModeChanged, &AppCore::sectionChanged,
-          &AppCore::accessChanged, &AppCore::isUpdatingScanChanged, &AppCore::mapToolsChanged,
-          &AppCore::selectionChanged, &AppCore::mapFocusChanged, &AppCore::activityChanged, &AppCore::reviewChanged,
-          &AppCore::itemSheetChanged, &AppCore::isPuttingBackChanged, &AppCore::isEmptyingTrashChanged})
-        connect(&model, signal, this, later);
-    connect(&model.hubs(), &HubsFeature::hubSelectionChanged, this, later);
-    connect(&model.hubs(), &HubsFeature::hubPagesChanged, this, later);
-    connect(&model.hubs(), &HubsFeature::systemDataSelectionChanged, this, later);
-    connect(&model.hubs(), &HubsFeature::developerSelectionChanged, this, later);
-    connect(&model.hubs(), &HubsFeature::appleDataSelectionChanged, this, later);
-    connect(&model.spaceHistory(), &SpaceHistoryFeature::historyPageChanged, this, later);
-    connect(&model.applications(), &ApplicationsFeature::applicationsPageChanged, this, later);
-    connect(&model.applications(), &ApplicationsFeature::uninstallReviewChanged, this, later);
+    for (auto signal : {&ScanFeature::documentChanged, &ScanFeature::meterChanged, &ScanFeature::isUpdatingScanChanged,
+                        &ScanFeature::activityChanged})
+        connect(&scan, signal, this, later);
+    for (auto signal : {&MapToolsFeature::sizeModeChanged, &MapToolsFeature::stateChanged,
+                        &MapToolsFeature::selectionChanged, &MapToolsFeature::mapFocusChanged})
+        connect(&mapTools, signal, this, later);
+    connect(&model, &AppCore::sectionChanged, this, later);
+    connect(&settings, &SettingsFeature::accessChanged, this, later);
+    for (auto signal : {&CleanupFeature::reviewChanged, &CleanupFeature::isPuttingBackChanged,
+                        &CleanupFeature::isEmptyingTrashChanged})
+        connect(&cleanup, signal, this, later);
+    connect(&itemSheet, &ItemSheetFeature::sheetChanged, this, later);
+    connect(&hubs, &HubsFeature::hubSelectionChanged, this, later);
+    connect(&hubs, &HubsFeature::hubPagesChanged, this, later);
+    connect(&hubs, &HubsFeature::systemDataSelectionChanged, this, later);
+    connect(&hubs, &HubsFeature::developerSelectionChanged, this, later);
+    connect(&hubs, &HubsFeature::appleDataSelectionChanged, this, later);
+    connect(&spaceHistory, &SpaceHistoryFeature::historyPageChanged, this, later);
+    connect(&applications, &ApplicationsFeature::applicationsPageChanged, this, later);
+    connect(&applications, &ApplicationsFeature::uninstallReviewChanged, this, later);
     refresh();
 }
 
@@ -142,12 +160,12 @@ void InspectorView::cancelEvidence() {
 
 void InspectorView::startEvidence(const NodeCardID& id) {
     const auto& environment = model_.environment();
-    auto document = model_.scan().document();
+    auto document = scan_.document();
     const auto& lane = model_.laneExecutor(Lane::evidence);
     if (!document || !lane || !environment.mainExecutor || !loadEvidence) return;
     std::stop_source source;
     load_ = source;
-    QPointer<InspectorView> self(this);
+    ModelGuard<InspectorView> self(this, alive_);
     lane->post(
         [document, id, loader = loadEvidence, main = environment.mainExecutor, self, token = source.get_token()] {
             auto evidence = loader(*document, id.node, token);
@@ -161,23 +179,22 @@ void InspectorView::startEvidence(const NodeCardID& id) {
 }
 
 void InspectorView::refresh() {
-    context.sizeMode = model_.mapTools().sizeMode();
+    context.sizeMode = mapTools_.sizeMode();
     context.section = model_.section();
-    context.access = model_.settings().access();
-    context.isUpdatingScan = model_.scan().isUpdatingScan();
+    context.access = settings_.access();
+    context.isUpdatingScan = scan_.isUpdatingScan();
     context.volumeName.reset();
-    if (model_.scan().meter() && !model_.scan().meter()->volumeName.empty())
-        context.volumeName = model_.scan().meter()->volumeName;
+    if (scan_.meter() && !scan_.meter()->volumeName.empty()) context.volumeName = scan_.meter()->volumeName;
 
-    const auto& document = model_.scan().document();
+    const auto& document = scan_.document();
     std::int64_t selected = 0;
     if (const auto& section = model_.section()) {
-        const auto& selection = model_.hubs().hubSelection();
+        const auto& selection = hubs_.hubSelection();
         if (auto found = selection.find(*section); found != selection.end())
             selected = static_cast<std::int64_t>(found->second.size());
     }
     const std::optional<std::int64_t> snapshots =
-        model_.scan().meter() ? std::optional<std::int64_t>(model_.scan().meter()->snapshotCount) : std::nullopt;
+        scan_.meter() ? std::optional<std::int64_t>(scan_.meter()->snapshotCount) : std::nullopt;
     content_ = inspectorContent(subject ? subject() : std::nullopt, document.get(), model_.section(), selected,
                                 snapshots, context.sizeMode);
 
@@ -227,11 +244,13 @@ void InspectorView::refresh() {
     // The application cards are the applications page's own; a row gone after a reload leaves the
     // column empty.
     QWidget* appCard = nullptr;
-    const auto& page = model_.applications().applicationsPage();
+    const auto& page = applications_.applicationsPage();
     if (content_.kind == Kind::app) {
-        if (const auto* row = page.row(content_.id)) appCard = new AppCard(model_, *row);
+        if (const auto* row = page.row(content_.id))
+            appCard = new AppCard(model_.applications(), model_.mapTools(), model_, *row);
     } else if (content_.kind == Kind::removedApp) {
-        if (const auto* removed = page.removedApp(content_.id)) appCard = new RemovedAppCard(model_, *removed);
+        if (const auto* removed = page.removedApp(content_.id))
+            appCard = new RemovedAppCard(model_.applications(), model_.mapTools(), model_, *removed);
     }
     const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
     // The old card may hold the focused control, or the one whose click led here: it leaves view
@@ -250,7 +269,7 @@ void InspectorView::refresh() {
                           return bestGuess_;
                       }
                       // Another card's section goes with the card it was in.
-                      bestGuess_ = new BestGuessSection(model_, place, parent);
+                      bestGuess_ = new BestGuessSection(inspector_, scan_, model_, place, parent);
                       return bestGuess_;
                   }));
     if (!card_.bestGuess) bestGuess_.clear();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -17,12 +18,26 @@
 namespace app {
 
 class AppCore;
+class ApplicationsFeature;
+class CleanupFeature;
+class HubsFeature;
+class InspectorFeature;
+class ItemSheetFeature;
+class MapToolsFeature;
+class ScanFeature;
+class SettingsFeature;
+class SpaceHistoryFeature;
 
 class InspectorView final : public QWidget {
     Q_OBJECT
 
 public:
-    InspectorView(AppCore& model, QWidget* parent = nullptr);
+    /// The column reads the features and redraws on their changes; `model` gives the section, the
+    /// inspector's subject, the lanes and the cards' operations.
+    InspectorView(const ScanFeature& scan, const MapToolsFeature& mapTools, const SettingsFeature& settings,
+                  const CleanupFeature& cleanup, const ItemSheetFeature& itemSheet, InspectorFeature& inspector,
+                  const HubsFeature& hubs, const SpaceHistoryFeature& spaceHistory,
+                  const ApplicationsFeature& applications, AppCore& model, QWidget* parent = nullptr);
     ~InspectorView() override;
 
     /// What the column describes: the model's inspector subject (replaceable in tests).
@@ -43,9 +58,17 @@ public:
     BestGuessSection* bestGuessSection() const { return bestGuess_; }
 
 private:
+    // What the evidence loads guard the view by: a lane's thread may drop a guard, not a QPointer.
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     void startEvidence(const NodeCardID& id);
     void cancelEvidence();
 
+    const ScanFeature& scan_;
+    const MapToolsFeature& mapTools_;
+    const SettingsFeature& settings_;
+    InspectorFeature& inspector_;
+    const HubsFeature& hubs_;
+    const ApplicationsFeature& applications_;
     AppCore& model_;
     QScrollArea* scroll_;
     InspectorContent content_;

@@ -100,8 +100,14 @@ void PathStepDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-ItemPathList::ItemPathList(AppCore& model, VolumeLookup volumes, QWidget* parent)
-    : QTableView(parent), appModel_(model), volumes_(std::move(volumes)), model_(std::make_unique<ItemPathModel>()) {
+ItemPathList::ItemPathList(const AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools,
+                           VolumeLookup volumes, QWidget* parent)
+    : QTableView(parent),
+      appModel_(model),
+      itemSheet_(itemSheet),
+      mapTools_(mapTools),
+      volumes_(std::move(volumes)),
+      model_(std::make_unique<ItemPathModel>()) {
     setObjectName(QStringLiteral("itemPathList"));
     setModel(model_.get());
     setItemDelegateForColumn(0, new PathStepDelegate(this));
@@ -126,14 +132,14 @@ ItemPathList::ItemPathList(AppCore& model, VolumeLookup volumes, QWidget* parent
         const auto& step = model_->steps()[static_cast<std::size_t>(row)];
         if (step.node && step.isFolder)
             menu.addAction(QStringLiteral("Show Here"), this,
-                           [this, node = *step.node] { appModel_.itemSheet().showInItemSheet(node); });
+                           [this, node = *step.node] { itemSheet_.showInItemSheet(node); });
         menu.addAction(QStringLiteral("Show in Files"), this, [this, row] { revealStep(row); });
         menu.exec(viewport()->mapToGlobal(at));
     });
 }
 
 void ItemPathList::show(const ScanDocument& document, NodeID node) {
-    model_->show(itemPathSteps(node, document, appModel_.mapTools().sizeMode(), volumes_), node);
+    model_->show(itemPathSteps(node, document, mapTools_.sizeMode(), volumes_), node);
     // The item's own row is selected when the item is new.
     const auto path = document.scan.tree.path(node);
     if (shownItem_ != path && model_->rowCount() > 0) selectRow(model_->rowCount() - 1);
@@ -153,9 +159,9 @@ void ItemPathList::openStep(int row) {
     const auto& step = model_->steps()[static_cast<std::size_t>(row)];
     if (!step.node) return;
     if (step.isFolder)
-        appModel_.itemSheet().showInItemSheet(*step.node);
+        itemSheet_.showInItemSheet(*step.node);
     else
-        appModel_.mapTools().quickLook(*step.node);
+        mapTools_.quickLook(*step.node);
 }
 
 void ItemPathList::revealStep(int row) {

@@ -14,6 +14,8 @@
 namespace app {
 
 class AppCore;
+class ItemSheetFeature;
+class MapToolsFeature;
 
 class ItemPathModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -45,7 +47,9 @@ public:
 class ItemPathList final : public QTableView {
     Q_OBJECT
 public:
-    ItemPathList(AppCore& model, VolumeLookup volumes, QWidget* parent = nullptr);
+    /// `model` for the environment's reveal in the file manager.
+    ItemPathList(const AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, VolumeLookup volumes,
+                 QWidget* parent = nullptr);
     /// Shows the steps of the node; a new item selects its own row.
     void show(const ScanDocument& document, NodeID node);
     ItemPathModel* steps() const { return model_.get(); }
@@ -59,7 +63,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    AppCore& appModel_;
+    const AppCore& appModel_;
+    ItemSheetFeature& itemSheet_;
+    MapToolsFeature& mapTools_;
     VolumeLookup volumes_;
     std::unique_ptr<ItemPathModel> model_;
     std::optional<std::string> shownItem_;

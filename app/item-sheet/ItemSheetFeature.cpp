@@ -4,7 +4,6 @@
 
 #include "app/item-sheet/ItemSheetFeature.h"
 
-#include <QPointer>
 #include <QUuid>
 
 #include "app/applications/ApplicationsFeature.h"
@@ -137,7 +136,7 @@ void ItemSheetFeature::moveItemSheetItemToTrash(NodeID node, std::int64_t revisi
         sheet->isMoving = true;
         sheet->lastMove.reset();
     });
-    model_.cleanup().refreshRunningApps();
+    model_.refreshRunningApps();
     auto environment = makeItemCleanupEnvironment(model_.cleanup().runningApps());
     const std::string sheetID = sheet_->id;
 
@@ -188,7 +187,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         auto target = std::make_shared<CleanupUndoTarget>(runID);
         model_.undoTargets[runID] = target;
         if (auto manager = model_.windowUndoManager.lock()) {
-            QPointer<AppCore> weak(&model_);
+            ModelGuard<AppCore> weak(&model_);
             manager->registerUndo(target.get(), "Move to Trash", [weak, items = report.trashed, runID] {
                 if (weak) weak->cleanup().putBackRun(items, runID);
             });
@@ -239,8 +238,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         const bool ranCommands = std::any_of(movedSteps.begin(), movedSteps.end(),
                                              [](const cleanup::CleanupStep& step) { return step.isCommand(); });
         model_.refreshSpaceReport([this, done, ranCommands] {
-            model_.cleanup().startTrashSummaryRefresh();
-            model_.cleanup().reloadCleanupHistory();
+            model_.refreshTrashAndHistory();
             if (ranCommands && model_.hubs().environment().refreshHubTools)
                 model_.hubs().environment().refreshHubTools(model_);
             run(done);
@@ -265,7 +263,7 @@ bool ItemSheetFeature::canPutBackItemSheetMove() const {
 void ItemSheetFeature::putBackItemSheetMove() {
     if (!canPutBackItemSheetMove()) return;
     const auto move = *sheet_->lastMove;
-    QPointer<AppCore> weak(&model_);
+    ModelGuard<AppCore> weak(&model_);
     model_.cleanup().putBackRun(
         move.trashed, *move.runID, [weak, moveID = move.id](CleanupFeature::PutBackAnswer answer) {
             // A refused put back leaves the move as it was.

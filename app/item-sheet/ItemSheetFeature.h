@@ -20,8 +20,16 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the item sheet feature's model, in declaration order, numbered from 400 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_ITEM_SHEET_PROPERTIES(PROPERTY) \
+    PROPERTY(itemSheet)
+// clang-format on
+
 class ItemSheetFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_ITEM_SHEET_PROPERTIES, 400)
 
 public:
     explicit ItemSheetFeature(AppCore& model) : model_(model) {}

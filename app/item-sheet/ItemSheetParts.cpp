@@ -23,7 +23,9 @@
 #include "app/core/Labels.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -155,8 +157,9 @@ QString ItemVerdictBox::detailText() const {
 
 // ---- actions row ----
 
-ItemSheetActions::ItemSheetActions(AppCore& model, AskAction ask, QWidget* parent)
-    : QWidget(parent), model_(model), ask_(std::move(ask)) {
+ItemSheetActions::ItemSheetActions(AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools,
+                                   AskAction ask, QWidget* parent)
+    : QWidget(parent), model_(model), itemSheet_(itemSheet), mapTools_(mapTools), ask_(std::move(ask)) {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(10);
@@ -169,8 +172,8 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
         delete item;
     }
     const auto offer = TrashOffer::of(node, document);
-    for (const auto& action : itemActions(document, node, offer, model_.itemSheet().isItemSheetBusy(),
-                                          model_.itemSheet().itemSheetRunsCommand(node))) {
+    for (const auto& action :
+         itemActions(document, node, offer, itemSheet_.isItemSheetBusy(), itemSheet_.itemSheetRunsCommand(node))) {
         auto* button = new QPushButton(qtext(action.title), this);
         button->setToolTip(qtext(action.tooltip));
         button->setEnabled(action.enabled);
@@ -184,8 +187,7 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
                 break;
             case ItemAction::Kind::showItem:
                 button->setObjectName(QStringLiteral("showItemButton"));
-                connect(button, &QPushButton::clicked, this,
-                        [this, target] { model_.itemSheet().showInItemSheet(target); });
+                connect(button, &QPushButton::clicked, this, [this, target] { itemSheet_.showInItemSheet(target); });
                 break;
             case ItemAction::Kind::reveal:
                 button->setObjectName(QStringLiteral("revealButton"));
@@ -193,14 +195,13 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
                 break;
             case ItemAction::Kind::preview:
                 button->setObjectName(QStringLiteral("previewButton"));
-                connect(button, &QPushButton::clicked, this, [this, target] { model_.mapTools().quickLook(target); });
+                connect(button, &QPushButton::clicked, this, [this, target] { mapTools_.quickLook(target); });
                 break;
             case ItemAction::Kind::showInMap:
                 button->setObjectName(QStringLiteral("showInMapButton"));
                 connect(button, &QPushButton::clicked, this, [this, target] {
-                    model_.mapTools().focusFolder(target);
-                    if (!model_.itemSheet().sheet() || !model_.itemSheet().sheet()->isMoving)
-                        model_.itemSheet().setSheet(std::nullopt);
+                    mapTools_.focusFolder(target);
+                    if (!itemSheet_.sheet() || !itemSheet_.sheet()->isMoving) itemSheet_.setSheet(std::nullopt);
                 });
                 break;
         }
@@ -387,8 +388,13 @@ bool ItemContentsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return true;
 }
 
-ItemContentsTable::ItemContentsTable(AppCore& model, AskAction ask, QWidget* parent)
-    : QWidget(parent), appModel_(model), model_(std::make_unique<ItemContentsModel>()) {
+ItemContentsTable::ItemContentsTable(AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools,
+                                     const ScanFeature& scan, AskAction ask, QWidget* parent)
+    : QWidget(parent),
+      appModel_(model),
+      itemSheet_(itemSheet),
+      mapTools_(mapTools),
+      model_(std::make_unique<ItemContentsModel>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -437,12 +443,11 @@ ItemContentsTable::ItemContentsTable(AppCore& model, AskAction ask, QWidget* par
         std::unique_ptr<QMenu> menu(menuFor(table_->indexAt(at)));
         if (menu) menu->exec(table_->viewport()->mapToGlobal(at));
     });
-    connect(&appModel_, &AppCore::itemSheetChanged, this,
-            [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
-    connect(&appModel_, &AppCore::activityChanged, this,
-            [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
-    connect(&appModel_, &AppCore::isUpdatingScanChanged, this,
-            [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
+    connect(&itemSheet_, &ItemSheetFeature::sheetChanged, this,
+            [this] { model_->setBusy(itemSheet_.isItemSheetBusy()); });
+    connect(&scan, &ScanFeature::activityChanged, this, [this] { model_->setBusy(itemSheet_.isItemSheetBusy()); });
+    connect(&scan, &ScanFeature::isUpdatingScanChanged, this,
+            [this] { model_->setBusy(itemSheet_.isItemSheetBusy()); });
 }
 
 void ItemContentsTable::show(std::shared_ptr<const ScanDocument> document, NodeID node) {
@@ -450,7 +455,7 @@ void ItemContentsTable::show(std::shared_ptr<const ScanDocument> document, NodeI
     const bool changed = document->revision != revision_ || node_ != node;
     revision_ = document->revision;
     node_ = node;
-    model_->show(std::move(document), node, appModel_.mapTools().sizeMode(), appModel_.itemSheet().isItemSheetBusy());
+    model_->show(std::move(document), node, mapTools_.sizeMode(), itemSheet_.isItemSheetBusy());
     if (changed) table_->clearSelection();
     empty_->setVisible(model_->rowCount() == 0);
     empty_->setGeometry(table_->viewport()->rect());
@@ -463,10 +468,9 @@ QMenu* ItemContentsTable::menuFor(const QModelIndex& index) {
     if (!index.isValid()) return nullptr;
     const NodeID node(model_->data(index, ItemContentsModel::nodeRole).value<quint32>());
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Show Details"), this,
-                    [this, node] { appModel_.itemSheet().showInItemSheet(node); });
+    menu->addAction(QStringLiteral("Show Details"), this, [this, node] { itemSheet_.showInItemSheet(node); });
     menu->addAction(QStringLiteral("Show in Files"), this, [this, node] { appModel_.revealInFileManager(node); });
-    menu->addAction(QStringLiteral("Preview"), this, [this, node] { appModel_.mapTools().quickLook(node); });
+    menu->addAction(QStringLiteral("Preview"), this, [this, node] { mapTools_.quickLook(node); });
     return menu;
 }
 
@@ -474,9 +478,9 @@ void ItemContentsTable::openRow(const QModelIndex& index) {
     if (!index.isValid()) return;
     const auto& row = model_->rows()[static_cast<std::size_t>(index.row())];
     if (row.isFolder)
-        appModel_.itemSheet().showInItemSheet(row.id);
+        itemSheet_.showInItemSheet(row.id);
     else
-        appModel_.mapTools().quickLook(row.id);
+        mapTools_.quickLook(row.id);
 }
 
 bool ItemContentsTable::eventFilter(QObject* watched, QEvent* event) {

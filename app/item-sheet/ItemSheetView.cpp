@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/FinderPathBar.h"
@@ -23,6 +25,7 @@
 #include "app/core/Preview.h"
 #include "app/core/ViewFactories.h"
 #include "app/item-sheet/ItemPathList.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/item-sheet/ItemSheetParts.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/map/PreviewPanel.h"
@@ -46,13 +49,20 @@ void setSecondary(QWidget* widget) {
 
 }  // namespace
 
-ItemSheetView::ItemSheetView(AppCore& model, VolumeLookup volumes, QWidget* parent)
-    : QWidget(parent), model_(model), volumes_(std::move(volumes)) {
+ItemSheetView::ItemSheetView(AppCore& model, ItemSheetFeature& itemSheet, const ScanFeature& scan,
+                             MapToolsFeature& mapTools, const CleanupFeature& cleanup,
+                             const ApplicationsFeature& applications, VolumeLookup volumes, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      itemSheet_(itemSheet),
+      scan_(scan),
+      mapTools_(mapTools),
+      volumes_(std::move(volumes)) {
     setObjectName(QStringLiteral("itemSheet"));
     setMinimumSize(960, 660);
     // The sheet serves the previews asked for while it is up: the main window's host leaves them
     // to it.
-    new PreviewHost(model_, this);
+    new PreviewHost(model_.mapTools(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -79,7 +89,7 @@ ItemSheetView::ItemSheetView(AppCore& model, VolumeLookup volumes, QWidget* pare
     putBack_->setObjectName(QStringLiteral("putBackButton"));
     putBack_->setToolTip(QStringLiteral("Move it back where it was"));
     putBack_->setAutoDefault(false);
-    connect(putBack_, &QPushButton::clicked, this, [this] { model_.itemSheet().putBackItemSheetMove(); });
+    connect(putBack_, &QPushButton::clicked, this, [this] { itemSheet_.putBackItemSheetMove(); });
     done_ = new QPushButton(QStringLiteral("Done"), footer);
     done_->setObjectName(QStringLiteral("doneButton"));
     done_->setDefault(true);
@@ -92,40 +102,44 @@ ItemSheetView::ItemSheetView(AppCore& model, VolumeLookup volumes, QWidget* pare
     row->addWidget(done_);
     layout->addWidget(footer);
 
-    for (auto signal : {&AppCore::documentChanged, &AppCore::itemSheetChanged, &AppCore::sizeModeChanged,
-                        &AppCore::isPuttingBackChanged, &AppCore::isEmptyingTrashChanged, &AppCore::activityChanged,
-                        &AppCore::isUpdatingScanChanged, &AppCore::reviewChanged})
-        connect(&model_, signal, this, &ItemSheetView::refresh);
-    connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &ItemSheetView::refresh);
-    shownRevision_ = model_.scan().document() ? model_.scan().document()->revision : -1;
+    connect(&scan_, &ScanFeature::documentChanged, this, &ItemSheetView::refresh);
+    connect(&itemSheet_, &ItemSheetFeature::sheetChanged, this, &ItemSheetView::refresh);
+    connect(&mapTools_, &MapToolsFeature::sizeModeChanged, this, &ItemSheetView::refresh);
+    connect(&cleanup, &CleanupFeature::isPuttingBackChanged, this, &ItemSheetView::refresh);
+    connect(&cleanup, &CleanupFeature::isEmptyingTrashChanged, this, &ItemSheetView::refresh);
+    connect(&scan_, &ScanFeature::activityChanged, this, &ItemSheetView::refresh);
+    connect(&scan_, &ScanFeature::isUpdatingScanChanged, this, &ItemSheetView::refresh);
+    connect(&cleanup, &CleanupFeature::reviewChanged, this, &ItemSheetView::refresh);
+    connect(&applications, &ApplicationsFeature::uninstallReviewChanged, this, &ItemSheetView::refresh);
+    shownRevision_ = scan_.document() ? scan_.document()->revision : -1;
     refresh();
 }
 
 ItemSheetView::~ItemSheetView() = default;
 
 void ItemSheetView::ask(NodeID node) {
-    const auto& document = model_.scan().document();
+    const auto& document = scan_.document();
     if (!document || node.value >= document->scan.tree.count()) return;
     confirming_ = ItemSheetConfirming{node, document->revision};
     presentConfirmation();
 }
 
 void ItemSheetView::close() {
-    const auto& sheet = model_.itemSheet().sheet();
+    const auto& sheet = itemSheet_.sheet();
     if (sheet && sheet->isMoving) return;
-    model_.itemSheet().setSheet(std::nullopt);
+    itemSheet_.setSheet(std::nullopt);
 }
 
 std::optional<ConfirmationTexts> ItemSheetView::pendingConfirmation() const {
     return app::pendingConfirmation(
-        confirming_, model_.scan().document().get(), model_.mapTools().sizeMode(),
-        [this](const cleanup::CleanupStep& step) { return model_.itemSheet().canRunCommand(step); });
+        confirming_, scan_.document().get(), mapTools_.sizeMode(),
+        [this](const cleanup::CleanupStep& step) { return itemSheet_.canRunCommand(step); });
 }
 
 void ItemSheetView::selectPathItem(const std::string& path) {
-    const auto& document = model_.scan().document();
+    const auto& document = scan_.document();
     if (!document) return;
-    if (auto node = document->scan.tree.nodeAtPath(path)) model_.itemSheet().showInItemSheet(*node);
+    if (auto node = document->scan.tree.nodeAtPath(path)) itemSheet_.showInItemSheet(*node);
 }
 
 void ItemSheetView::presentConfirmation() {
@@ -145,7 +159,7 @@ void ItemSheetView::presentConfirmation() {
     alert->setEscapeButton(cancel);
     const auto kept = *confirming_;
     connect(confirm, &QPushButton::clicked, this,
-            [this, kept] { model_.itemSheet().moveItemSheetItemToTrash(kept.node, kept.revision); });
+            [this, kept] { itemSheet_.moveItemSheetItemToTrash(kept.node, kept.revision); });
     connect(alert, &QMessageBox::finished, this, [this, alert] {
         if (alert_ == alert) confirming_.reset();
     });
@@ -191,7 +205,7 @@ QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QW
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(title).lineSpacing() * 2 + 4);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* subtitle = new QLabel(qtext(itemSheetSubtitle(document, node, model_.mapTools().sizeMode())), header);
+    auto* subtitle = new QLabel(qtext(itemSheetSubtitle(document, node, mapTools_.sizeMode())), header);
     subtitle->setObjectName(QStringLiteral("itemSubtitle"));
     setSecondary(subtitle);
     texts->addWidget(name);
@@ -254,7 +268,7 @@ QWidget* ItemSheetView::makeCommands(const std::vector<SheetCommand>& commands, 
         button->setIcon(itemSheetIcon("trash"));
         button->setToolTip(QStringLiteral("Asks before anything runs"));
         button->setAutoDefault(false);
-        button->setEnabled(!model_.itemSheet().isItemSheetBusy());
+        button->setEnabled(!itemSheet_.isItemSheetBusy());
         const NodeID target = command.node;
         connect(button, &QPushButton::clicked, this, [this, target] { ask(target); });
         line->addWidget(button, 0, Qt::AlignVCenter);
@@ -265,9 +279,9 @@ QWidget* ItemSheetView::makeCommands(const std::vector<SheetCommand>& commands, 
 }
 
 void ItemSheetView::rebuildItemArea() {
-    const auto& document = model_.scan().document();
-    const auto node = model_.itemSheet().itemSheetNode();
-    Shown now{document.get(), node, model_.mapTools().sizeMode()};
+    const auto& document = scan_.document();
+    const auto node = itemSheet_.itemSheetNode();
+    Shown now{document.get(), node, mapTools_.sizeMode()};
     if (shown_ == now && item_) return;
     shown_ = now;
     if (item_) {
@@ -333,13 +347,13 @@ void ItemSheetView::rebuildItemArea() {
     box->show(verdictBoxContent(*document, *node, offer));
     stack->addWidget(box);
     actions_ = new ItemSheetActions(
-        model_, [this](NodeID n) { ask(n); }, upper);
+        model_, itemSheet_, mapTools_, [this](NodeID n) { ask(n); }, upper);
     actions_->show(*document, *node);
     stack->addWidget(actions_);
     // A folder's items that one command removes together: that command once, with its true size.
     if (isFolder) {
-        const auto commands = model_.itemSheet().itemSheetCommands(*node);
-        if (!commands.empty() && !model_.itemSheet().itemSheetRunsCommand(*node)) {
+        const auto commands = itemSheet_.itemSheetCommands(*node);
+        if (!commands.empty() && !itemSheet_.itemSheetRunsCommand(*node)) {
             commands_ = makeCommands(commands, upper);
             stack->addWidget(commands_);
         }
@@ -349,7 +363,7 @@ void ItemSheetView::rebuildItemArea() {
 
     if (isFolder) {
         contents_ = new ItemContentsTable(
-            model_, [this](NodeID n) { ask(n); }, item_);
+            model_, itemSheet_, mapTools_, scan_, [this](NodeID n) { ask(n); }, item_);
         contents_->show(document, *node);
         layout->addWidget(contents_, 1);
     } else {
@@ -358,7 +372,7 @@ void ItemSheetView::rebuildItemArea() {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         main->setMinimumHeight(220);
-        pathList_ = new ItemPathList(model_, volumes_, main);
+        pathList_ = new ItemPathList(model_, itemSheet_, mapTools_, volumes_, main);
         pathList_->show(*document, *node);
         auto* facts = new ItemFileFacts(main);
         facts->show(*document, *node);
@@ -370,7 +384,7 @@ void ItemSheetView::rebuildItemArea() {
 }
 
 void ItemSheetView::refreshFooter() {
-    const auto& sheet = model_.itemSheet().sheet();
+    const auto& sheet = itemSheet_.sheet();
     const bool moving = sheet && sheet->isMoving;
     progress_->setVisible(moving);
     putBack_->setVisible(false);
@@ -389,7 +403,7 @@ void ItemSheetView::refreshFooter() {
         status_->setToolTip(qtext(result.help));
         tone = result.label.tone;
         putBack_->setVisible(result.offersPutBack);
-        putBack_->setEnabled(model_.itemSheet().canPutBackItemSheetMove());
+        putBack_->setEnabled(itemSheet_.canPutBackItemSheetMove());
     } else {
         status_->clear();
     }
@@ -401,29 +415,31 @@ void ItemSheetView::refreshFooter() {
 
 void ItemSheetView::refresh() {
     // A confirmation belongs to the scan it was asked under.
-    const std::int64_t revision = model_.scan().document() ? model_.scan().document()->revision : -1;
+    const std::int64_t revision = scan_.document() ? scan_.document()->revision : -1;
     if (revision != shownRevision_) {
         shownRevision_ = revision;
         dropConfirmation();
     }
-    if (!model_.itemSheet().sheet()) return;
+    if (!itemSheet_.sheet()) return;
     // Another opening starts afresh.
-    if (model_.itemSheet().sheet()->id != sheetID_) {
-        sheetID_ = model_.itemSheet().sheet()->id;
+    if (itemSheet_.sheet()->id != sheetID_) {
+        sheetID_ = itemSheet_.sheet()->id;
         dropConfirmation();
         shown_.reset();
     }
     rebuildItemArea();
-    if (actions_ && model_.scan().document() && model_.itemSheet().itemSheetNode())
-        actions_->show(*model_.scan().document(), *model_.itemSheet().itemSheetNode());
-    for (QPushButton* button : commandButtons_) button->setEnabled(!model_.itemSheet().isItemSheetBusy());
+    if (actions_ && scan_.document() && itemSheet_.itemSheetNode())
+        actions_->show(*scan_.document(), *itemSheet_.itemSheetNode());
+    for (QPushButton* button : commandButtons_) button->setEnabled(!itemSheet_.isItemSheetBusy());
     refreshFooter();
 }
 
 // ---- the dialog ----
 
-ItemSheetDialog::ItemSheetDialog(AppCore& model, VolumeLookup volumes, QWidget* parent)
-    : QDialog(parent), model_(model) {
+ItemSheetDialog::ItemSheetDialog(AppCore& model, ItemSheetFeature& itemSheet, const ScanFeature& scan,
+                                 MapToolsFeature& mapTools, const CleanupFeature& cleanup,
+                                 const ApplicationsFeature& applications, VolumeLookup volumes, QWidget* parent)
+    : QDialog(parent), itemSheet_(itemSheet) {
     setObjectName(QStringLiteral("itemSheetDialog"));
     setWindowTitle(sheetTitle(SheetKind::itemSheet));
     setWindowModality(Qt::WindowModal);
@@ -432,23 +448,23 @@ ItemSheetDialog::ItemSheetDialog(AppCore& model, VolumeLookup volumes, QWidget* 
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new ItemSheetView(model, std::move(volumes), this);
+    view_ = new ItemSheetView(model, itemSheet, scan, mapTools, cleanup, applications, std::move(volumes), this);
     layout->addWidget(view_);
     view_->doneButton()->setFocus();
     // The sheet goes when its request is cleared.
-    connect(&model_, &AppCore::itemSheetChanged, this, [this] {
-        if (!model_.itemSheet().sheet() && isVisible()) QDialog::done(QDialog::Accepted);
+    connect(&itemSheet_, &ItemSheetFeature::sheetChanged, this, [this] {
+        if (!itemSheet_.sheet() && isVisible()) QDialog::done(QDialog::Accepted);
     });
 }
 
 void ItemSheetDialog::reject() {
     view_->close();
-    if (!model_.itemSheet().sheet() && isVisible()) QDialog::done(QDialog::Rejected);
+    if (!itemSheet_.sheet() && isVisible()) QDialog::done(QDialog::Rejected);
 }
 
 void ItemSheetDialog::closeEvent(QCloseEvent* event) {
-    if (model_.itemSheet().sheet()) view_->close();
-    if (model_.itemSheet().sheet()) {
+    if (itemSheet_.sheet()) view_->close();
+    if (itemSheet_.sheet()) {
         event->ignore();
         return;
     }
@@ -457,7 +473,8 @@ void ItemSheetDialog::closeEvent(QCloseEvent* event) {
 
 void registerItemSheet() {
     viewFactories().sheets[SheetKind::itemSheet] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new ItemSheetDialog(model, VolumeLookup::system(), parent);
+        return new ItemSheetDialog(model, model.itemSheet(), model.scan(), model.mapTools(), model.cleanup(),
+                                   model.applications(), VolumeLookup::system(), parent);
     };
 }
 

@@ -2,7 +2,7 @@
 // The item sheet: one node of the current scan on its own, with its verdict, its actions, its
 // contents (a folder) or its place and facts (anything else), the confirmation of a move tied to
 // the scan the user saw, and a footer with the move's progress or result and Put Back. It follows
-// `AppModel::itemSheet` and closes when that is cleared.
+// the item sheet feature's sheet and closes when that is cleared.
 
 #include <QDialog>
 #include <QMessageBox>
@@ -21,6 +21,11 @@ class QVBoxLayout;
 namespace app {
 
 class AppCore;
+class ApplicationsFeature;
+class CleanupFeature;
+class ItemSheetFeature;
+class MapToolsFeature;
+class ScanFeature;
 
 class ItemContentsTable;
 class ItemPathList;
@@ -29,7 +34,10 @@ class ItemSheetActions;
 class ItemSheetView final : public QWidget {
     Q_OBJECT
 public:
-    ItemSheetView(AppCore& model, VolumeLookup volumes, QWidget* parent = nullptr);
+    /// `model` for the previews and the reveals in the file manager that the sheet's parts offer.
+    ItemSheetView(AppCore& model, ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
+                  const CleanupFeature& cleanup, const ApplicationsFeature& applications, VolumeLookup volumes,
+                  QWidget* parent = nullptr);
     ~ItemSheetView() override;
 
     /// Asks to confirm moving the node of the current document (nothing without a document or for
@@ -68,6 +76,9 @@ private:
     QWidget* makeCommands(const std::vector<SheetCommand>& commands, QWidget* parent);
 
     AppCore& model_;
+    ItemSheetFeature& itemSheet_;
+    const ScanFeature& scan_;
+    MapToolsFeature& mapTools_;
     VolumeLookup volumes_;
     std::optional<ItemSheetConfirming> confirming_;
     QPointer<QMessageBox> alert_;
@@ -105,7 +116,10 @@ private:
 class ItemSheetDialog final : public QDialog {
     Q_OBJECT
 public:
-    ItemSheetDialog(AppCore& model, VolumeLookup volumes, QWidget* parent = nullptr);
+    /// `model` for the view's previews and reveals.
+    ItemSheetDialog(AppCore& model, ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
+                    const CleanupFeature& cleanup, const ApplicationsFeature& applications, VolumeLookup volumes,
+                    QWidget* parent = nullptr);
     ItemSheetView* view() const { return view_; }
     void reject() override;
 
@@ -113,7 +127,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    AppCore& model_;
+    ItemSheetFeature& itemSheet_;
     ItemSheetView* view_ = nullptr;
 };
 

@@ -10,7 +10,6 @@
 #include <QFileIconProvider>
 #include <QMenu>
 #include <QMimeDatabase>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>

@@ -9,6 +9,7 @@
 #include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 namespace {
@@ -24,8 +25,8 @@ bool sameRows(const std::vector<HighlightRowState>& a, const std::vector<Highlig
 
 }  // namespace
 
-HighlightRow::HighlightRow(AppCore& model, HighlightRowState state, QWidget* parent)
-    : QWidget(parent), model_(model), state_(std::move(state)) {
+HighlightRow::HighlightRow(MapToolsFeature& mapTools, AppCore& model, HighlightRowState state, QWidget* parent)
+    : QWidget(parent), mapTools_(mapTools), model_(model), state_(std::move(state)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -47,7 +48,7 @@ HighlightRow::HighlightRow(AppCore& model, HighlightRowState state, QWidget* par
     // Either direction is the same toggle; the row shows the model's state when it is rebuilt.
     connect(check_, &QCheckBox::clicked, this, [this, id] {
         check_->setChecked(state_.isOn);
-        model_.mapTools().toggleHighlight(id);
+        mapTools_.toggleHighlight(id);
     });
     setToolTip(check_->toolTip());
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -68,8 +69,12 @@ QMenu* HighlightRow::makeContextMenu() {
     return menu;
 }
 
-HighlightSection::HighlightSection(AppCore& model, QWidget* parent)
-    : QWidget(parent), model_(model), header_(new QLabel(QStringLiteral("Highlight"), this)) {
+HighlightSection::HighlightSection(const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model, QWidget* parent)
+    : QWidget(parent),
+      scan_(scan),
+      mapTools_(mapTools),
+      model_(model),
+      header_(new QLabel(QStringLiteral("Highlight"), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 6);
     layout->setSpacing(4);
@@ -87,9 +92,10 @@ HighlightSection::HighlightSection(AppCore& model, QWidget* parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &HighlightSection::refresh);
-    for (auto signal :
-         {&AppCore::mapToolsChanged, &AppCore::documentChanged, &AppCore::activityChanged, &AppCore::sizeModeChanged})
-        connect(&model_, signal, this, &HighlightSection::scheduleRefresh);
+    for (auto signal : {&MapToolsFeature::stateChanged, &MapToolsFeature::sizeModeChanged})
+        connect(&mapTools_, signal, this, &HighlightSection::scheduleRefresh);
+    for (auto signal : {&ScanFeature::documentChanged, &ScanFeature::activityChanged})
+        connect(&scan_, signal, this, &HighlightSection::scheduleRefresh);
     refresh();
 }
 
@@ -99,7 +105,7 @@ void HighlightSection::scheduleRefresh() {
 
 void HighlightSection::refresh() {
     refreshTimer_.stop();
-    auto rows = highlightRows(model_);
+    auto rows = highlightRows(scan_, mapTools_, offeredPages(model_));
     setVisible(!rows.empty());
     if (hasShown_ && sameRows(rows, shown_)) return;
     hasShown_ = true;
@@ -111,7 +117,7 @@ void HighlightSection::refresh() {
     for (auto* row : rows_) retireWidget(row);
     rows_.clear();
     for (const auto& state : rows) {
-        auto* row = new HighlightRow(model_, state, this);
+        auto* row = new HighlightRow(mapTools_, model_, state, this);
         list_->addWidget(row);
         rows_.push_back(row);
         if (focused && state.id == *focused) row->checkBox()->setFocus(Qt::OtherFocusReason);

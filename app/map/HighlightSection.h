@@ -16,12 +16,15 @@ class QVBoxLayout;
 namespace app {
 
 class AppCore;
+class MapToolsFeature;
+class ScanFeature;
 
 /// One option: a check box with the title, the size at the trailing edge.
 class HighlightRow final : public QWidget {
     Q_OBJECT
 public:
-    HighlightRow(AppCore& model, HighlightRowState state, QWidget* parent = nullptr);
+    /// `model` opens the group's page.
+    HighlightRow(MapToolsFeature& mapTools, AppCore& model, HighlightRowState state, QWidget* parent = nullptr);
     QCheckBox* checkBox() const { return check_; }
     QLabel* sizeLabel() const { return size_; }
     const HighlightRowState& state() const { return state_; }
@@ -29,6 +32,7 @@ public:
     QMenu* makeContextMenu();
 
 private:
+    MapToolsFeature& mapTools_;
     AppCore& model_;
     HighlightRowState state_;
     QCheckBox* check_;
@@ -38,13 +42,16 @@ private:
 class HighlightSection final : public QWidget {
     Q_OBJECT
 public:
-    explicit HighlightSection(AppCore& model, QWidget* parent = nullptr);
+    /// `model` tells which groups' pages are offered and opens them.
+    HighlightSection(const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model, QWidget* parent = nullptr);
     const std::vector<HighlightRow*>& rows() const { return rows_; }
     QLabel* header() const { return header_; }
     void refresh();
     void scheduleRefresh();
 
 private:
+    const ScanFeature& scan_;
+    MapToolsFeature& mapTools_;
     AppCore& model_;
     QLabel* header_;
     QVBoxLayout* list_;

@@ -1,13 +1,11 @@
 #include "app/map/MapPagePresenter.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/Labels.h"
-#include "app/core/OfferedPages.h"
 #include "app/core/SidebarItem.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -59,9 +57,8 @@ MapPageArea mapPageArea(bool hasDocument, Activity activity, std::string_view se
     return showsList ? MapPageArea::list : MapPageArea::map;
 }
 
-MapPageArea mapPageArea(const AppCore& model) {
-    return mapPageArea(model.scan().document() != nullptr, model.scan().activity(), model.mapTools().searchText(),
-                       model.mapTools().showsList());
+MapPageArea mapPageArea(const ScanFeature& scan, const MapToolsFeature& mapTools) {
+    return mapPageArea(scan.document() != nullptr, scan.activity(), mapTools.searchText(), mapTools.showsList());
 }
 
 std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activity, FullDiskAccessStatus access,
@@ -81,57 +78,57 @@ std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activit
     return banner;
 }
 
-std::optional<AccessBannerState> accessBanner(const AppCore& model) {
-    return accessBanner(model.scan().document() != nullptr, model.scan().activity(), model.settings().access(),
-                        model.scanProblemCount());
+std::optional<AccessBannerState> accessBanner(const ScanFeature& scan, const SettingsFeature& settings,
+                                              std::int64_t problemCount) {
+    return accessBanner(scan.document() != nullptr, scan.activity(), settings.access(), problemCount);
 }
 
-MapPageBars mapPageBars(const AppCore& model) {
+MapPageBars mapPageBars(const ScanFeature& scan, const MapToolsFeature& mapTools) {
     MapPageBars bars;
-    if (!model.scan().document() || model.scan().activity() == Activity::scanning) return bars;
-    bars.highlightBar = !model.mapTools().state().active.empty();
-    bars.trayBar = !model.mapTools().trayItems().empty();
+    if (!scan.document() || scan.activity() == Activity::scanning) return bars;
+    bars.highlightBar = !mapTools.state().active.empty();
+    bars.trayBar = !mapTools.trayItems().empty();
     return bars;
 }
 
-HighlightBarState highlightBar(const AppCore& model) {
+HighlightBarState highlightBar(const MapToolsFeature& mapTools, const CleanupFeature& cleanup) {
     HighlightBarState bar;
-    const auto count = static_cast<std::int64_t>(model.mapTools().highlightedItems().size());
-    const auto [total, safe] = model.mapTools().highlightedSizes();
+    const auto count = static_cast<std::int64_t>(mapTools.highlightedItems().size());
+    const auto [total, safe] = mapTools.highlightedSizes();
     bar.summary = support::countedNoun(count, "item", "items") + " lit up \u00B7 " + formatBytes(total);
     bar.safeLine = safe != 0 ? formatBytes(safe) + " of it safe to remove" : "None of it is pre-selected as safe.";
-    bar.reviewEnabled = !model.mapTools().highlightedSafeItems().empty() && !model.cleanup().review();
+    bar.reviewEnabled = !mapTools.highlightedSafeItems().empty() && !cleanup.review();
     return bar;
 }
 
-TrayBarState trayBar(const AppCore& model) {
+TrayBarState trayBar(const ScanFeature& scan, const MapToolsFeature& mapTools, const CleanupFeature& cleanup) {
     TrayBarState bar;
-    bar.items = model.mapTools().trayItems();
+    bar.items = mapTools.trayItems();
     // Two tray paths can lead to one item: count and sum it once.
     std::unordered_set<std::int64_t> seen;
     std::erase_if(bar.items, [&seen](std::int64_t item) { return !seen.insert(item).second; });
-    if (const auto& document = model.scan().document()) {
+    if (const auto& document = scan.document()) {
         const auto& items = document->analysis.items();
         for (auto index : bar.items)
             if (index >= 0 && static_cast<std::size_t>(index) < items.size())
-                bar.size += items[static_cast<std::size_t>(index)].sizes.value(model.mapTools().sizeMode());
+                bar.size += items[static_cast<std::size_t>(index)].sizes.value(mapTools.sizeMode());
     }
     bar.line = "Cleanup tray: " + support::countedNoun(static_cast<std::int64_t>(bar.items.size()), "item", "items") +
                " \u00B7 " + formatBytes(bar.size);
-    bar.reviewEnabled = !bar.items.empty() && !model.cleanup().review();
+    bar.reviewEnabled = !bar.items.empty() && !cleanup.review();
     return bar;
 }
 
-void reviewHighlightedSafeItems(AppCore& model) {
-    auto items = model.mapTools().highlightedSafeItems();
-    if (items.empty() || model.cleanup().review()) return;
-    model.cleanup().beginCleanupReview(std::move(items));
+void reviewHighlightedSafeItems(const MapToolsFeature& mapTools, CleanupFeature& cleanup) {
+    auto items = mapTools.highlightedSafeItems();
+    if (items.empty() || cleanup.review()) return;
+    cleanup.beginCleanupReview(std::move(items));
 }
 
-void reviewTray(AppCore& model) {
-    auto items = trayBar(model).items;
-    if (items.empty() || model.cleanup().review()) return;
-    model.cleanup().beginCleanupReview(std::move(items));
+void reviewTray(const ScanFeature& scan, const MapToolsFeature& mapTools, CleanupFeature& cleanup) {
+    auto items = trayBar(scan, mapTools, cleanup).items;
+    if (items.empty() || cleanup.review()) return;
+    cleanup.beginCleanupReview(std::move(items));
 }
 
 // ---- scan progress ----
@@ -159,8 +156,12 @@ ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>&
     return state;
 }
 
+ScanProgressState scanProgress(const ScanFeature& scan) {
+    return scanProgress(scan.activity(), scan.live());
+}
+
 ScanProgressState scanProgress(const AppCore& model) {
-    return scanProgress(model.scan().activity(), model.scan().live());
+    return scanProgress(model.scan());
 }
 
 // ---- the map pane ----
@@ -174,29 +175,29 @@ std::string rootSegmentTitle(const ScanDocument& document, const std::optional<S
     return abbreviatedRoot(document);
 }
 
-std::vector<PathItem> pathItems(const AppCore& model) {
+std::vector<PathItem> pathItems(const ScanFeature& scan, const MapToolsFeature& mapTools) {
     std::vector<PathItem> items;
-    const auto& document = model.scan().document();
+    const auto& document = scan.document();
     if (!document) return items;
-    for (NodeID node : model.mapTools().focusPath()) {
+    for (NodeID node : mapTools.focusPath()) {
         if (!inTree(*document, node)) continue;
-        items.push_back({node, node == NodeID::root ? rootSegmentTitle(*document, model.scan().meter())
-                                                    : document->scan.tree.name(node)});
+        items.push_back(
+            {node, node == NodeID::root ? rootSegmentTitle(*document, scan.meter()) : document->scan.tree.name(node)});
     }
     return items;
 }
 
-std::string liveTitle(const AppCore& model) {
-    const auto& live = model.scan().live();
+std::string liveTitle(const ScanFeature& scan) {
+    const auto& live = scan.live();
     if (!live) return {};
-    if (live->path == "/" && model.scan().meter()) return model.scan().meter()->volumeName;
+    if (live->path == "/" && scan.meter()) return scan.meter()->volumeName;
     return live->path;
 }
 
-std::optional<std::string> rootTitle(const AppCore& model) {
-    const auto& document = model.scan().document();
-    if (!document || model.scan().activity() == Activity::scanning || document->scan.info.rootPath == "/")
-        return meterVolume(model.scan().meter());
+std::optional<std::string> rootTitle(const ScanFeature& scan) {
+    const auto& document = scan.document();
+    if (!document || scan.activity() == Activity::scanning || document->scan.info.rootPath == "/")
+        return meterVolume(scan.meter());
     return folderTitle(abbreviatedRoot(*document));
 }
 
@@ -205,19 +206,19 @@ MapPaletteStyle storedPaletteStyle(const AppCore& model) {
     return mapPaletteStyleFromString(text ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
-MapColoring shownColoring(const AppCore& model) {
-    const auto coloring = model.mapTools().mapColoring();
+MapColoring shownColoring(const ScanFeature& scan, const MapToolsFeature& mapTools) {
+    const auto coloring = mapTools.mapColoring();
     if (coloring != MapColoring::growth) return coloring;
-    if (model.scan().activity() == Activity::scanning) return MapColoring::kind;
-    const auto& document = model.scan().document();
-    if (!document || !model.mapTools().currentGrowth(*document)) return MapColoring::kind;
+    if (scan.activity() == Activity::scanning) return MapColoring::kind;
+    const auto& document = scan.document();
+    if (!document || !mapTools.currentGrowth(*document)) return MapColoring::kind;
     return coloring;
 }
 
-std::string cellDescription(const AppCore& model, const visualizer::MapHit& hit) {
+std::string cellDescription(const ScanFeature& scan, const MapToolsFeature& mapTools, const visualizer::MapHit& hit) {
     const std::string size = formatBytes(hit.size);
-    const auto& document = model.scan().document();
-    if (!document || model.scan().activity() == Activity::scanning || !inTree(*document, hit.node))
+    const auto& document = scan.document();
+    if (!document || scan.activity() == Activity::scanning || !inTree(*document, hit.node))
         return hit.kind == visualizer::MapCellKind::smallerItems ? "Smaller items, " + size : size;
     const auto& tree = document->scan.tree;
     const std::string name = hit.node == NodeID::root ? abbreviatedRoot(*document) : tree.name(hit.node);
@@ -232,16 +233,16 @@ std::string cellDescription(const AppCore& model, const visualizer::MapHit& hit)
         return firstLine + "\n" + rule.title + " \u00B7 " + std::string(safetyTitle(rule.safety));
     }
     if (hit.colorKey != 0)
-        for (const auto& entry : legendEntries(shownColoring(model)))
+        for (const auto& entry : legendEntries(shownColoring(scan, mapTools)))
             if (entry.key == hit.colorKey) return firstLine + "\n" + std::string(entry.title);
     return firstLine;
 }
 
-std::vector<MapLegendEntry> mapLegend(const AppCore& model, MapPaletteStyle style,
+std::vector<MapLegendEntry> mapLegend(const ScanFeature& scan, const MapToolsFeature& mapTools, MapPaletteStyle style,
                                       const std::set<std::uint8_t>& colorKeys) {
     std::vector<MapLegendEntry> entries;
-    if (model.scan().activity() == Activity::scanning || !model.scan().document()) return entries;
-    for (auto& entry : legend(shownColoring(model), style))
+    if (scan.activity() == Activity::scanning || !scan.document()) return entries;
+    for (auto& entry : legend(shownColoring(scan, mapTools), style))
         if (colorKeys.contains(entry.key)) entries.push_back(std::move(entry));
     return entries;
 }
@@ -258,21 +259,22 @@ std::string highlightHelpText(const HighlightOption& option, SizeMode mode) {
     return start + ", of which " + formatBytes(safe) + " is safe to remove.";
 }
 
-std::vector<HighlightRowState> highlightRows(const AppCore& model) {
+std::vector<HighlightRowState> highlightRows(const ScanFeature& scan, const MapToolsFeature& mapTools,
+                                             const PageFilter& isOffered) {
     std::vector<HighlightRowState> rows;
-    if (model.scan().activity() == Activity::scanning) return rows;
-    const auto mode = model.mapTools().sizeMode();
-    for (const auto& option : model.mapTools().highlightOptions()) {
+    if (scan.activity() == Activity::scanning) return rows;
+    const auto mode = mapTools.sizeMode();
+    for (const auto& option : mapTools.highlightOptions()) {
         HighlightRowState row;
         row.id = option.id;
         row.title = option.title;
         const bool isSafe = std::holds_alternative<HighlightID::SafeToRemove>(option.id.value);
         row.size = formatBytes((isSafe ? option.safeSizes : option.sizes).value(mode));
         row.help = highlightHelpText(option, mode);
-        row.isOn = model.mapTools().state().active.contains(option.id);
+        row.isOn = mapTools.state().active.contains(option.id);
         if (const auto* group = std::get_if<HighlightID::Group>(&option.id.value)) {
             const auto& pages = pageForGroup();
-            if (auto page = pages.find(group->id); page != pages.end() && isPageOffered(model, page->second)) {
+            if (auto page = pages.find(group->id); page != pages.end() && isOffered && isOffered(page->second)) {
                 row.page = page->second;
                 row.openTitle = "Open " + std::string(title(page->second));
             }
@@ -329,7 +331,7 @@ MenuSpec searchResultMenu(AppCore& model, NodeID node) {
     const auto& document = model.scan().document();
     if (!document || !inTree(*document, node)) return menu;
     const std::int64_t revision = document->revision;
-    QPointer<AppCore> self(&model);
+    ModelGuard<AppCore> self(&model);
     auto action = [&](std::string title, std::function<void(AppCore&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
                                         if (!self || !self->scan().document() ||
@@ -347,12 +349,12 @@ MenuSpec searchResultMenu(AppCore& model, NodeID node) {
     return menu;
 }
 
-void openSearchResult(AppCore& model, NodeID node) {
-    const auto& document = model.scan().document();
+void openSearchResult(const ScanFeature& scan, MapToolsFeature& mapTools, NodeID node) {
+    const auto& document = scan.document();
     if (document && inTree(*document, node) && document->scan.tree.kind(node) == NodeKind::directory)
-        model.mapTools().focusFolder(node);
+        mapTools.focusFolder(node);
     else
-        model.mapTools().quickLook(node);
+        mapTools.quickLook(node);
 }
 
 }  // namespace app

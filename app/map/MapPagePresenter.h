@@ -14,6 +14,7 @@
 
 #include "app/core/AppCore.h"
 #include "app/core/MapColors.h"
+#include "app/core/SidebarItem.h"
 
 namespace app {
 
@@ -24,7 +25,7 @@ enum class MapPageArea { empty, loading, searchResults, list, map };
 /// scanning → map; a search text with spaces and tabs trimmed → search results; the list setting
 /// → list; else the map.
 MapPageArea mapPageArea(bool hasDocument, Activity activity, std::string_view searchText, bool showsList);
-MapPageArea mapPageArea(const AppCore& model);
+MapPageArea mapPageArea(const ScanFeature& scan, const MapToolsFeature& mapTools);
 
 /// The text with spaces and tabs trimmed from both ends (line breaks kept).
 std::string_view trimSpacesAndTabs(std::string_view text);
@@ -38,7 +39,9 @@ struct AccessBannerState {
 /// Only with a document while idle, when folders could not be read or access is denied.
 std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activity, FullDiskAccessStatus access,
                                               std::int64_t problemCount);
-std::optional<AccessBannerState> accessBanner(const AppCore& model);
+/// The same for the scan and the access shown, with the count of folders the scan could not read.
+std::optional<AccessBannerState> accessBanner(const ScanFeature& scan, const SettingsFeature& settings,
+                                              std::int64_t problemCount);
 
 struct MapPageBars {
     bool highlightBar = false;
@@ -47,7 +50,7 @@ struct MapPageBars {
 };
 /// Only with a document and not while scanning: the highlight bar while an option is on, the tray
 /// bar while the tray holds an item of the current analysis.
-MapPageBars mapPageBars(const AppCore& model);
+MapPageBars mapPageBars(const ScanFeature& scan, const MapToolsFeature& mapTools);
 
 struct HighlightBarState {
     /// "3 items lit up · 12 MB"
@@ -56,7 +59,7 @@ struct HighlightBarState {
     std::string safeLine;
     bool reviewEnabled = false;
 };
-HighlightBarState highlightBar(const AppCore& model);
+HighlightBarState highlightBar(const MapToolsFeature& mapTools, const CleanupFeature& cleanup);
 
 struct TrayBarState {
     /// The tray's items, each once, in tray order.
@@ -66,11 +69,11 @@ struct TrayBarState {
     std::string line;
     bool reviewEnabled = false;
 };
-TrayBarState trayBar(const AppCore& model);
+TrayBarState trayBar(const ScanFeature& scan, const MapToolsFeature& mapTools, const CleanupFeature& cleanup);
 
 /// The review buttons of the bars: the lit safe items, or the tray's items, when there are any.
-void reviewHighlightedSafeItems(AppCore& model);
-void reviewTray(AppCore& model);
+void reviewHighlightedSafeItems(const MapToolsFeature& mapTools, CleanupFeature& cleanup);
+void reviewTray(const ScanFeature& scan, const MapToolsFeature& mapTools, CleanupFeature& cleanup);
 
 // ---- scan progress ----
 
@@ -86,6 +89,8 @@ struct ScanProgressState {
     bool showsStop = false;
 };
 ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>& live);
+ScanProgressState scanProgress(const ScanFeature& scan);
+/// The same for the model's scan, for the window's status line.
 ScanProgressState scanProgress(const AppCore& model);
 
 // ---- the map pane ----
@@ -101,23 +106,23 @@ std::string abbreviatedRoot(const ScanDocument& document);
 /// abbreviated scan root.
 std::string rootSegmentTitle(const ScanDocument& document, const std::optional<SpaceMeter>& meter);
 /// From the scan's root to the map's focus; none without a document.
-std::vector<PathItem> pathItems(const AppCore& model);
+std::vector<PathItem> pathItems(const ScanFeature& scan, const MapToolsFeature& mapTools);
 /// The location row while busy: the live scan's path ("/" as the volume name), else empty.
-std::string liveTitle(const AppCore& model);
+std::string liveTitle(const ScanFeature& scan);
 /// The title of the sunburst's centre for the scan's root: the volume name without a document,
 /// while scanning or for "/"; else the last component of the abbreviated root.
-std::optional<std::string> rootTitle(const AppCore& model);
+std::optional<std::string> rootTitle(const ScanFeature& scan);
 /// The tooltip and accessibility text of a map cell.
-std::string cellDescription(const AppCore& model, const visualizer::MapHit& hit);
+std::string cellDescription(const ScanFeature& scan, const MapToolsFeature& mapTools, const visualizer::MapHit& hit);
 
 /// The stored "mapPaletteStyle" (`standard` when missing or unknown).
 MapPaletteStyle storedPaletteStyle(const AppCore& model);
 /// The colouring whose palette and legend the map shows: growth while scanning or without growth
 /// classes for the current document shows the kinds, as its input does.
-MapColoring shownColoring(const AppCore& model);
+MapColoring shownColoring(const ScanFeature& scan, const MapToolsFeature& mapTools);
 /// None while scanning or without a document; else the colouring's legend for the style, only
 /// the keys the map's last layout reported.
-std::vector<MapLegendEntry> mapLegend(const AppCore& model, MapPaletteStyle style,
+std::vector<MapLegendEntry> mapLegend(const ScanFeature& scan, const MapToolsFeature& mapTools, MapPaletteStyle style,
                                       const std::set<std::uint8_t>& colorKeys);
 
 // ---- the sidebar's highlight section ----
@@ -134,8 +139,10 @@ struct HighlightRowState {
 };
 /// "Light up 3 items on the map, 12 MB, of which 4 MB is safe to remove." and its two other forms.
 std::string highlightHelpText(const HighlightOption& option, node_model::SizeMode mode);
-/// One row per option of the current document; none while scanning.
-std::vector<HighlightRowState> highlightRows(const AppCore& model);
+/// One row per option of the current document; none while scanning. A group's page is named only
+/// when `isOffered` holds for it.
+std::vector<HighlightRowState> highlightRows(const ScanFeature& scan, const MapToolsFeature& mapTools,
+                                             const PageFilter& isOffered);
 
 // ---- the outline ----
 
@@ -163,6 +170,6 @@ std::optional<OutlineColumnFit> fitOutlineColumns(int clipWidth, int sizeWidth, 
 /// The menu of a search hit: Reveal in Files, Preview, Show in Map (folders), Copy Path.
 MenuSpec searchResultMenu(AppCore& model, NodeID node);
 /// The primary action of a hit: a folder is shown in the map, anything else previewed.
-void openSearchResult(AppCore& model, NodeID node);
+void openSearchResult(const ScanFeature& scan, MapToolsFeature& mapTools, NodeID node);
 
 }  // namespace app

@@ -159,8 +159,12 @@ void MapLegendView::setEntries(std::vector<MapLegendEntry> entries, Appearance a
 
 // ---- MapPane ----
 
-MapPane::MapPane(AppCore& model, QWidget* parent)
+MapPane::MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, ItemSheetFeature& itemSheet,
+                 const SettingsFeature& settings, AppCore& model, QWidget* parent)
     : QWidget(parent),
+      scan_(scan),
+      mapTools_(mapTools),
+      itemSheet_(itemSheet),
       model_(model),
       location_(new QStackedWidget(this)),
       pathBar_(new PathBar(location_)),
@@ -201,17 +205,19 @@ MapPane::MapPane(AppCore& model, QWidget* parent)
     controller.accessibilityQuickLookActionName = "Preview";
     map_->setAccessibleName(QStringLiteral("Disk map"));
     map_->setAccessibleDescription(QStringLiteral("Disk map. The list beside it shows the same items."));
-    pathBar_->onSelect = [this](NodeID node) { model_.mapTools().focusFolder(node); };
+    pathBar_->onSelect = [this](NodeID node) { mapTools_.focusFolder(node); };
 
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &MapPane::refresh);
+    for (auto signal : {&ScanFeature::documentChanged, &ScanFeature::liveChanged, &ScanFeature::activityChanged,
+                        &ScanFeature::meterChanged})
+        connect(&scan_, signal, this, &MapPane::scheduleRefresh);
     for (auto signal :
-         {&AppCore::documentChanged, &AppCore::liveChanged, &AppCore::activityChanged, &AppCore::meterChanged,
-          &AppCore::mapFocusChanged, &AppCore::mapStyleChanged, &AppCore::mapColoringChanged, &AppCore::sizeModeChanged,
-          &AppCore::selectionChanged, &AppCore::mapToolsChanged})
-        connect(&model_, signal, this, &MapPane::scheduleRefresh);
-    connect(&model_.settings(), &SettingsFeature::paletteStyleChanged, this, &MapPane::scheduleRefresh);
+         {&MapToolsFeature::mapFocusChanged, &MapToolsFeature::mapStyleChanged, &MapToolsFeature::mapColoringChanged,
+          &MapToolsFeature::sizeModeChanged, &MapToolsFeature::selectionChanged, &MapToolsFeature::stateChanged})
+        connect(&mapTools_, signal, this, &MapPane::scheduleRefresh);
+    connect(&settings, &SettingsFeature::paletteStyleChanged, this, &MapPane::scheduleRefresh);
     refresh();
 }
 
@@ -227,9 +233,9 @@ Appearance MapPane::appearance() const {
 
 void MapPane::refresh() {
     refreshTimer_.stop();
-    const bool scanning = model_.scan().activity() == Activity::scanning;
+    const bool scanning = scan_.activity() == Activity::scanning;
     const auto style = storedPaletteStyle(model_);
-    const auto coloring = shownColoring(model_);
+    const auto coloring = shownColoring(scan_, mapTools_);
     const auto look = appearance();
 
     // 1. The palettes, only when the colouring, the palette style or the appearance changed.
@@ -242,46 +248,44 @@ void MapPane::refresh() {
     }
 
     // 2. The actions, guarded by the revision of the document the map is built from.
-    const auto& document = model_.scan().document();
+    const auto& document = scan_.document();
     const std::optional<std::int64_t> built = document ? std::optional(document->revision) : std::nullopt;
     QPointer<MapPane> self(this);
     auto& controller = map_->controller();
     controller.onSelect = [self, built](NodeID node) {
         if (!self) return;
-        const auto& current = self->model_.scan().document();
-        if ((current ? std::optional(current->revision) : std::nullopt) == built) self->model_.mapTools().select(node);
+        const auto& current = self->scan_.document();
+        if ((current ? std::optional(current->revision) : std::nullopt) == built) self->mapTools_.select(node);
     };
     controller.onClick = [self, built](NodeID node) {
         if (!self) return;
-        const auto& current = self->model_.scan().document();
+        const auto& current = self->scan_.document();
         if ((current ? std::optional(current->revision) : std::nullopt) != built) return;
-        self->model_.itemSheet().openItemSheet(node);
+        self->itemSheet_.openItemSheet(node);
     };
     controller.onOpen = [self, built](NodeID node) {
         if (!self) return;
-        const auto& current = self->model_.scan().document();
-        if ((current ? std::optional(current->revision) : std::nullopt) == built)
-            self->model_.mapTools().focusFolder(node);
+        const auto& current = self->scan_.document();
+        if ((current ? std::optional(current->revision) : std::nullopt) == built) self->mapTools_.focusFolder(node);
     };
     controller.onZoomOut = [self] {
-        if (self) self->model_.mapTools().focusParent();
+        if (self) self->mapTools_.focusParent();
     };
     controller.onQuickLook = [self, built](NodeID node) {
         if (!self) return;
-        const auto& current = self->model_.scan().document();
-        if ((current ? std::optional(current->revision) : std::nullopt) == built)
-            self->model_.mapTools().quickLook(node);
+        const auto& current = self->scan_.document();
+        if ((current ? std::optional(current->revision) : std::nullopt) == built) self->mapTools_.quickLook(node);
     };
     map_->menuProvider = [self, built](NodeID node) -> QMenu* {
         if (!self) return new QMenu();
-        const auto& current = self->model_.scan().document();
+        const auto& current = self->scan_.document();
         if ((current ? std::optional(current->revision) : std::nullopt) != built) return new QMenu();
         return makeMenu(self->model_.contextMenu(node));
     };
 
     // 3. The cell texts and the colours the layout shows.
     controller.describe = [self](const visualizer::MapHit& hit) {
-        return self ? cellDescription(self->model_, hit) : std::string();
+        return self ? cellDescription(self->scan_, self->mapTools_, hit) : std::string();
     };
     controller.onColorKeysChange = [self](const std::set<std::uint8_t>& keys) {
         if (!self || self->colorKeys_ == keys) return;
@@ -290,21 +294,21 @@ void MapPane::refresh() {
     };
 
     // 4. Root title, selectability, input, emphasis, selection.
-    map_->setRootTitle(rootTitle(model_));
+    map_->setRootTitle(rootTitle(scan_));
     map_->setSelectable(!scanning);
-    map_->setInput(model_.mapTools().mapModel());
-    map_->setEmphasis(scanning ? std::nullopt : model_.mapTools().state().emphasis);
-    map_->setSelectedNode(scanning ? std::nullopt : model_.mapTools().selection());
+    map_->setInput(mapTools_.mapModel());
+    map_->setEmphasis(scanning ? std::nullopt : mapTools_.state().emphasis);
+    map_->setSelectedNode(scanning ? std::nullopt : mapTools_.selection());
 
     // The location row and the legend.
-    if (model_.scan().activity() == Activity::idle) {
-        pathBar_->setItems(pathItems(model_));
+    if (scan_.activity() == Activity::idle) {
+        pathBar_->setItems(pathItems(scan_, mapTools_));
         location_->setCurrentWidget(pathBar_);
     } else {
-        live_->setText(qtext(liveTitle(model_)));
+        live_->setText(qtext(liveTitle(scan_)));
         location_->setCurrentWidget(live_);
     }
-    legend_->setEntries(mapLegend(model_, style, colorKeys_), look);
+    legend_->setEntries(mapLegend(scan_, mapTools_, style, colorKeys_), look);
 }
 
 void MapPane::changeEvent(QEvent* event) {

@@ -21,6 +21,10 @@
 namespace app {
 
 class AppCore;
+class ItemSheetFeature;
+class MapToolsFeature;
+class ScanFeature;
+class SettingsFeature;
 
 class FlowLayout;
 
@@ -73,7 +77,9 @@ private:
 class MapPane final : public QWidget {
     Q_OBJECT
 public:
-    explicit MapPane(AppCore& model, QWidget* parent = nullptr);
+    /// `model` gives the stored palette style and the items' menus.
+    MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, ItemSheetFeature& itemSheet,
+            const SettingsFeature& settings, AppCore& model, QWidget* parent = nullptr);
     ~MapPane() override;
 
     visualizer::DiskMapView* map() const { return map_; }
@@ -101,6 +107,9 @@ private:
     };
     Appearance appearance() const;
 
+    const ScanFeature& scan_;
+    MapToolsFeature& mapTools_;
+    ItemSheetFeature& itemSheet_;
     AppCore& model_;
     QStackedWidget* location_;
     PathBar* pathBar_;

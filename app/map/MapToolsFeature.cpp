@@ -93,7 +93,7 @@ void MapToolsFeature::rebuildMapTools() {
 }
 
 void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> document) {
-    QPointer<AppCore> self(&model_);
+    ModelGuard<AppCore> self(&model_);
     auto main = model_.environment().mainExecutor;
     auto clock = model_.environment().clock;
     model_.laneExecutor(Lane::highlights)->post([self, main, clock, document] {
@@ -258,7 +258,7 @@ void MapToolsFeature::refreshEmphasis() {
     std::stop_source stop;
     state_.emphasisTask = stop;
     auto document = model_.scan().document();
-    QPointer<AppCore> self(&model_);
+    ModelGuard<AppCore> self(&model_);
     auto main = model_.environment().mainExecutor;
     model_.environment().backgroundExecutor->post([self, main, document, items = std::move(items), token, stop] {
         if (stop.stop_requested()) return;
@@ -317,7 +317,7 @@ void MapToolsFeature::runNextGrowthTask() {
     auto document = growthQueue_.front();
     growthQueue_.erase(growthQueue_.begin());
     growthRunning_ = true;
-    QPointer<AppCore> self(&model_);
+    ModelGuard<AppCore> self(&model_);
     auto main = model_.environment().mainExecutor;
     auto load = model_.environment().loadGrowthBaseline;
     // The classes are made only for a map coloured by growth; the baseline is always looked up, as
@@ -555,7 +555,7 @@ void MapToolsFeature::search() {
     auto main = model_.environment().mainExecutor;
     // Typing restarts the pause: a newer search stops this one. The pause is a timer on the model's
     // clock that hands the search to its lane, so the search lane only ever searches.
-    QPointer<MapToolsFeature> self(this);
+    ModelGuard<MapToolsFeature> self(this, model_.lifetime());
     model_.environment().clock->after(
         support::durationFromSeconds(searchPause), model_.laneExecutor(Lane::search), [=] {
             if (stop.stop_requested()) return;

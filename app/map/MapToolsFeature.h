@@ -25,8 +25,28 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the map tools' model, in declaration order, numbered from 200 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_MAP_TOOLS_PROPERTIES(PROPERTY) \
+    PROPERTY(selection) \
+    PROPERTY(mapFocus) \
+    PROPERTY(mapStyle) \
+    PROPERTY(mapColoring) \
+    PROPERTY(showsList) \
+    PROPERTY(showsInspector) \
+    PROPERTY(sizeMode) \
+    PROPERTY(quickLookRequest) \
+    PROPERTY(searchText) \
+    PROPERTY(searchResults) \
+    PROPERTY(isSearching) \
+    PROPERTY(mapTools) \
+    PROPERTY(isSearchFocused)
+// clang-format on
+
 class MapToolsFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_MAP_TOOLS_PROPERTIES, 200)
 
 public:
     explicit MapToolsFeature(AppCore& model) : model_(model) {}

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/EmptyState.h"
@@ -16,8 +17,10 @@
 #include "app/map/FileOutline.h"
 #include "app/map/HighlightSection.h"
 #include "app/map/MapPane.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/map/SearchResultsView.h"
 #include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
 
 namespace app {
 namespace {
@@ -75,7 +78,8 @@ SizelessHost::SizelessHost(QWidget* content, QWidget* parent) : QWidget(parent),
 
 // ---- AccessBanner ----
 
-AccessBanner::AccessBanner(AppCore& model, QWidget* parent) : QWidget(parent), model_(model), text_(new QLabel(this)) {
+AccessBanner::AccessBanner(const ScanFeature& scan, SettingsFeature& settings, const AppCore& model, QWidget* parent)
+    : QWidget(parent), scan_(scan), settings_(settings), model_(model), text_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Mid), 0.25); });
     row->addWidget(symbolLabel("lock.shield", 22, this));
     text_->setTextFormat(Qt::PlainText);
@@ -85,14 +89,14 @@ AccessBanner::AccessBanner(AppCore& model, QWidget* parent) : QWidget(parent), m
     show_ = new QPushButton(QStringLiteral("Show Folders"), this);
     row->addWidget(allow_);
     row->addWidget(show_);
-    connect(allow_, &QPushButton::clicked, this, [this] { model_.settings().setShowsOnboarding(true); });
-    connect(show_, &QPushButton::clicked, this, [this] { model_.settings().setShowsAccessIssues(true); });
+    connect(allow_, &QPushButton::clicked, this, [this] { settings_.setShowsOnboarding(true); });
+    connect(show_, &QPushButton::clicked, this, [this] { settings_.setShowsAccessIssues(true); });
     setAccessibleName(QStringLiteral("Access"));
     refresh();
 }
 
 void AccessBanner::refresh() {
-    const auto banner = accessBanner(model_);
+    const auto banner = accessBanner(scan_, settings_, model_.scanProblemCount());
     setVisible(banner.has_value());
     if (!banner) return;
     text_->setText(qtext(banner->text));
@@ -102,8 +106,8 @@ void AccessBanner::refresh() {
 
 // ---- HighlightBar ----
 
-HighlightBar::HighlightBar(AppCore& model, QWidget* parent)
-    : QWidget(parent), model_(model), summary_(new QLabel(this)), safe_(new QLabel(this)) {
+HighlightBar::HighlightBar(MapToolsFeature& mapTools, CleanupFeature& cleanup, QWidget* parent)
+    : QWidget(parent), mapTools_(mapTools), cleanup_(cleanup), summary_(new QLabel(this)), safe_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Highlight), 0.08); });
     row->addWidget(symbolLabel("highlighter", 22, this));
     auto* lines = new QVBoxLayout();
@@ -129,13 +133,13 @@ HighlightBar::HighlightBar(AppCore& model, QWidget* parent)
         "need your choice one by one: select them, then Move to Trash\u2026 or Add to Cleanup Tray."));
     row->addWidget(clear_);
     row->addWidget(review_);
-    connect(clear_, &QPushButton::clicked, this, [this] { model_.mapTools().clearHighlights(); });
-    connect(review_, &QPushButton::clicked, this, [this] { reviewHighlightedSafeItems(model_); });
+    connect(clear_, &QPushButton::clicked, this, [this] { mapTools_.clearHighlights(); });
+    connect(review_, &QPushButton::clicked, this, [this] { reviewHighlightedSafeItems(mapTools_, cleanup_); });
     setAccessibleName(QStringLiteral("Highlights"));
 }
 
 void HighlightBar::refresh() {
-    const auto bar = highlightBar(model_);
+    const auto bar = highlightBar(mapTools_, cleanup_);
     summary_->setText(qtext(bar.summary));
     safe_->setText(qtext(bar.safeLine));
     review_->setEnabled(bar.reviewEnabled);
@@ -143,7 +147,8 @@ void HighlightBar::refresh() {
 
 // ---- TrayBar ----
 
-TrayBar::TrayBar(AppCore& model, QWidget* parent) : QWidget(parent), model_(model), line_(new QLabel(this)) {
+TrayBar::TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeature& cleanup, QWidget* parent)
+    : QWidget(parent), scan_(scan), mapTools_(mapTools), cleanup_(cleanup), line_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Highlight), 0.08); });
     row->addWidget(symbolLabel("tray.full", 22, this));
     QFont medium = line_->font();
@@ -160,22 +165,22 @@ TrayBar::TrayBar(AppCore& model, QWidget* parent) : QWidget(parent), model_(mode
     review_->setAutoDefault(false);
     row->addWidget(empty_);
     row->addWidget(review_);
-    connect(empty_, &QPushButton::clicked, this, [this] { model_.mapTools().emptyTray(); });
-    connect(review_, &QPushButton::clicked, this, [this] { reviewTray(model_); });
+    connect(empty_, &QPushButton::clicked, this, [this] { mapTools_.emptyTray(); });
+    connect(review_, &QPushButton::clicked, this, [this] { reviewTray(scan_, mapTools_, cleanup_); });
     setAccessibleName(QStringLiteral("Cleanup tray"));
 }
 
 void TrayBar::refresh() {
-    const auto bar = trayBar(model_);
+    const auto bar = trayBar(scan_, mapTools_, cleanup_);
     line_->setText(qtext(bar.line));
     review_->setEnabled(bar.reviewEnabled);
 }
 
 // ---- ScanProgressView ----
 
-ScanProgressView::ScanProgressView(AppCore& model, QWidget* parent)
+ScanProgressView::ScanProgressView(ScanFeature& scan, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      scan_(scan),
       indicator_(new QProgressBar(this)),
       caption_(new QLabel(this)),
       count_(new QLabel(this)),
@@ -200,19 +205,19 @@ ScanProgressView::ScanProgressView(AppCore& model, QWidget* parent)
     outer->addWidget(stop_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     connect(stop_, &QPushButton::clicked, this, [this] {
-        if (model_.scan().canStopScan()) model_.scan().stopScan();
+        if (scan_.canStopScan()) scan_.stopScan();
     });
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &ScanProgressView::refresh);
-    for (auto signal : {&AppCore::activityChanged, &AppCore::liveChanged})
-        connect(&model_, signal, &refreshTimer_, qOverload<>(&QTimer::start));
+    for (auto signal : {&ScanFeature::activityChanged, &ScanFeature::liveChanged})
+        connect(&scan_, signal, &refreshTimer_, qOverload<>(&QTimer::start));
     refresh();
 }
 
 void ScanProgressView::refresh() {
     refreshTimer_.stop();
-    const auto state = scanProgress(model_);
+    const auto state = scanProgress(scan_);
     using I = ScanProgressState::Indicator;
     indicator_->setVisible(state.indicator != I::none);
     if (state.indicator == I::bar) {
@@ -232,21 +237,21 @@ void ScanProgressView::refresh() {
 
 // ---- SearchField ----
 
-SearchField::SearchField(AppCore& model, QWidget* parent) : QLineEdit(parent), model_(model) {
+SearchField::SearchField(MapToolsFeature& mapTools, QWidget* parent) : QLineEdit(parent), mapTools_(mapTools) {
     setPlaceholderText(QStringLiteral("Search names"));
     setAccessibleName(QStringLiteral("Search names"));
     setClearButtonEnabled(true);
     setMinimumWidth(160);
     setMaximumWidth(260);
-    setText(QString::fromStdString(model_.mapTools().searchText()));
+    setText(QString::fromStdString(mapTools_.searchText()));
     connect(this, &QLineEdit::textEdited, this,
-            [this](const QString& text) { model_.mapTools().setSearchText(text.toStdString()); });
+            [this](const QString& text) { mapTools_.setSearchText(text.toStdString()); });
     // The clear button changes the text without an edit.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty() && !model_.mapTools().searchText().empty()) model_.mapTools().setSearchText(std::string());
+        if (text.isEmpty() && !mapTools_.searchText().empty()) mapTools_.setSearchText(std::string());
     });
-    connect(&model_, &AppCore::searchTextChanged, this, [this] {
-        const auto text = QString::fromStdString(model_.mapTools().searchText());
+    connect(&mapTools_, &MapToolsFeature::searchTextChanged, this, [this] {
+        const auto text = QString::fromStdString(mapTools_.searchText());
         if (text != this->text()) setText(text);
     });
     // The Find key reaches the field from anywhere in its window.
@@ -273,7 +278,7 @@ void SearchField::keyPressEvent(QKeyEvent* event) {
 }
 
 void SearchField::writeFocus(bool focused) {
-    if (model_.mapTools().isSearchFocused() != focused) model_.mapTools().setIsSearchFocused(focused);
+    if (mapTools_.isSearchFocused() != focused) mapTools_.setIsSearchFocused(focused);
 }
 
 void SearchField::focusInEvent(QFocusEvent* event) {
@@ -288,14 +293,18 @@ void SearchField::focusOutEvent(QFocusEvent* event) {
 
 // ---- OverviewView ----
 
-OverviewView::OverviewView(AppCore& model, QWidget* parent)
+OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeature& cleanup,
+                           SettingsFeature& settings, ItemSheetFeature& itemSheet, AppCore& model, QWidget* parent)
     : QWidget(parent),
+      scan_(scan),
+      mapTools_(mapTools),
+      settings_(settings),
       model_(model),
-      banner_(new AccessBanner(model, this)),
+      banner_(new AccessBanner(scan, settings, model, this)),
       bannerDivider_(divider(this)),
-      highlightBar_(new HighlightBar(model, this)),
+      highlightBar_(new HighlightBar(mapTools, cleanup, this)),
       highlightDivider_(divider(this)),
-      trayBar_(new TrayBar(model, this)),
+      trayBar_(new TrayBar(scan, mapTools, cleanup, this)),
       trayDivider_(divider(this)),
       stack_(new QStackedWidget(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -311,8 +320,8 @@ OverviewView::OverviewView(AppCore& model, QWidget* parent)
         "internaldrive", QStringLiteral("Scan Your Computer"),
         QStringLiteral("See what\u2019s using space on your system disk, with an explanation for every item. The scan "
                        "reads names and sizes only, never what\u2019s inside your files."),
-        {{"Scan System Disk", true, [this] { model_.scan().scan(model_.environment().places.scanRoot); }},
-         {"Scan Folder\u2026", false, [this] { model_.settings().setShowsFolderPicker(true); }}},
+        {{"Scan System Disk", true, [this] { scan_.scan(model_.environment().places.scanRoot); }},
+         {"Scan Folder\u2026", false, [this] { settings_.setShowsFolderPicker(true); }}},
         stack_);
     stack_->addWidget(empty_);
 
@@ -332,30 +341,34 @@ OverviewView::OverviewView(AppCore& model, QWidget* parent)
     loading_->setAccessibleName(QStringLiteral("Opening the last scan\u2026"));
     stack_->addWidget(loading_);
 
-    results_ = new SearchResultsView(model_, stack_);
+    results_ = new SearchResultsView(scan_, mapTools_, model_, stack_);
     stack_->addWidget(results_);
 
     outline_ = new FileOutline(model_.defaults(), nullptr);
     FileOutline::Actions actions;
-    actions.select = [this](std::optional<NodeID> node) { model_.mapTools().select(node); };
-    actions.open = [this](NodeID node) { model_.mapTools().focusFolder(node); };
-    actions.quickLook = [this](NodeID node) { model_.mapTools().quickLook(node); };
+    actions.select = [this](std::optional<NodeID> node) { mapTools_.select(node); };
+    actions.open = [this](NodeID node) { mapTools_.focusFolder(node); };
+    actions.quickLook = [this](NodeID node) { mapTools_.quickLook(node); };
     actions.menu = [this](NodeID node) { return model_.contextMenu(node); };
     outline_->setActions(std::move(actions));
     listHost_ = new SizelessHost(outline_, stack_);
     stack_->addWidget(listHost_);
 
-    mapPane_ = new MapPane(model_, nullptr);
+    mapPane_ = new MapPane(scan_, mapTools_, itemSheet, settings_, model_, nullptr);
     mapHost_ = new SizelessHost(mapPane_, stack_);
     stack_->addWidget(mapHost_);
 
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &OverviewView::refresh);
-    for (auto signal : {&AppCore::documentChanged, &AppCore::activityChanged, &AppCore::accessChanged,
-                        &AppCore::showsListChanged, &AppCore::searchTextChanged, &AppCore::mapToolsChanged,
-                        &AppCore::sizeModeChanged, &AppCore::selectionChanged, &AppCore::reviewChanged})
-        connect(&model_, signal, this, &OverviewView::scheduleRefresh);
+    for (auto signal : {&ScanFeature::documentChanged, &ScanFeature::activityChanged})
+        connect(&scan_, signal, this, &OverviewView::scheduleRefresh);
+    connect(&settings_, &SettingsFeature::accessChanged, this, &OverviewView::scheduleRefresh);
+    for (auto signal :
+         {&MapToolsFeature::showsListChanged, &MapToolsFeature::searchTextChanged, &MapToolsFeature::stateChanged,
+          &MapToolsFeature::sizeModeChanged, &MapToolsFeature::selectionChanged})
+        connect(&mapTools_, signal, this, &OverviewView::scheduleRefresh);
+    connect(&cleanup, &CleanupFeature::reviewChanged, this, &OverviewView::scheduleRefresh);
     refresh();
 }
 
@@ -373,7 +386,7 @@ void OverviewView::refresh() {
     refreshTimer_.stop();
     banner_->refresh();
     bannerDivider_->setVisible(banner_->isVisibleTo(this));
-    const auto bars = mapPageBars(model_);
+    const auto bars = mapPageBars(scan_, mapTools_);
     highlightBar_->setVisible(bars.highlightBar);
     highlightDivider_->setVisible(bars.highlightBar);
     if (bars.highlightBar) highlightBar_->refresh();
@@ -381,7 +394,7 @@ void OverviewView::refresh() {
     trayDivider_->setVisible(bars.trayBar);
     if (bars.trayBar) trayBar_->refresh();
 
-    area_ = mapPageArea(model_);
+    area_ = mapPageArea(scan_, mapTools_);
     switch (area_) {
         case MapPageArea::empty:
             stack_->setCurrentWidget(empty_);
@@ -400,8 +413,7 @@ void OverviewView::refresh() {
             break;
     }
     // The list follows the model whenever there is a document (an empty list without one).
-    if (area_ == MapPageArea::list)
-        outline_->update(model_.scan().document(), model_.mapTools().sizeMode(), model_.mapTools().selection());
+    if (area_ == MapPageArea::list) outline_->update(scan_.document(), mapTools_.sizeMode(), mapTools_.selection());
 }
 
 // ---- registration ----
@@ -409,13 +421,13 @@ void OverviewView::refresh() {
 void registerMapPage() {
     auto& factories = viewFactories();
     factories.scanProgress = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new ScanProgressView(model, parent);
+        return new ScanProgressView(model.scan(), parent);
     };
     factories.highlightSection = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new HighlightSection(model, parent);
+        return new HighlightSection(model.scan(), model.mapTools(), model, parent);
     };
     factories.pageToolbars[SidebarItem::overview] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new SearchField(model, parent);
+        return new SearchField(model.mapTools(), parent);
     };
 }
 

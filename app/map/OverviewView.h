@@ -18,6 +18,11 @@
 namespace app {
 
 class AppCore;
+class CleanupFeature;
+class ItemSheetFeature;
+class MapToolsFeature;
+class ScanFeature;
+class SettingsFeature;
 
 class EmptyState;
 class FileOutline;
@@ -42,14 +47,17 @@ private:
 class AccessBanner final : public QWidget {
     Q_OBJECT
 public:
-    explicit AccessBanner(AppCore& model, QWidget* parent = nullptr);
+    /// `model` counts the folders the scan could not read.
+    AccessBanner(const ScanFeature& scan, SettingsFeature& settings, const AppCore& model, QWidget* parent = nullptr);
     void refresh();
     QLabel* textLabel() const { return text_; }
     QPushButton* allowAccess() const { return allow_; }
     QPushButton* showFolders() const { return show_; }
 
 private:
-    AppCore& model_;
+    const ScanFeature& scan_;
+    SettingsFeature& settings_;
+    const AppCore& model_;
     QLabel* text_;
     QPushButton* allow_;
     QPushButton* show_;
@@ -59,7 +67,7 @@ private:
 class HighlightBar final : public QWidget {
     Q_OBJECT
 public:
-    explicit HighlightBar(AppCore& model, QWidget* parent = nullptr);
+    HighlightBar(MapToolsFeature& mapTools, CleanupFeature& cleanup, QWidget* parent = nullptr);
     void refresh();
     QLabel* summary() const { return summary_; }
     QLabel* safeLine() const { return safe_; }
@@ -67,7 +75,8 @@ public:
     QPushButton* reviewButton() const { return review_; }
 
 private:
-    AppCore& model_;
+    MapToolsFeature& mapTools_;
+    CleanupFeature& cleanup_;
     QLabel* summary_;
     QLabel* safe_;
     QPushButton* clear_;
@@ -78,14 +87,16 @@ private:
 class TrayBar final : public QWidget {
     Q_OBJECT
 public:
-    explicit TrayBar(AppCore& model, QWidget* parent = nullptr);
+    TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeature& cleanup, QWidget* parent = nullptr);
     void refresh();
     QLabel* line() const { return line_; }
     QPushButton* emptyButton() const { return empty_; }
     QPushButton* reviewButton() const { return review_; }
 
 private:
-    AppCore& model_;
+    const ScanFeature& scan_;
+    MapToolsFeature& mapTools_;
+    CleanupFeature& cleanup_;
     QLabel* line_;
     QPushButton* empty_;
     QPushButton* review_;
@@ -95,7 +106,7 @@ private:
 class ScanProgressView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ScanProgressView(AppCore& model, QWidget* parent = nullptr);
+    explicit ScanProgressView(ScanFeature& scan, QWidget* parent = nullptr);
     void refresh();
     QProgressBar* indicator() const { return indicator_; }
     QLabel* caption() const { return caption_; }
@@ -103,7 +114,7 @@ public:
     QPushButton* stopButton() const { return stop_; }
 
 private:
-    AppCore& model_;
+    ScanFeature& scan_;
     QProgressBar* indicator_;
     QLabel* caption_;
     QLabel* count_;
@@ -115,7 +126,7 @@ private:
 class SearchField final : public QLineEdit {
     Q_OBJECT
 public:
-    explicit SearchField(AppCore& model, QWidget* parent = nullptr);
+    explicit SearchField(MapToolsFeature& mapTools, QWidget* parent = nullptr);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -125,13 +136,16 @@ protected:
 
 private:
     void writeFocus(bool focused);
-    AppCore& model_;
+    MapToolsFeature& mapTools_;
 };
 
 class OverviewView final : public QWidget {
     Q_OBJECT
 public:
-    explicit OverviewView(AppCore& model, QWidget* parent = nullptr);
+    /// `model` gives the places, the defaults, the count of folders the scan could not read and the
+    /// items' menus.
+    OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeature& cleanup, SettingsFeature& settings,
+                 ItemSheetFeature& itemSheet, AppCore& model, QWidget* parent = nullptr);
     ~OverviewView() override;
 
     MapPane* mapPane() const { return mapPane_; }
@@ -150,6 +164,9 @@ public:
     void scheduleRefresh();
 
 private:
+    ScanFeature& scan_;
+    MapToolsFeature& mapTools_;
+    SettingsFeature& settings_;
     AppCore& model_;
     AccessBanner* banner_;
     QWidget* bannerDivider_;

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/core/AppCore.h"
 #include "app/core/Labels.h"
 #include "app/map/MapToolsFeature.h"
 #include "platform/ReadFile.h"
@@ -229,11 +228,11 @@ void PreviewPanel::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-PreviewHost::PreviewHost(AppCore& model, QWidget* parent)
-    : QWidget(parent), model_(model), controller_(model.mapTools().quickLookRequest()) {
+PreviewHost::PreviewHost(const MapToolsFeature& mapTools, QWidget* parent)
+    : QWidget(parent), mapTools_(mapTools), controller_(mapTools.quickLookRequest()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(0, 0);
-    connect(&model_, &AppCore::quickLookRequestChanged, this, &PreviewHost::present);
+    connect(&mapTools_, &MapToolsFeature::quickLookRequestChanged, this, &PreviewHost::present);
 }
 
 bool PreviewHost::windowHasSheet() const {
@@ -247,7 +246,7 @@ bool PreviewHost::windowHasSheet() const {
 void PreviewHost::present() {
     auto& panel = PreviewPanel::shared();
     const PreviewController::Panel state{panel.isVisible(), panel.isVisible() && panel.controller() == this};
-    switch (controller_.present(model_.mapTools().quickLookRequest(), windowHasSheet(), state)) {
+    switch (controller_.present(mapTools_.quickLookRequest(), windowHasSheet(), state)) {
         case PreviewController::Step::none:
             return;
         case PreviewController::Step::close:

@@ -23,7 +23,7 @@ class QStackedWidget;
 
 namespace app {
 
-class AppCore;
+class MapToolsFeature;
 
 /// What the panel shows of one item.
 struct PreviewContent {
@@ -78,7 +78,7 @@ class PreviewHost final : public QWidget {
     Q_OBJECT
 
 public:
-    PreviewHost(AppCore& model, QWidget* parent);
+    PreviewHost(const MapToolsFeature& mapTools, QWidget* parent);
 
     /// Takes the model's current request (run on each change of the request).
     void present();
@@ -88,7 +88,7 @@ public:
 
 private:
     void centerPanel();
-    AppCore& model_;
+    const MapToolsFeature& mapTools_;
     PreviewController controller_;
 };
 

@@ -12,6 +12,8 @@
 #include "app/core/Labels.h"
 #include "app/core/NodeMenu.h"
 #include "app/map/MapPagePresenter.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -89,8 +91,9 @@ protected:
 
 }  // namespace
 
-SearchResultsView::SearchResultsView(AppCore& model, QWidget* parent)
-    : QWidget(parent), model_(model), results_(new SearchResultsModel(this)) {
+SearchResultsView::SearchResultsView(const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model,
+                                     QWidget* parent)
+    : QWidget(parent), scan_(scan), mapTools_(mapTools), model_(model), results_(new SearchResultsModel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -130,7 +133,7 @@ SearchResultsView::SearchResultsView(AppCore& model, QWidget* parent)
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (isApplyingSelection_) return;
         const auto rows = table_->selectionModel()->selectedRows();
-        model_.mapTools().select(rows.isEmpty() ? std::nullopt : nodeAt(rows.front().row()));
+        mapTools_.select(rows.isEmpty() ? std::nullopt : nodeAt(rows.front().row()));
     });
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { activate(index.row()); });
     table->onReturn = [this] {
@@ -147,9 +150,10 @@ SearchResultsView::SearchResultsView(AppCore& model, QWidget* parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
     connect(&refreshTimer_, &QTimer::timeout, this, &SearchResultsView::refresh);
-    for (auto signal : {&AppCore::searchResultsChanged, &AppCore::isSearchingChanged, &AppCore::searchTextChanged,
-                        &AppCore::selectionChanged, &AppCore::documentChanged})
-        connect(&model_, signal, this, &SearchResultsView::scheduleRefresh);
+    for (auto signal : {&MapToolsFeature::searchResultsChanged, &MapToolsFeature::isSearchingChanged,
+                        &MapToolsFeature::searchTextChanged, &MapToolsFeature::selectionChanged})
+        connect(&mapTools_, signal, this, &SearchResultsView::scheduleRefresh);
+    connect(&scan_, &ScanFeature::documentChanged, this, &SearchResultsView::scheduleRefresh);
     refresh();
 }
 
@@ -166,7 +170,7 @@ QMenu* SearchResultsView::menuForRow(int row) {
 }
 
 void SearchResultsView::activate(int row) {
-    if (auto node = nodeAt(row)) openSearchResult(model_, *node);
+    if (auto node = nodeAt(row)) openSearchResult(scan_, mapTools_, *node);
 }
 
 void SearchResultsView::scheduleRefresh() {
@@ -176,9 +180,9 @@ void SearchResultsView::scheduleRefresh() {
 void SearchResultsView::refresh() {
     refreshTimer_.stop();
     isApplyingSelection_ = true;
-    results_->setResults(model_.mapTools().currentSearchResults());
+    results_->setResults(mapTools_.currentSearchResults());
     // The model's selection, when it is one of the hits.
-    const auto selection = model_.mapTools().selection();
+    const auto selection = mapTools_.selection();
     int row = -1;
     const auto& results = results_->results();
     for (std::size_t i = 0; selection && i < results.size(); ++i)
@@ -191,10 +195,10 @@ void SearchResultsView::refresh() {
     isApplyingSelection_ = false;
 
     const bool empty = results.empty();
-    busy_->setVisible(empty && model_.mapTools().isSearching());
-    none_->setVisible(empty && !model_.mapTools().isSearching());
+    busy_->setVisible(empty && mapTools_.isSearching());
+    none_->setVisible(empty && !mapTools_.isSearching());
     none_->setTitle(
-        QStringLiteral("No Results for \u201C%1\u201D").arg(QString::fromStdString(model_.mapTools().searchText())));
+        QStringLiteral("No Results for \u201C%1\u201D").arg(QString::fromStdString(mapTools_.searchText())));
     placeOverlay();
 }
 

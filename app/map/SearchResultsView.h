@@ -16,6 +16,8 @@ class QProgressBar;
 namespace app {
 
 class AppCore;
+class MapToolsFeature;
+class ScanFeature;
 
 class EmptyState;
 
@@ -37,7 +39,8 @@ private:
 class SearchResultsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit SearchResultsView(AppCore& model, QWidget* parent = nullptr);
+    /// `model` carries out the hits' menus.
+    SearchResultsView(const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model, QWidget* parent = nullptr);
 
     QTableView* table() const { return table_; }
     SearchResultsModel* resultsModel() const { return results_; }
@@ -59,6 +62,8 @@ protected:
 private:
     void placeOverlay();
 
+    const ScanFeature& scan_;
+    MapToolsFeature& mapTools_;
     AppCore& model_;
     QTableView* table_;
     SearchResultsModel* results_;

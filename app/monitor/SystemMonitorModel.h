@@ -21,7 +21,6 @@
 //     monitor.stop();   // the page disappears
 
 #include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>

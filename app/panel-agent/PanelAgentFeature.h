@@ -40,9 +40,17 @@ private:
     std::vector<std::function<void(const Opened&)>> waiting_;
 };
 
+// The observed properties of the panel agent feature's model, in declaration order, numbered from 900 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_PANEL_AGENT_PROPERTIES(PROPERTY) \
+    PROPERTY(agent)
+// clang-format on
+
 /// The panel agent's state, observed, and the shared history store.
 class PanelAgentFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_PANEL_AGENT_PROPERTIES, 900)
 
 public:
     explicit PanelAgentFeature(const PanelAgentEnvironment& environment) : environment_(environment) {}
@@ -59,7 +67,7 @@ public:
     }
 
     /// The space-history store shared by every page of the application.
-    SharedHistoryStore& historyStore() { return historyStore_; }
+    SharedHistoryStore& historyStore() const { return historyStore_; }
 
 Q_SIGNALS:
     void agentChanged();
@@ -67,7 +75,8 @@ Q_SIGNALS:
 private:
     const PanelAgentEnvironment& environment_;
     AgentState agent_;
-    SharedHistoryStore historyStore_;
+    /// The process's one store, handed to whoever asks: asking changes nothing the agent shows.
+    mutable SharedHistoryStore historyStore_;
 };
 
 }  // namespace app

@@ -57,7 +57,7 @@ void ScanFeature::editScan(RelocationBuilder build, Done done) {
     if (!gateConnected_) {
         gateConnected_ = true;
         // Whoever releases isUpdatingScan (an edit, a folder rescan) lets the next edit in.
-        connect(&model_, &AppCore::isUpdatingScanChanged, this, [this] {
+        connect(this, &ScanFeature::isUpdatingScanChanged, this, [this] {
             if (!isUpdatingScan_) editScan({}, {});
         });
     }
@@ -296,7 +296,7 @@ void ScanFeature::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) 
     auto saves = saves_;
     auto store = model_.store();
     auto log = model_.cleanupServices().cleanupLog;
-    QPointer<AppCore> self(&model_);
+    ModelGuard<AppCore> self(&model_);
     auto main = model_.environment().mainExecutor;
     model_.laneExecutor(Lane::saving)->post([saves, store, document, log, self, main] {
         std::optional<std::string> failure;
@@ -381,7 +381,7 @@ void ScanFeature::scanWithMatcher(const std::string& path) {
         scanFailed("cancelled", scanner::ScanError::cancelled());
         return;
     }
-    model_.settings().refreshAccess();
+    model_.refreshAccess();
     const auto options = scanOptions();
     auto startScan = environment_.startScan;
     using Started = support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>;
@@ -399,7 +399,7 @@ void ScanFeature::scanWithMatcher(const std::string& path) {
             session_ = *started;
             if (cancelRequested_) session_->cancel();
             startProgressTask(session_);
-            QPointer<ScanFeature> self(this);
+            ModelGuard<ScanFeature> self(this, model_.lifetime());
             auto main = model_.environment().mainExecutor;
             auto deliver = [self, main, path](scanner::ScanOutcome outcome) {
                 main->post([self, path, finished = std::move(outcome)]() mutable {
@@ -484,7 +484,7 @@ void ScanFeature::startProgressTask(std::shared_ptr<scanner::ScanSession> sessio
     stopProgressTask();
     auto stop = std::make_shared<std::stop_source>();
     progressStop_ = stop;
-    QPointer<ScanFeature> self(this);
+    ModelGuard<ScanFeature> self(this, model_.lifetime());
     auto main = model_.environment().mainExecutor;
     // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
     std::weak_ptr<const support::Clock> weakClock = model_.environment().clock;
@@ -617,7 +617,7 @@ void ScanFeature::rescanFolder(NodeID node) {
                 finished();
                 return;
             }
-            QPointer<ScanFeature> self(this);
+            ModelGuard<ScanFeature> self(this, model_.lifetime());
             adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
                              std::move(rescanned->second), document, {}, [self, label] {
                                  if (!self) return;
@@ -657,7 +657,7 @@ std::string ScanFeature::currentScanPath() const {
 void ScanFeature::watchMountedVolumes() {
     refreshExternalVolumes();
     if (!environment_.watchMountTable || stopMountWatch_) return;
-    QPointer<ScanFeature> self(this);
+    ModelGuard<ScanFeature> self(this, model_.lifetime());
     stopMountWatch_ = environment_.watchMountTable([self] {
         if (self) self->refreshExternalVolumes();
     });

@@ -35,8 +35,24 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the scan feature's model, in declaration order, numbered from 100 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_SCAN_PROPERTIES(PROPERTY) \
+    PROPERTY(activity) \
+    PROPERTY(live) \
+    PROPERTY(document) \
+    PROPERTY(meter) \
+    PROPERTY(spaceReport) \
+    PROPERTY(changes) \
+    PROPERTY(externalVolumes) \
+    PROPERTY(isUpdatingScan) \
+    PROPERTY(tables)
+// clang-format on
+
 class ScanFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_SCAN_PROPERTIES, 100)
 
 public:
     ScanFeature(AppCore& model, const ScanEnvironment& environment) : model_(model), environment_(environment) {}

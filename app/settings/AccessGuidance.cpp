@@ -1,6 +1,5 @@
 #include "app/settings/AccessGuidance.h"
 
-#include "app/core/AppCore.h"
 #include "app/core/ScanDocument.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
@@ -21,21 +20,21 @@ FullDiskAccessPage FullDiskAccessPage::make(FullDiskAccessStatus access, bool ha
     return page;
 }
 
-FullDiskAccessPage FullDiskAccessPage::of(const AppCore& model) {
-    return make(model.settings().access(), model.scan().document() != nullptr,
-                static_cast<bool>(model.settings().environment().openSettingsURL));
+FullDiskAccessPage FullDiskAccessPage::of(const SettingsFeature& settings, const ScanFeature& scan) {
+    return make(settings.access(), scan.document() != nullptr,
+                static_cast<bool>(settings.environment().openSettingsURL));
 }
 
-void FullDiskAccessPage::perform(AppCore& model, Action action) {
+void FullDiskAccessPage::perform(SettingsFeature& settings, Action action) {
     switch (action) {
         case Action::finishWithScan:
-            model.settings().completeAccessOnboarding(true);
+            settings.completeAccessOnboarding(true);
             return;
         case Action::finishWithoutScan:
-            model.settings().completeAccessOnboarding(false);
+            settings.completeAccessOnboarding(false);
             return;
         case Action::openSettings:
-            model.settings().openFullDiskAccessSettings();
+            settings.openFullDiskAccessSettings();
             return;
     }
 }
@@ -48,9 +47,9 @@ bool isOnboardingDismissable(OnboardingPage page) {
     return page != OnboardingPage::menuBar;
 }
 
-void continueMenuBarOnboarding(AppCore& model, bool turnAgentOn) {
-    model.settings().finishMenuBarOnboarding();
-    if (turnAgentOn) model.settings().setAgentEnabled(true);
+void continueMenuBarOnboarding(SettingsFeature& settings, bool turnAgentOn) {
+    settings.finishMenuBarOnboarding();
+    if (turnAgentOn) settings.setAgentEnabled(true);
 }
 
 std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanDocument* document, FullDiskAccessStatus access,
@@ -72,8 +71,9 @@ std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanDocument* do
     return rows;
 }
 
-std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const AppCore& model, Kind kind) {
-    return rows(model.scan().document().get(), model.settings().access(), kind);
+std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanFeature& scan, const SettingsFeature& settings,
+                                                          Kind kind) {
+    return rows(scan.document().get(), settings.access(), kind);
 }
 
 std::string AccessIssuesView::segmentTitle(Kind kind, std::size_t count) {

@@ -13,7 +13,8 @@
 
 namespace app {
 
-class AppCore;
+class ScanFeature;
+class SettingsFeature;
 struct ScanDocument;
 
 /// The Full Disk Access page for one access status and whether a scan is loaded.
@@ -34,10 +35,10 @@ struct FullDiskAccessPage {
     std::optional<Button> defaultButton;
 
     static FullDiskAccessPage make(FullDiskAccessStatus access, bool hasDocument, bool canOpenSettings);
-    /// The page for the model's access, document and settings opener.
-    static FullDiskAccessPage of(const AppCore& model);
-    /// Runs a button's action on the model.
-    static void perform(AppCore& model, Action action);
+    /// The page for the settings' access and settings opener and the scan's document.
+    static FullDiskAccessPage of(const SettingsFeature& settings, const ScanFeature& scan);
+    /// Runs a button's action on the settings.
+    static void perform(SettingsFeature& settings, Action action);
 
     friend bool operator==(const FullDiskAccessPage&, const FullDiskAccessPage&) = default;
 };
@@ -47,7 +48,7 @@ OnboardingPage shownOnboardingPage(const std::vector<OnboardingPage>& pages);
 /// Whether Escape or closing may end the sheet on this page (never on the panel page).
 bool isOnboardingDismissable(OnboardingPage page);
 /// "Continue" of the panel page: marks it seen and removes it, then turns the agent on when asked.
-void continueMenuBarOnboarding(AppCore& model, bool turnAgentOn);
+void continueMenuBarOnboarding(SettingsFeature& settings, bool turnAgentOn);
 
 /// The folders a scan did not read, in two lists.
 struct AccessIssuesView {
@@ -64,8 +65,8 @@ struct AccessIssuesView {
     /// tree, its path abbreviated with the document's path context, its reason's title worded for
     /// the access status (only `granted` counts as granted). Empty without a document.
     static std::vector<Row> rows(const ScanDocument* document, FullDiskAccessStatus access, Kind kind);
-    /// The same for the model's document and access.
-    static std::vector<Row> rows(const AppCore& model, Kind kind);
+    /// The same for the scan's document and the settings' access.
+    static std::vector<Row> rows(const ScanFeature& scan, const SettingsFeature& settings, Kind kind);
     /// "Couldn't Read (3)" and "Skipped on Purpose (1)".
     static std::string segmentTitle(Kind kind, std::size_t count);
     /// The explanation under the segments. Only without access (`denied`, `unknown`) does it point

@@ -53,13 +53,15 @@ QVariant AccessIssuesTableModel::headerData(int section, Qt::Orientation orienta
     return section == 0 ? QStringLiteral("Folder") : QStringLiteral("Reason");
 }
 
-AccessIssuesDialog::AccessIssuesDialog(AppCore& model, QWidget* parent) : QDialog(parent), model_(model) {
+AccessIssuesDialog::AccessIssuesDialog(const AppCore& model, SettingsFeature& settings, const ScanFeature& scan,
+                                       QWidget* parent)
+    : QDialog(parent), model_(model), settingsFeature_(settings) {
     setObjectName(QStringLiteral("accessIssuesSheet"));
     setWindowTitle(QStringLiteral("Folders the Scan Didn't Read"));
     setFixedSize(680, 480);
     // The lists are made once, when the sheet comes up.
-    unreadable_ = AccessIssuesView::rows(model_, Kind::unreadable);
-    skipped_ = AccessIssuesView::rows(model_, Kind::skipped);
+    unreadable_ = AccessIssuesView::rows(scan, settingsFeature_, Kind::unreadable);
+    skipped_ = AccessIssuesView::rows(scan, settingsFeature_, Kind::skipped);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -119,15 +121,15 @@ AccessIssuesDialog::AccessIssuesDialog(AppCore& model, QWidget* parent) : QDialo
         selection_ = rows_->rows()[static_cast<std::size_t>(selected.front().row())].node;
         refreshButtons();
     });
-    connect(settings_, &QPushButton::clicked, this, [this] { model_.settings().openFullDiskAccessSettings(); });
+    connect(settings_, &QPushButton::clicked, this, [this] { settingsFeature_.openFullDiskAccessSettings(); });
     connect(reveal_, &QPushButton::clicked, this, [this] {
         const auto path = AccessIssuesView::pathToReveal(rows_->rows(), selection_);
         if (path && model_.environment().revealInFileManager)
             model_.environment().revealInFileManager(fileURL(*path, true));
     });
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&model_, &AppCore::accessChanged, this, [this] {
-        explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.settings().access())));
+    connect(&settingsFeature_, &SettingsFeature::accessChanged, this, [this] {
+        explanation_->setText(qs(AccessIssuesView::explanation(kind_, settingsFeature_.access())));
         refreshButtons();
     });
     showKind();
@@ -141,7 +143,7 @@ void AccessIssuesDialog::setKind(Kind kind) {
 }
 
 void AccessIssuesDialog::showKind() {
-    explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.settings().access())));
+    explanation_->setText(qs(AccessIssuesView::explanation(kind_, settingsFeature_.access())));
     rows_->setRows(kind_ == Kind::unreadable ? unreadable_ : skipped_);
     // The shared selection shows in the list that holds it.
     const auto& shown = rows_->rows();
@@ -156,8 +158,8 @@ void AccessIssuesDialog::showKind() {
 
 void AccessIssuesDialog::refreshButtons() {
     // "Open Settings" follows the access live, where the system has such a page.
-    settings_->setVisible(model_.settings().access() != FullDiskAccessStatus::granted &&
-                          static_cast<bool>(model_.settings().environment().openSettingsURL));
+    settings_->setVisible(settingsFeature_.access() != FullDiskAccessStatus::granted &&
+                          static_cast<bool>(settingsFeature_.environment().openSettingsURL));
     reveal_->setEnabled(selection_.has_value());
 }
 

@@ -19,6 +19,8 @@ class QTableView;
 namespace app {
 
 class AppCore;
+class ScanFeature;
+class SettingsFeature;
 
 /// The rows of one list: "Folder" (the display path, with it as the tooltip) and "Reason".
 class AccessIssuesTableModel final : public QAbstractTableModel {
@@ -42,7 +44,9 @@ class AccessIssuesDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    AccessIssuesDialog(AppCore& model, QWidget* parent = nullptr);
+    /// `model` for the environment's reveal in the file manager.
+    AccessIssuesDialog(const AppCore& model, SettingsFeature& settings, const ScanFeature& scan,
+                       QWidget* parent = nullptr);
 
     AccessIssuesView::Kind kind() const { return kind_; }
     void setKind(AccessIssuesView::Kind kind);
@@ -56,7 +60,8 @@ public:
 private:
     void showKind();
     void refreshButtons();
-    AppCore& model_;
+    const AppCore& model_;
+    SettingsFeature& settingsFeature_;
     AccessIssuesView::Kind kind_ = AccessIssuesView::Kind::unreadable;
     std::optional<NodeID> selection_;
     std::vector<AccessIssuesView::Row> unreadable_;

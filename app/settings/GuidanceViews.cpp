@@ -1,5 +1,6 @@
 #include "app/settings/GuidanceViews.h"
 
+#include "app/core/AppCore.h"
 #include "app/core/ViewFactories.h"
 #include "app/map/PreviewPanel.h"
 #include "app/settings/AccessIssuesDialog.h"
@@ -10,15 +11,18 @@ namespace app {
 
 void registerGuidanceViews() {
     auto& factories = viewFactories();
-    factories.previewer = [](AppCore& model, QWidget* parent) -> QWidget* { return new PreviewHost(model, parent); };
+    factories.previewer = [](AppCore& model, QWidget* parent) -> QWidget* {
+        return new PreviewHost(model.mapTools(), parent);
+    };
     factories.sheets[SheetKind::onboarding] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new OnboardingDialog(model, parent);
+        return new OnboardingDialog(model.settings(), model.scan(), parent);
     };
     factories.sheets[SheetKind::accessIssues] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new AccessIssuesDialog(model, parent);
+        return new AccessIssuesDialog(model, model.settings(), model.scan(), parent);
     };
     factories.settingsWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new SettingsWindow(model, parent);
+        return new SettingsWindow(model, model.settings(), model.panelAgent(), model.helper(), model.cleanup(),
+                                  model.applications(), model.snapshots(), model.itemSheet(), parent);
     };
 }
 

@@ -16,7 +16,7 @@
 #include <QUrl>
 
 #include "app/core/AppAppearance.h"
-#include "app/core/AppCore.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/AccessGuidance.h"
 #include "app/settings/GuidanceParts.h"
 #include "app/settings/SettingsFeature.h"
@@ -103,7 +103,8 @@ QPushButton* button(const QString& title, QWidget* parent) {
 
 }  // namespace
 
-FullDiskAccessView::FullDiskAccessView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+FullDiskAccessView::FullDiskAccessView(SettingsFeature& settings, const ScanFeature& scan, QWidget* parent)
+    : QWidget(parent), settings_(settings), scan_(scan) {
     setObjectName(QStringLiteral("fullDiskAccessPage"));
     setFixedWidth(pageWidth);
     auto* column = new QVBoxLayout(this);
@@ -174,18 +175,18 @@ FullDiskAccessView::FullDiskAccessView(AppCore& model, QWidget* parent) : QWidge
     column->addLayout(buttons);
 
     connect(cancel_, &QPushButton::clicked, this,
-            [this] { FullDiskAccessPage::perform(model_, FullDiskAccessPage::of(model_).cancel.action); });
+            [this] { FullDiskAccessPage::perform(settings_, FullDiskAccessPage::of(settings_, scan_).cancel.action); });
     connect(default_, &QPushButton::clicked, this, [this] {
-        if (auto shown = FullDiskAccessPage::of(model_).defaultButton)
-            FullDiskAccessPage::perform(model_, shown->action);
+        if (auto shown = FullDiskAccessPage::of(settings_, scan_).defaultButton)
+            FullDiskAccessPage::perform(settings_, shown->action);
     });
-    connect(&model_, &AppCore::accessChanged, this, &FullDiskAccessView::refresh);
-    connect(&model_, &AppCore::documentChanged, this, &FullDiskAccessView::refresh);
+    connect(&settings_, &SettingsFeature::accessChanged, this, &FullDiskAccessView::refresh);
+    connect(&scan_, &ScanFeature::documentChanged, this, &FullDiskAccessView::refresh);
     refresh();
 }
 
 void FullDiskAccessView::refresh() {
-    const auto page = FullDiskAccessPage::of(model_);
+    const auto page = FullDiskAccessPage::of(settings_, scan_);
     granted_->setVisible(page.granted);
     steps_->setVisible(!page.granted);
     cancel_->setText(qs(page.cancel.title));
@@ -198,10 +199,11 @@ void FullDiskAccessView::refresh() {
 
 void FullDiskAccessView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.settings().refreshAccess();
+    settings_.refreshAccess();
 }
 
-MenuBarOnboardingView::MenuBarOnboardingView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget* parent)
+    : QWidget(parent), settings_(settings) {
     setObjectName(QStringLiteral("menuBarPage"));
     setFixedWidth(pageWidth);
     auto* column = new QVBoxLayout(this);
@@ -258,20 +260,21 @@ MenuBarOnboardingView::MenuBarOnboardingView(AppCore& model, QWidget* parent) : 
     buttons->addWidget(continue_);
     column->addLayout(buttons);
     connect(continue_, &QPushButton::clicked, this,
-            [this] { continueMenuBarOnboarding(model_, toggle_->isChecked()); });
+            [this] { continueMenuBarOnboarding(settings_, toggle_->isChecked()); });
 }
 
-OnboardingDialog::OnboardingDialog(AppCore& model, QWidget* parent) : QDialog(parent), model_(model) {
+OnboardingDialog::OnboardingDialog(SettingsFeature& settings, const ScanFeature& scan, QWidget* parent)
+    : QDialog(parent), settings_(settings) {
     setObjectName(QStringLiteral("onboardingSheet"));
     setWindowTitle(QStringLiteral("Welcome"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     stack_ = new QStackedWidget(this);
-    access_ = new FullDiskAccessView(model_, stack_);
+    access_ = new FullDiskAccessView(settings_, scan, stack_);
     stack_->addWidget(access_);
     layout->addWidget(stack_);
-    connect(&model_, &AppCore::onboardingPagesChanged, this, &OnboardingDialog::followPages);
+    connect(&settings_, &SettingsFeature::onboardingPagesChanged, this, &OnboardingDialog::followPages);
     followPages();
 }
 
@@ -281,11 +284,11 @@ QWidget* OnboardingDialog::currentPage() const {
 
 void OnboardingDialog::followPages() {
     // Once the sheet is being closed it keeps the page it showed.
-    if (!model_.settings().showsOnboarding() && isVisible()) return;
-    page_ = shownOnboardingPage(model_.settings().onboardingPages());
+    if (!settings_.showsOnboarding() && isVisible()) return;
+    page_ = shownOnboardingPage(settings_.onboardingPages());
     if (page_ == OnboardingPage::menuBar) {
         if (!menuBar_) {
-            menuBar_ = new MenuBarOnboardingView(model_, stack_);
+            menuBar_ = new MenuBarOnboardingView(settings_, stack_);
             stack_->addWidget(menuBar_);
         }
         stack_->setCurrentWidget(menuBar_);
@@ -307,7 +310,7 @@ void OnboardingDialog::followPages() {
 }
 
 bool OnboardingDialog::mayDismiss() const {
-    return !model_.settings().showsOnboarding() || isOnboardingDismissable(page_);
+    return !settings_.showsOnboarding() || isOnboardingDismissable(page_);
 }
 
 void OnboardingDialog::reject() {
@@ -317,8 +320,7 @@ void OnboardingDialog::reject() {
 void OnboardingDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // Escape is the access page's cancel button; the panel page ignores it.
-        if (page_ == OnboardingPage::fullDiskAccess && model_.settings().showsOnboarding())
-            access_->cancelButton()->click();
+        if (page_ == OnboardingPage::fullDiskAccess && settings_.showsOnboarding()) access_->cancelButton()->click();
         event->accept();
         return;
     }

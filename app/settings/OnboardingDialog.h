@@ -1,5 +1,5 @@
 #pragma once
-// The onboarding sheet: a window-modal dialog whose page follows the first entry of the model's
+// The onboarding sheet: a window-modal dialog whose page follows the first entry of the settings'
 // onboarding pages (the access page when none is listed). The access page (FullDiskAccessView)
 // explains why the scan needs Full Disk Access and ends with or without a scan; the panel page
 // (MenuBarOnboardingView) offers the panel agent. While the panel page shows, Escape and closing
@@ -18,15 +18,16 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppCore;
+class ScanFeature;
+class SettingsFeature;
 
-/// The Full Disk Access page, 540 wide; it reads the model's access and document and refreshes the
-/// access each time it is shown.
+/// The Full Disk Access page, 540 wide; it reads the settings' access and the scan's document and
+/// refreshes the access each time it is shown.
 class FullDiskAccessView final : public QWidget {
     Q_OBJECT
 
 public:
-    FullDiskAccessView(AppCore& model, QWidget* parent = nullptr);
+    FullDiskAccessView(SettingsFeature& settings, const ScanFeature& scan, QWidget* parent = nullptr);
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* defaultButton() const { return default_; }
 
@@ -35,7 +36,8 @@ protected:
 
 private:
     void refresh();
-    AppCore& model_;
+    SettingsFeature& settings_;
+    const ScanFeature& scan_;
     QGroupBox* box_ = nullptr;
     QWidget* granted_ = nullptr;
     QWidget* steps_ = nullptr;
@@ -48,12 +50,12 @@ class MenuBarOnboardingView final : public QWidget {
     Q_OBJECT
 
 public:
-    MenuBarOnboardingView(AppCore& model, QWidget* parent = nullptr);
+    explicit MenuBarOnboardingView(SettingsFeature& settings, QWidget* parent = nullptr);
     QPushButton* continueButton() const { return continue_; }
     QCheckBox* toggle() const { return toggle_; }
 
 private:
-    AppCore& model_;
+    SettingsFeature& settings_;
     QCheckBox* toggle_ = nullptr;
     QPushButton* continue_ = nullptr;
 };
@@ -62,7 +64,7 @@ class OnboardingDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    OnboardingDialog(AppCore& model, QWidget* parent = nullptr);
+    OnboardingDialog(SettingsFeature& settings, const ScanFeature& scan, QWidget* parent = nullptr);
     OnboardingPage page() const { return page_; }
     QWidget* currentPage() const;
 
@@ -75,7 +77,7 @@ protected:
 private:
     void followPages();
     bool mayDismiss() const;
-    AppCore& model_;
+    SettingsFeature& settings_;
     OnboardingPage page_ = OnboardingPage::fullDiskAccess;
     QStackedWidget* stack_ = nullptr;
     FullDiskAccessView* access_ = nullptr;

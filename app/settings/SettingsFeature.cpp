@@ -30,12 +30,12 @@ void SettingsFeature::refreshAccess() {
 
 void SettingsFeature::watchAppActivation() {
     if (!environment().watchAppActivation) return;
-    QPointer<AppCore> self(&model_);
+    ModelGuard<AppCore> self(&model_);
     environment().watchAppActivation([self] {
         if (!self) return;
         self->settings().refreshAccess();
         if (!self) return;
-        self->helper().refreshHelperStatus();
+        self->refreshHelperStatus();
         if (!self) return;
         if (self->inspector().environment().refreshExplainerAvailability)
             self->inspector().environment().refreshExplainerAvailability(*self);
@@ -59,7 +59,7 @@ void SettingsFeature::completeAccessOnboarding(bool startScan) {
     std::erase(pages, OnboardingPage::fullDiskAccess);
     mutateOnboardingPages([&](std::vector<OnboardingPage>& stored) { stored = std::move(pages); });
     setShowsOnboarding(!onboardingPages_.empty());
-    if (startScan) model_.scan().scan(model_.environment().places.scanRoot);
+    if (startScan) model_.startScan(model_.environment().places.scanRoot);
 }
 
 void SettingsFeature::finishMenuBarOnboarding() {

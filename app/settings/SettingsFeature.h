@@ -22,8 +22,20 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the settings feature's model, in declaration order, numbered from 500 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_SETTINGS_PROPERTIES(PROPERTY) \
+    PROPERTY(access) \
+    PROPERTY(showsOnboarding) \
+    PROPERTY(showsAccessIssues) \
+    PROPERTY(showsFolderPicker) \
+    PROPERTY(onboardingPages)
+// clang-format on
+
 class SettingsFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_SETTINGS_PROPERTIES, 500)
 
 public:
     SettingsFeature(AppCore& model, const SettingsEnvironment& environment)

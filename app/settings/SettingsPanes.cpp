@@ -109,13 +109,14 @@ MenuBarSettingsPane MenuBarSettingsPane::make(const AgentState& agent) {
     return pane;
 }
 
-HelperWork HelperWork::of(const AppCore& model) {
+HelperWork HelperWork::of(const CleanupFeature& cleanup, const ApplicationsFeature& applications,
+                          const SnapshotsFeature& snapshots) {
     HelperWork work;
-    work.isMovingItems = model.cleanup().isMovingItems();
+    work.isMovingItems = cleanup.isMovingItems();
     // An uninstall review that waits for its confirmation counts as pending too.
-    const auto& uninstall = model.applications().uninstallReview();
-    work.hasPendingReview = model.cleanup().hasPendingReview() || (uninstall && !uninstall->isRunning());
-    work.snapshotActivity = model.snapshots().snapshotPage().activity.has_value();
+    const auto& uninstall = applications.uninstallReview();
+    work.hasPendingReview = cleanup.hasPendingReview() || (uninstall && !uninstall->isRunning());
+    work.snapshotActivity = snapshots.snapshotPage().activity.has_value();
     return work;
 }
 

@@ -11,15 +11,20 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/OfferedPages.h"
 #include "app/helper/HelperFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "app/settings/GuidanceParts.h"
 #include "app/settings/OnboardingDialog.h"
+#include "app/settings/SettingsFeature.h"
 #include "app/settings/SettingsPanes.h"
 #include "app/settings/UpdateFeed.h"
+#include "app/snapshots/SnapshotsFeature.h"
 
 namespace app {
 
@@ -72,11 +77,12 @@ QWidget* toggleWithDescription(QCheckBox* toggle, const QString& description, QW
 
 }  // namespace
 
-GeneralSettingsView::GeneralSettingsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+GeneralSettingsView::GeneralSettingsView(const AppCore& model, SettingsFeature& settings, QWidget* parent)
+    : QWidget(parent), settings_(settings) {
     setObjectName(QStringLiteral("generalSettings"));
     AppUpdater* updater = appUpdater();
     const auto pane =
-        GeneralSettingsPane::make(model_.defaults(), ReportChannels::of(model_), shownAppName().toStdString(), updater);
+        GeneralSettingsPane::make(model.defaults(), ReportChannels::of(model), shownAppName().toStdString(), updater);
     auto* layout = form(this);
 
     auto* appearance = new QComboBox(this);
@@ -90,8 +96,8 @@ GeneralSettingsView::GeneralSettingsView(AppCore& model, QWidget* parent) : QWid
            this);
     connect(appearance, &QComboBox::activated, this, [this, appearance] {
         const auto chosen = static_cast<AppAppearance>(appearance->currentData().toInt());
-        const AppAppearance previous = model_.settings().appearance();
-        model_.settings().setAppearance(chosen);
+        const AppAppearance previous = settings_.appearance();
+        settings_.setAppearance(chosen);
         if (chosen != previous || chosen != appliedAppearance()) applyAppearance(chosen);
     });
 
@@ -106,7 +112,7 @@ GeneralSettingsView::GeneralSettingsView(AppCore& model, QWidget* parent) : QWid
                           "colors that stay apart for the common kinds of color blindness."),
            this);
     connect(palette, &QComboBox::activated, this, [this, palette] {
-        model_.settings().setPaletteStyle(static_cast<MapPaletteStyle>(palette->currentData().toInt()));
+        settings_.setPaletteStyle(static_cast<MapPaletteStyle>(palette->currentData().toInt()));
     });
 
     sectionHeader(layout, QStringLiteral("Updates"), this);
@@ -165,7 +171,9 @@ GeneralSettingsView::GeneralSettingsView(AppCore& model, QWidget* parent) : QWid
     if (pane.reportsExplanation) footer(layout, qs(*pane.reportsExplanation), this);
 }
 
-MenuBarSettingsView::MenuBarSettingsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+MenuBarSettingsView::MenuBarSettingsView(AppCore& model, SettingsFeature& settings, const PanelAgentFeature& panelAgent,
+                                         QWidget* parent)
+    : QWidget(parent), model_(model), settings_(settings), panelAgent_(panelAgent) {
     setObjectName(QStringLiteral("menuBarSettings"));
     auto* layout = form(this);
     history_ = new QCheckBox(QStringLiteral("Keep a daily history"), this);
@@ -233,7 +241,7 @@ MenuBarSettingsView::MenuBarSettingsView(AppCore& model, QWidget* parent) : QWid
     layout->addRow(hidden_);
 
     connect(history_, &QCheckBox::toggled, this, [this](bool on) {
-        if (!refreshing_) model_.settings().setAgentEnabled(on);
+        if (!refreshing_) settings_.setAgentEnabled(on);
         refresh();
     });
     connect(item_, &QComboBox::activated, this,
@@ -244,20 +252,20 @@ MenuBarSettingsView::MenuBarSettingsView(AppCore& model, QWidget* parent) : QWid
     connect(growth_, &QCheckBox::toggled, this, [this](bool on) { change([on](auto& s) { s.growthAlerts = on; }); });
     connect(trash_, &QCheckBox::toggled, this, [this](bool on) { change([on](auto& s) { s.trashWatcher = on; }); });
     connect(update_, &QCheckBox::toggled, this, [this](bool on) { change([on](auto& s) { s.updateCheck = on; }); });
-    connect(&model_.panelAgent(), &PanelAgentFeature::agentChanged, this, &MenuBarSettingsView::refresh);
+    connect(&panelAgent_, &PanelAgentFeature::agentChanged, this, &MenuBarSettingsView::refresh);
     refresh();
 }
 
 void MenuBarSettingsView::change(const std::function<void(history::HistorySettings&)>& edit) {
     if (refreshing_) return;
-    auto settings = model_.panelAgent().agent().settings;
+    auto settings = panelAgent_.agent().settings;
     edit(settings);
-    if (settings != model_.panelAgent().agent().settings) model_.updateHistorySettings(settings);
+    if (settings != panelAgent_.agent().settings) model_.updateHistorySettings(settings);
 }
 
 void MenuBarSettingsView::refresh() {
     refreshing_ = true;
-    const auto pane = MenuBarSettingsPane::make(model_.panelAgent().agent());
+    const auto pane = MenuBarSettingsPane::make(panelAgent_.agent());
     history_->setChecked(pane.historyOn);
     approval_->setVisible(pane.showsApprovalRow);
     problem_->setVisible(pane.problem.has_value());
@@ -276,11 +284,18 @@ void MenuBarSettingsView::refresh() {
 
 void MenuBarSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (model_.panelAgent().environment().refreshAgentState)
-        model_.panelAgent().environment().refreshAgentState(model_);
+    if (panelAgent_.environment().refreshAgentState) panelAgent_.environment().refreshAgentState(model_);
 }
 
-HelperSettingsView::HelperSettingsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+HelperSettingsView::HelperSettingsView(const AppCore& model, HelperFeature& helper, const CleanupFeature& cleanup,
+                                       const ApplicationsFeature& applications, const SnapshotsFeature& snapshots,
+                                       const ItemSheetFeature& itemSheet, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      helper_(helper),
+      cleanup_(cleanup),
+      applications_(applications),
+      snapshots_(snapshots) {
     setObjectName(QStringLiteral("helperSettings"));
     auto* layout = form(this);
     auto* statusRow = new QWidget(this);
@@ -311,23 +326,25 @@ HelperSettingsView::HelperSettingsView(AppCore& model, QWidget* parent) : QWidge
     footer(layout, qs(helperFooter(shownAppName().toStdString(), isPageOffered(model_, SidebarItem::snapshots))), this);
 
     connect(action_, &QPushButton::clicked, this, [this] {
-        const auto pane = HelperSettingsPane::make(model_.helper().helperState(), isTurningOff_, HelperWork::of(model_),
+        const auto pane = HelperSettingsPane::make(helper_.helperState(), isTurningOff_,
+                                                   HelperWork::of(cleanup_, applications_, snapshots_),
                                                    HelperSettingsPane::lacksSignature(model_));
         switch (pane.action) {
             case HelperSettingsPane::Action::none:
                 return;
             case HelperSettingsPane::Action::setUp:
-                model_.helper().setUpHelper();
+                helper_.setUpHelper();
                 return;
             case HelperSettingsPane::Action::openStartupSettings:
-                if (const auto& helper = model_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
+                if (const auto& privileged = model_.privilegedHelper())
+                    privileged->daemon.openSystemSettingsLoginItems();
                 return;
             case HelperSettingsPane::Action::turnOff: {
                 if (!pane.actionEnabled) return;
                 isTurningOff_ = true;
                 refresh();
                 QPointer<HelperSettingsView> self(this);
-                model_.helper().turnOffHelper([self] {
+                helper_.turnOffHelper([self] {
                     if (!self) return;
                     self->isTurningOff_ = false;
                     self->refresh();
@@ -336,15 +353,17 @@ HelperSettingsView::HelperSettingsView(AppCore& model, QWidget* parent) : QWidge
             }
         }
     });
-    for (auto signal : {&AppCore::reviewChanged, &AppCore::itemSheetChanged, &AppCore::snapshotPageChanged})
-        connect(&model_, signal, this, &HelperSettingsView::refresh);
-    connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &HelperSettingsView::refresh);
-    connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &HelperSettingsView::refresh);
+    connect(&cleanup_, &CleanupFeature::reviewChanged, this, &HelperSettingsView::refresh);
+    connect(&itemSheet, &ItemSheetFeature::sheetChanged, this, &HelperSettingsView::refresh);
+    connect(&snapshots_, &SnapshotsFeature::snapshotPageChanged, this, &HelperSettingsView::refresh);
+    connect(&helper_, &HelperFeature::helperStateChanged, this, &HelperSettingsView::refresh);
+    connect(&applications_, &ApplicationsFeature::uninstallReviewChanged, this, &HelperSettingsView::refresh);
     refresh();
 }
 
 void HelperSettingsView::refresh() {
-    const auto pane = HelperSettingsPane::make(model_.helper().helperState(), isTurningOff_, HelperWork::of(model_),
+    const auto pane = HelperSettingsPane::make(helper_.helperState(), isTurningOff_,
+                                               HelperWork::of(cleanup_, applications_, snapshots_),
                                                HelperSettingsPane::lacksSignature(model_));
     statusIcon_->setPixmap(symbolIcon(pane.statusSymbol).pixmap(16, 16));
     status_->setText(qs(pane.statusText));
@@ -359,10 +378,14 @@ void HelperSettingsView::refresh() {
 
 void HelperSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.helper().refreshHelperStatus();
+    helper_.refreshHelperStatus();
 }
 
-SettingsWindow::SettingsWindow(AppCore& model, QWidget* parent) : QWidget(parent) {
+SettingsWindow::SettingsWindow(AppCore& model, SettingsFeature& settings, const PanelAgentFeature& panelAgent,
+                               HelperFeature& helper, const CleanupFeature& cleanup,
+                               const ApplicationsFeature& applications, const SnapshotsFeature& snapshots,
+                               const ItemSheetFeature& itemSheet, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Settings"));
     auto* layout = new QVBoxLayout(this);
@@ -371,11 +394,13 @@ SettingsWindow::SettingsWindow(AppCore& model, QWidget* parent) : QWidget(parent
     tabs_ = new QTabWidget(this);
     tabs_->setFixedWidth(windowWidth);
     tabs_->setDocumentMode(true);
-    tabs_->addTab(new GeneralSettingsView(model, tabs_), symbolIcon("gearshape"), QStringLiteral("General"));
+    tabs_->addTab(new GeneralSettingsView(model, settings, tabs_), symbolIcon("gearshape"), QStringLiteral("General"));
     // The Panel tab only where the panel agent is part of the build, as onboarding decides.
-    if (model.settings().environment().offersMenuBarPage)
-        tabs_->addTab(new MenuBarSettingsView(model, tabs_), symbolIcon("menubar.rectangle"), QStringLiteral("Panel"));
-    tabs_->addTab(new HelperSettingsView(model, tabs_), symbolIcon("lock.shield"), QStringLiteral("Helper"));
+    if (settings.environment().offersMenuBarPage)
+        tabs_->addTab(new MenuBarSettingsView(model, settings, panelAgent, tabs_), symbolIcon("menubar.rectangle"),
+                      QStringLiteral("Panel"));
+    tabs_->addTab(new HelperSettingsView(model, helper, cleanup, applications, snapshots, itemSheet, tabs_),
+                  symbolIcon("lock.shield"), QStringLiteral("Helper"));
     layout->addWidget(tabs_);
     for (int i = 0; i < tabs_->count(); ++i) tabs_->widget(i)->installEventFilter(this);
     connect(tabs_, &QTabWidget::currentChanged, this, &SettingsWindow::fitShownTab);

@@ -1,7 +1,7 @@
 #pragma once
 // The settings window: three tabs (General, Panel, Helper), 520 wide, whose height follows the
-// shown tab, also when the tab's rows change while it shows. Every pane reads the model (or the
-// stored settings) and acts through the model.
+// shown tab, also when the tab's rows change while it shows. Every pane reads the features it shows
+// (or the stored settings) and acts through them.
 
 #include <QTabWidget>
 #include <QWidget>
@@ -17,22 +17,32 @@ class QPushButton;
 namespace app {
 
 class AppCore;
+class ApplicationsFeature;
+class CleanupFeature;
+class HelperFeature;
+class ItemSheetFeature;
+class PanelAgentFeature;
+class SettingsFeature;
+class SnapshotsFeature;
 
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    GeneralSettingsView(AppCore& model, QWidget* parent = nullptr);
+    /// `model` for the stored settings and the run's mode, which the reports rows tell.
+    GeneralSettingsView(const AppCore& model, SettingsFeature& settings, QWidget* parent = nullptr);
 
 private:
-    AppCore& model_;
+    SettingsFeature& settings_;
 };
 
 class MenuBarSettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    MenuBarSettingsView(AppCore& model, QWidget* parent = nullptr);
+    /// `model` for storing the history settings and refreshing the agent's state.
+    MenuBarSettingsView(AppCore& model, SettingsFeature& settings, const PanelAgentFeature& panelAgent,
+                        QWidget* parent = nullptr);
     QCheckBox* historyToggle() const { return history_; }
     QComboBox* itemPicker() const { return item_; }
 
@@ -43,6 +53,8 @@ private:
     void refresh();
     void change(const std::function<void(history::HistorySettings&)>& edit);
     AppCore& model_;
+    SettingsFeature& settings_;
+    const PanelAgentFeature& panelAgent_;
     QCheckBox* history_ = nullptr;
     QWidget* approval_ = nullptr;
     QLabel* problem_ = nullptr;
@@ -62,7 +74,12 @@ class HelperSettingsView final : public QWidget {
     Q_OBJECT
 
 public:
-    HelperSettingsView(AppCore& model, QWidget* parent = nullptr);
+    /// `model` for the privileged helper's daemon, the offered pages and the run's signature; the
+    /// cleanup, the applications, the snapshots and the item sheet for the work that keeps the
+    /// helper on.
+    HelperSettingsView(const AppCore& model, HelperFeature& helper, const CleanupFeature& cleanup,
+                       const ApplicationsFeature& applications, const SnapshotsFeature& snapshots,
+                       const ItemSheetFeature& itemSheet, QWidget* parent = nullptr);
     QPushButton* actionButton() const { return action_; }
     bool isTurningOff() const { return isTurningOff_; }
 
@@ -71,7 +88,11 @@ protected:
 
 private:
     void refresh();
-    AppCore& model_;
+    const AppCore& model_;
+    HelperFeature& helper_;
+    const CleanupFeature& cleanup_;
+    const ApplicationsFeature& applications_;
+    const SnapshotsFeature& snapshots_;
     bool isTurningOff_ = false;
     QLabel* statusIcon_ = nullptr;
     QLabel* status_ = nullptr;
@@ -84,7 +105,10 @@ class SettingsWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsWindow(AppCore& model, QWidget* parent = nullptr);
+    /// `model` for the panes' stored settings, run mode, agent and helper daemon.
+    SettingsWindow(AppCore& model, SettingsFeature& settings, const PanelAgentFeature& panelAgent,
+                   HelperFeature& helper, const CleanupFeature& cleanup, const ApplicationsFeature& applications,
+                   const SnapshotsFeature& snapshots, const ItemSheetFeature& itemSheet, QWidget* parent = nullptr);
     QTabWidget* tabs() const { return tabs_; }
 
 protected:

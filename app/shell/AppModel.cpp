@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 #include <array>
 #include <cctype>
 #include <exception>
@@ -183,6 +182,25 @@ AppModelEnvironment AppModelEnvironment::standard() {
     return environment;
 }
 
+std::string_view AppModel::propertyName(int propertyID) {
+    // Each model's properties are numbered from its own first number.
+    const auto in = [propertyID]<class Model>(const Model*) -> std::string_view {
+        const int place = propertyID - Model::firstPropertyID;
+        return place >= 0 && place < Model::propertyCount ? Model::propertyNames[static_cast<std::size_t>(place)]
+                                                          : std::string_view();
+    };
+    for (const auto& name :
+         {in(static_cast<const AppCore*>(nullptr)), in(static_cast<const ScanFeature*>(nullptr)),
+          in(static_cast<const MapToolsFeature*>(nullptr)), in(static_cast<const CleanupFeature*>(nullptr)),
+          in(static_cast<const ItemSheetFeature*>(nullptr)), in(static_cast<const SettingsFeature*>(nullptr)),
+          in(static_cast<const ApplicationsFeature*>(nullptr)), in(static_cast<const HubsFeature*>(nullptr)),
+          in(static_cast<const SpaceHistoryFeature*>(nullptr)), in(static_cast<const PanelAgentFeature*>(nullptr)),
+          in(static_cast<const InspectorFeature*>(nullptr)), in(static_cast<const HelperFeature*>(nullptr)),
+          in(static_cast<const SnapshotsFeature*>(nullptr))})
+        if (!name.empty()) return name;
+    return {};
+}
+
 AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
                    std::optional<PrivilegedHelper> privilegedHelper, AppModelEnvironment environment, QObject* parent)
     : AppCore(std::move(store), std::move(defaults), std::move(privilegedHelper),
@@ -216,52 +234,13 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     systemMonitor_ = std::make_shared<SystemMonitorModel>(
         SystemMonitorEnvironment::standard(own.mainExecutor, own.revealInFileManager));
     relayChanges(*scan_);
-    connect(scan_, &ScanFeature::activityChanged, this, &AppModel::activityChanged);
-    connect(scan_, &ScanFeature::liveChanged, this, &AppModel::liveChanged);
-    connect(scan_, &ScanFeature::documentChanged, this, &AppModel::documentChanged);
-    connect(scan_, &ScanFeature::meterChanged, this, &AppModel::meterChanged);
-    connect(scan_, &ScanFeature::spaceReportChanged, this, &AppModel::spaceReportChanged);
-    connect(scan_, &ScanFeature::changesChanged, this, &AppModel::changesChanged);
-    connect(scan_, &ScanFeature::externalVolumesChanged, this, &AppModel::externalVolumesChanged);
-    connect(scan_, &ScanFeature::isUpdatingScanChanged, this, &AppModel::isUpdatingScanChanged);
-    connect(scan_, &ScanFeature::tablesChanged, this, &AppModel::tablesChanged);
     relayChanges(*mapTools_);
-    connect(mapTools_, &MapToolsFeature::selectionChanged, this, &AppModel::selectionChanged);
-    connect(mapTools_, &MapToolsFeature::mapFocusChanged, this, &AppModel::mapFocusChanged);
-    connect(mapTools_, &MapToolsFeature::mapStyleChanged, this, &AppModel::mapStyleChanged);
-    connect(mapTools_, &MapToolsFeature::mapColoringChanged, this, &AppModel::mapColoringChanged);
-    connect(mapTools_, &MapToolsFeature::showsListChanged, this, &AppModel::showsListChanged);
-    connect(mapTools_, &MapToolsFeature::showsInspectorChanged, this, &AppModel::showsInspectorChanged);
-    connect(mapTools_, &MapToolsFeature::sizeModeChanged, this, &AppModel::sizeModeChanged);
-    connect(mapTools_, &MapToolsFeature::quickLookRequestChanged, this, &AppModel::quickLookRequestChanged);
-    connect(mapTools_, &MapToolsFeature::searchTextChanged, this, &AppModel::searchTextChanged);
-    connect(mapTools_, &MapToolsFeature::searchResultsChanged, this, &AppModel::searchResultsChanged);
-    connect(mapTools_, &MapToolsFeature::isSearchingChanged, this, &AppModel::isSearchingChanged);
-    connect(mapTools_, &MapToolsFeature::stateChanged, this, &AppModel::mapToolsChanged);
-    connect(mapTools_, &MapToolsFeature::isSearchFocusedChanged, this, &AppModel::isSearchFocusedChanged);
     relayChanges(*cleanup_);
-    connect(cleanup_, &CleanupFeature::reviewChanged, this, &AppModel::reviewChanged);
-    connect(cleanup_, &CleanupFeature::cleanupProgressChanged, this, &AppModel::cleanupProgressChanged);
-    connect(cleanup_, &CleanupFeature::isPuttingBackChanged, this, &AppModel::isPuttingBackChanged);
-    connect(cleanup_, &CleanupFeature::isEmptyingTrashChanged, this, &AppModel::isEmptyingTrashChanged);
-    connect(cleanup_, &CleanupFeature::quittingAppsChanged, this, &AppModel::quittingAppsChanged);
-    connect(cleanup_, &CleanupFeature::trashSummaryChanged, this, &AppModel::trashSummaryChanged);
-    connect(cleanup_, &CleanupFeature::showsEmptyTrashConfirmationChanged, this,
-            &AppModel::showsEmptyTrashConfirmationChanged);
-    connect(cleanup_, &CleanupFeature::emptyTrashResultChanged, this, &AppModel::emptyTrashResultChanged);
-    connect(cleanup_, &CleanupFeature::historyChanged, this, &AppModel::historyChanged);
     // The reviewed application's processes are read afresh once the running applications changed,
     // before anything that shows them redraws.
     connect(cleanup_, &CleanupFeature::runningAppsChanged, applications_, &ApplicationsFeature::forgetRunningInstances);
-    connect(cleanup_, &CleanupFeature::runningAppsChanged, this, &AppModel::runningAppsChanged);
     relayChanges(*itemSheet_);
-    connect(itemSheet_, &ItemSheetFeature::sheetChanged, this, &AppModel::itemSheetChanged);
     relayChanges(*settings_);
-    connect(settings_, &SettingsFeature::accessChanged, this, &AppModel::accessChanged);
-    connect(settings_, &SettingsFeature::showsOnboardingChanged, this, &AppModel::showsOnboardingChanged);
-    connect(settings_, &SettingsFeature::showsAccessIssuesChanged, this, &AppModel::showsAccessIssuesChanged);
-    connect(settings_, &SettingsFeature::showsFolderPickerChanged, this, &AppModel::showsFolderPickerChanged);
-    connect(settings_, &SettingsFeature::onboardingPagesChanged, this, &AppModel::onboardingPagesChanged);
     relayChanges(*applications_);
     relayChanges(*hubs_);
     relayChanges(*spaceHistory_);
@@ -269,7 +248,6 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     relayChanges(*inspector_);
     relayChanges(*helper_);
     relayChanges(*snapshots_);
-    connect(snapshots_, &SnapshotsFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
     mapTools_->restoreViewSettings(settings.mapStyle, settings.mapColoring, settings.showsList, settings.showsInspector,
@@ -277,7 +255,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     hubs_->setHubLive(HubLive::initial(defaults_));
     hubs_->setSettingWriter([this](std::string_view key, platform::PlistValue value) { writeSetting(key, value); });
     if (own.watchRevealFailures) {
-        QPointer<AppModel> self(this);
+        ModelGuard<AppModel> self(this);
         own.watchRevealFailures([self](const std::string& url) {
             if (self) self->revealFailed(url);
         });
@@ -292,6 +270,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
 }
 
 AppModel::~AppModel() {
+    endLifetime();
     scan_->stopWork();
     for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &activationTask, &tablesTask})
         if (*task) (*task)->request_stop();
@@ -332,7 +311,7 @@ void AppModel::rebuildTables() {
     auto meter = scan_->meter();
     auto build = environment().scan.breakdownTables;
     auto main = environment().mainExecutor;
-    QPointer<AppModel> self(this);
+    ModelGuard<AppModel> self(this);
     laneExecutor(Lane::tables)->post([=] {
         if (stop.stop_requested()) return;
         BreakdownTables tables;
@@ -352,6 +331,45 @@ void AppModel::rebuildTables() {
             self->scan().setTables(std::move(tables));
         });
     });
+}
+
+// ---- what one feature asks of another ----
+
+void AppModel::requestAdministratorRight(std::optional<std::string> prompt, std::function<void(bool granted)> answer) {
+    helper_->authorizeAdministrator(std::move(prompt), std::move(answer));
+}
+
+void AppModel::refreshRunningApps() {
+    cleanup_->refreshRunningApps();
+}
+
+void AppModel::refreshTrashAndHistory() {
+    cleanup_->startTrashSummaryRefresh();
+    cleanup_->reloadCleanupHistory();
+}
+
+void AppModel::noteQuitting(const std::string& bundleID) {
+    cleanup_->noteQuitting(bundleID);
+}
+
+void AppModel::askToDeleteSnapshots() {
+    snapshots_->askToDeleteSnapshots();
+}
+
+void AppModel::rescanFolderHeld(NodeID node, const scanner::ScanOptions& options, Done done) {
+    scan_->rescanFolderHeld(node, options, std::move(done));
+}
+
+void AppModel::refreshAccess() {
+    settings_->refreshAccess();
+}
+
+void AppModel::refreshHelperStatus() {
+    helper_->refreshHelperStatus();
+}
+
+void AppModel::startScan(const std::string& path) {
+    scan_->scan(path);
 }
 
 }  // namespace app

@@ -30,6 +30,10 @@ public:
              AppModelEnvironment environment, QObject* parent = nullptr);
     ~AppModel() override;
 
+    /// The name of an observed property of the model or of one of its features by its number (as
+    /// `willChange` and `didChange` give it); an empty text for a number no property has.
+    static std::string_view propertyName(int propertyID);
+
     /// What the model takes from its surroundings, each feature's seams included.
     const AppModelEnvironment& environment() const {
         return static_cast<const AppModelEnvironment&>(AppCore::environment());
@@ -58,6 +62,16 @@ public:
     void detectChanges(const ScanDocument& document) override;
     void updateMeter() override;
     void refreshSpaceReport(Done done = {}) override;
+    void requestAdministratorRight(std::optional<std::string> prompt,
+                                   std::function<void(bool granted)> answer) override;
+    void refreshRunningApps() override;
+    void refreshTrashAndHistory() override;
+    void noteQuitting(const std::string& bundleID) override;
+    void askToDeleteSnapshots() override;
+    void rescanFolderHeld(NodeID node, const scanner::ScanOptions& options, Done done) override;
+    void refreshAccess() override;
+    void refreshHelperStatus() override;
+    void startScan(const std::string& path) override;
 
 private:
     AppModelEnvironment& ownEnvironment() { return static_cast<AppModelEnvironment&>(mutableEnvironment()); }

@@ -81,7 +81,7 @@ void AppModel::start(std::function<void()> done) {
     if (environment().inspector.refreshExplainerAvailability)
         environment().inspector.refreshExplainerAvailability(*this);
     // Nothing below starts before the moves of interrupted runs are settled.
-    QPointer<AppModel> self(this);
+    ModelGuard<AppModel> self(this);
     cleanup_->settleInterruptedCleanups([self, done = std::move(done)]() mutable {
         if (self) self->continueLaunch(std::move(done));
     });

@@ -1,7 +1,6 @@
 // Navigation over the scanned tree: what the map draws, selection and focus, the node actions
 // (show in the file manager, preview, copy the path) and the node menu.
 
-#include <QPointer>
 #include <QUuid>
 #include <algorithm>
 #include <exception>
@@ -11,6 +10,7 @@
 #include "app/core/Preview.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
@@ -73,7 +73,7 @@ MenuSpec AppModel::contextMenu(NodeID node) {
     MenuSpec menu;
     if (!isInsideDocument(node)) return menu;
     const std::int64_t revision = scan_->document()->revision;
-    QPointer<AppModel> self(this);
+    ModelGuard<AppModel> self(this);
     auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
                                         if (!self || !self->scan().document() ||

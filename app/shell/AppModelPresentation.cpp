@@ -7,7 +7,6 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
-#include <QPointer>
 #include <cmath>
 #include <exception>
 
@@ -17,6 +16,7 @@
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "support/Hash.h"
 #include "support/Unicode.h"

@@ -4,7 +4,6 @@
 // the announcements, and the services started once the application has launched.
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 
 #include "app/core/Announcer.h"

@@ -4,6 +4,7 @@
 #include "app/core/MapColors.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/UpdateFeed.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/ModelCommands.h"

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppAppearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/OfferedPages.h"
@@ -13,6 +14,7 @@
 #include "app/core/ViewFactories.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/Commands.h"
 #include "app/shell/ModelCommands.h"
@@ -181,11 +183,13 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         }
     });
 
-    for (auto signal : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
-                        &AppModel::isUpdatingScanChanged, &AppModel::showsListChanged, &AppModel::mapStyleChanged,
-                        &AppModel::mapColoringChanged, &AppModel::showsInspectorChanged, &AppModel::mapToolsChanged,
-                        &AppModel::documentChanged, &AppModel::spaceReportChanged})
-        connect(&model_, signal, this, &MainToolbar::refresh);
+    connect(&model_, &AppCore::sectionChanged, this, &MainToolbar::refresh);
+    connectEach(&model_.scan(), this, &MainToolbar::refresh, &ScanFeature::activityChanged,
+                &ScanFeature::isUpdatingScanChanged, &ScanFeature::documentChanged, &ScanFeature::spaceReportChanged);
+    connect(&model_.cleanup(), &CleanupFeature::reviewChanged, this, &MainToolbar::refresh);
+    connectEach(&model_.mapTools(), this, &MainToolbar::refresh, &MapToolsFeature::showsListChanged,
+                &MapToolsFeature::mapStyleChanged, &MapToolsFeature::mapColoringChanged,
+                &MapToolsFeature::showsInspectorChanged, &MapToolsFeature::stateChanged);
     connect(&model_.spaceHistory(), &SpaceHistoryFeature::historyPageChanged, this, &MainToolbar::refresh);
     connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &MainToolbar::refresh);
     connect(&model_.applications(), &ApplicationsFeature::applicationsPageChanged, this, &MainToolbar::refresh);

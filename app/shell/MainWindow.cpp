@@ -14,6 +14,7 @@
 #endif
 #if __has_include("app/shell/MainMenus.h")
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/shell/MainMenus.h"
 #define PARDLE_HAS_MAIN_MENUS 1
 #endif
@@ -43,10 +44,10 @@ MainWindow::MainWindow(AppModel& model, WindowActions actions, QWidget* parent)
     status_->setAccessibleName(QStringLiteral("Status"));
     status_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(status_, 1);
-    for (auto signal :
-         {&AppModel::activityChanged, &AppModel::liveChanged, &AppModel::documentChanged, &AppModel::meterChanged,
-          &AppModel::changesChanged, &AppModel::sectionChanged, &AppModel::statusChanged})
-        connect(&model_, signal, this, &MainWindow::refreshStatus);
+    connectEach(&model_.scan(), this, &MainWindow::refreshStatus, &ScanFeature::activityChanged,
+                &ScanFeature::liveChanged, &ScanFeature::documentChanged, &ScanFeature::meterChanged,
+                &ScanFeature::changesChanged);
+    connectEach(&model_, this, &MainWindow::refreshStatus, &AppCore::sectionChanged, &AppCore::statusChanged);
     // The System Monitor page's line names the machine once its first sample is in.
     if (const auto& monitor = model_.systemMonitor())
         connect(monitor.get(), &SystemMonitorModel::sampleChanged, this, &MainWindow::refreshStatus);

@@ -33,6 +33,7 @@
 #include "app/core/Symbols.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/SidebarView.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1
@@ -153,7 +154,8 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     pages_ = new QStackedWidget(detail_);
     pages_->setMinimumSize(360, 420);
     detailLayout->addWidget(pages_, 1);
-    mapPage_ = new OverviewView(model_, pages_);
+    mapPage_ = new OverviewView(model_.scan(), model_.mapTools(), model_.cleanup(), model_.settings(),
+                                model_.itemSheet(), model_, pages_);
     pages_->addWidget(mapPage_);
     splitter_->addWidget(detail_);
 
@@ -183,32 +185,33 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     splitter_->setStretchFactor(2, 0);
     splitter_->setSizes({280, 1000, inspectorIdeal});
 
-    connect(&model_, &AppModel::sectionChanged, this, [this] {
+    connect(&model_, &AppCore::sectionChanged, this, [this] {
         showSection();
         refreshInspector();
     });
-    for (auto signal : {&AppModel::documentChanged, &AppModel::spaceReportChanged})
-        connect(&model_, signal, this, &RootView::showSection);
-    connect(&model_, &AppModel::activityChanged, this, [this] {
+    connectEach(&model_.scan(), this, &RootView::showSection, &ScanFeature::documentChanged,
+                &ScanFeature::spaceReportChanged);
+    connect(&model_.scan(), &ScanFeature::activityChanged, this, [this] {
         refreshInspector();
         refreshStatus();
     });
-    connect(&model_, &AppModel::showsInspectorChanged, this, &RootView::refreshInspector);
-    for (auto signal :
-         {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged, &AppModel::changesChanged,
-          &AppModel::statusChanged, &AppModel::meterChanged, &AppModel::sectionChanged})
-        connect(&model_, signal, this, &RootView::refreshStatus);
+    connect(&model_.mapTools(), &MapToolsFeature::showsInspectorChanged, this, &RootView::refreshInspector);
+    connectEach(&model_.scan(), this, &RootView::refreshStatus, &ScanFeature::documentChanged,
+                &ScanFeature::liveChanged, &ScanFeature::changesChanged, &ScanFeature::meterChanged);
+    connect(&model_.mapTools(), &MapToolsFeature::sizeModeChanged, this, &RootView::refreshStatus);
+    connectEach(&model_, this, &RootView::refreshStatus, &AppCore::statusChanged, &AppCore::sectionChanged);
     // The System Monitor page's line names the machine once its first sample is in: read it again with
     // each sample, as the moment the window's status does.
     if (const auto& monitor = model_.systemMonitor())
         connect(monitor.get(), &SystemMonitorModel::sampleChanged, this, &RootView::refreshStatus);
-    for (auto signal : {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged,
-                        &AppModel::reviewChanged, &AppModel::itemSheetChanged,
-                        &AppModel::showsEmptyTrashConfirmationChanged, &AppModel::emptyTrashResultChanged})
-        connect(&model_, signal, this, &RootView::refreshSheets);
+    connectEach(&model_.settings(), this, &RootView::refreshSheets, &SettingsFeature::showsOnboardingChanged,
+                &SettingsFeature::showsAccessIssuesChanged);
+    connectEach(&model_.cleanup(), this, &RootView::refreshSheets, &CleanupFeature::reviewChanged,
+                &CleanupFeature::showsEmptyTrashConfirmationChanged, &CleanupFeature::emptyTrashResultChanged);
+    connect(&model_.itemSheet(), &ItemSheetFeature::sheetChanged, this, &RootView::refreshSheets);
     connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &RootView::refreshSheets);
-    connect(&model_, &AppModel::showsFolderPickerChanged, this, &RootView::refreshFolderChooser);
-    connect(&model_, &AppModel::alertChanged, this, &RootView::refreshAlert);
+    connect(&model_.settings(), &SettingsFeature::showsFolderPickerChanged, this, &RootView::refreshFolderChooser);
+    connect(&model_, &AppCore::alertChanged, this, &RootView::refreshAlert);
 
     showSection();
     refreshStatus();
@@ -283,7 +286,9 @@ void RootView::refreshInspector() {
     else if (factories.inspector)
         inspectorContent_ = makeOrPlaceholder(factories.inspector, model_, QStringLiteral("Inspector"), inspector_);
     else
-        inspectorContent_ = new InspectorView(model_, inspector_);
+        inspectorContent_ = new InspectorView(model_.scan(), model_.mapTools(), model_.settings(), model_.cleanup(),
+                                              model_.itemSheet(), model_.inspector(), model_.hubs(),
+                                              model_.spaceHistory(), model_.applications(), model_, inspector_);
     inspectorContent_->setMinimumSize(0, 0);
     inspectorShowsProgress_ = progress;
     static_cast<QVBoxLayout*>(inspector_->layout())->addWidget(inspectorContent_, 1);

@@ -8,10 +8,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/Appearance.h"
 #include "app/core/Symbols.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/ModelCommands.h"
@@ -247,11 +249,14 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(trashBar_, &TrashBar::openWindowRequested, this, &SidebarView::openWindowRequested);
     outer->addWidget(trashBar_);
 
-    for (auto signal : {&AppModel::activityChanged, &AppModel::meterChanged, &AppModel::documentChanged,
-                        &AppModel::sizeModeChanged, &AppModel::trashSummaryChanged, &AppModel::isEmptyingTrashChanged,
-                        &AppModel::sectionChanged, &AppModel::externalVolumesChanged, &AppModel::liveChanged,
-                        &AppModel::reviewChanged, &AppModel::isUpdatingScanChanged, &AppModel::historyChanged})
-        connect(&model_, signal, this, &SidebarView::refresh);
+    connectEach(&model_.scan(), this, &SidebarView::refresh, &ScanFeature::activityChanged, &ScanFeature::meterChanged,
+                &ScanFeature::documentChanged, &ScanFeature::externalVolumesChanged, &ScanFeature::liveChanged,
+                &ScanFeature::isUpdatingScanChanged);
+    connect(&model_.mapTools(), &MapToolsFeature::sizeModeChanged, this, &SidebarView::refresh);
+    connectEach(&model_.cleanup(), this, &SidebarView::refresh, &CleanupFeature::trashSummaryChanged,
+                &CleanupFeature::isEmptyingTrashChanged, &CleanupFeature::reviewChanged,
+                &CleanupFeature::historyChanged);
+    connect(&model_, &AppCore::sectionChanged, this, &SidebarView::refresh);
     connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &SidebarView::refresh);
     refresh();
 }

@@ -1,6 +1,5 @@
 #include "app/shell/UrlRoutes.h"
 
-#include <QPointer>
 #include <algorithm>
 
 #include "app/applications/ApplicationsFeature.h"
@@ -97,7 +96,7 @@ void openLeftovers(AppModel& model, std::optional<std::string> identifier, std::
     model.setSection(SidebarItem::applications);
     model.applications().mutateApplicationsPage(
         [](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
-    QPointer<AppModel> guard(&model);
+    ModelGuard<AppModel> guard(&model);
     auto lookUp = [guard, identifier = std::move(identifier), done = std::move(done)] {
         if (guard && identifier) {
             AppModel& live = *guard;

@@ -55,7 +55,7 @@ void SnapshotsFeature::deleteSnapshots() {
     if (dates.empty()) return;
     const auto count = static_cast<std::int64_t>(dates.size());
     mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
-    model_.helper().authorizeAdministrator(deletionPrompt, [this, dates, allPurgeable](bool granted) {
+    model_.requestAdministratorRight(deletionPrompt, [this, dates, allPurgeable](bool granted) {
         if (!granted) {
             mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
             return;
@@ -98,7 +98,7 @@ void SnapshotsFeature::thinSnapshots() {
     for (const auto& row : SnapshotPage::rows(model_.scan().spaceReport()))
         if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.purgeable();
     mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
-    model_.helper().authorizeAdministrator(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
+    model_.requestAdministratorRight(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
         if (!granted) {
             mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
             return;
@@ -168,7 +168,7 @@ void SnapshotsFeature::measureFreedSpace(std::int64_t before, bool allPurgeable,
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
     std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::snapshots);
-    QPointer<AppCore> guard(&model_);
+    ModelGuard<AppCore> guard(&model_);
     // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
     std::weak_ptr<const support::Clock> weakClock = model_.environment().clock;
     *step = [read = model_.environment().availableSpace, weakClock, main = model_.environment().mainExecutor, lane,

@@ -17,8 +17,16 @@ namespace app {
 
 class AppCore;
 
+// The observed properties of the snapshots feature's model, in declaration order, numbered from 1200 (see
+// ObservedModel.h).
+// clang-format off
+#define PARDLE_SNAPSHOTS_PROPERTIES(PROPERTY) \
+    PROPERTY(snapshotPage)
+// clang-format on
+
 class SnapshotsFeature final : public ObservedModel {
     Q_OBJECT
+    PARDLE_OBSERVED_PROPERTIES(PARDLE_SNAPSHOTS_PROPERTIES, 1200)
 
 public:
     explicit SnapshotsFeature(AppCore& model) : model_(model) {}

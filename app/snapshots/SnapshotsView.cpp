@@ -24,6 +24,7 @@
 #include "app/helper/HelperFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsPanes.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "app/snapshots/SnapshotsPresenter.h"
 
 namespace app {
@@ -126,7 +127,9 @@ QVariant SnapshotsTableModel::headerData(int section, Qt::Orientation orientatio
 
 // ---- the page ----
 
-SnapshotsView::SnapshotsView(AppCore& model, QWidget* parent) : QWidget(parent), model_(model) {
+SnapshotsView::SnapshotsView(SnapshotsFeature& snapshots, const ScanFeature& scan, HelperFeature& helper,
+                             AppCore& model, QWidget* parent)
+    : QWidget(parent), snapshots_(snapshots), scan_(scan), helper_(helper), model_(model) {
     setObjectName(QStringLiteral("snapshotsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -205,10 +208,10 @@ SnapshotsView::SnapshotsView(AppCore& model, QWidget* parent) : QWidget(parent),
     bar->setContentsMargins(16, 10, 16, 10);
     layout->addWidget(bar);
 
-    for (auto signal : {&AppCore::spaceReportChanged, &AppCore::meterChanged, &AppCore::snapshotPageChanged,
-                        &AppCore::activityChanged})
-        connect(&model_, signal, this, &SnapshotsView::refresh);
-    connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &SnapshotsView::refresh);
+    for (auto signal : {&ScanFeature::spaceReportChanged, &ScanFeature::meterChanged, &ScanFeature::activityChanged})
+        connect(&scan_, signal, this, &SnapshotsView::refresh);
+    connect(&snapshots_, &SnapshotsFeature::snapshotPageChanged, this, &SnapshotsView::refresh);
+    connect(&helper_, &HelperFeature::helperStateChanged, this, &SnapshotsView::refresh);
     refresh();
 }
 
@@ -254,10 +257,10 @@ QWidget* SnapshotsView::makeHeader() {
     noticeButton_->setObjectName(QStringLiteral("helperNoticeButton"));
     noticeRow->addWidget(noticeButton_, 0, Qt::AlignVCenter);
     connect(noticeButton_, &QPushButton::clicked, this, [this] {
-        const auto notice = P::helperNotice(model_.helper().helperState(), snapshotsAppName(),
-                                            HelperSettingsPane::lacksSignature(model_));
+        const auto notice =
+            P::helperNotice(helper_.helperState(), snapshotsAppName(), HelperSettingsPane::lacksSignature(model_));
         if (notice.action == P::Notice::Action::setUp) {
-            model_.helper().setUpHelper();
+            helper_.setUpHelper();
         } else if (notice.action == P::Notice::Action::openSettings) {
             if (const auto& helper = model_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
         }
@@ -281,7 +284,7 @@ QWidget* SnapshotsView::makeHeader() {
     thin_ = formButton(QStringLiteral("Remove Time Machine Snapshots…"), header);
     thin_->setObjectName(QStringLiteral("thinSnapshots"));
     thin_->setToolTip(QStringLiteral("Ask Time Machine to delete as many of its local snapshots as it can"));
-    connect(thin_, &QPushButton::clicked, this, [this] { model_.snapshots().askToThinSnapshots(); });
+    connect(thin_, &QPushButton::clicked, this, [this] { snapshots_.askToThinSnapshots(); });
     buttons->addWidget(thin_);
     refresh_ = formButton(QStringLiteral("Refresh"), header);
     refresh_->setObjectName(QStringLiteral("refreshSnapshots"));
@@ -316,13 +319,13 @@ QWidget* SnapshotsView::makeBar() {
     delete_ = formButton(QStringLiteral("Delete…"), bar);
     delete_->setObjectName(QStringLiteral("deleteSnapshots"));
     delete_->setToolTip(QStringLiteral("Delete the selected Time Machine snapshots. You'll be asked to confirm."));
-    connect(delete_, &QPushButton::clicked, this, [this] { model_.snapshots().askToDeleteSnapshots(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { snapshots_.askToDeleteSnapshots(); });
     row->addWidget(delete_, 0, Qt::AlignVCenter);
     return bar;
 }
 
 void SnapshotsView::refresh() {
-    rows_ = SnapshotPage::rows(model_.scan().spaceReport());
+    rows_ = SnapshotPage::rows(scan_.spaceReport());
     refreshHeader();
     refreshContent();
     refreshBar();
@@ -330,10 +333,10 @@ void SnapshotsView::refresh() {
 }
 
 void SnapshotsView::refreshHeader() {
-    const auto& meter = model_.scan().meter();
+    const auto& meter = scan_.meter();
     title_->setText(qtext(P::title(rows_.size(), meter ? std::optional(meter->volumeName) : std::nullopt)));
     title_->setAccessibleName(title_->text());
-    const auto& helper = model_.helper().helperState();
+    const auto& helper = helper_.helperState();
     const auto notice = P::helperNotice(helper, snapshotsAppName(), HelperSettingsPane::lacksSignature(model_));
     notice_->setVisible(!notice.text.empty());
     noticeText_->setText(qtext(notice.text));
@@ -343,13 +346,13 @@ void SnapshotsView::refreshHeader() {
     noticeButton_->setEnabled(notice.buttonEnabled);
     setupError_->setVisible(helper.setupError.has_value());
     setupErrorText_->setText(qtext(helper.setupError.value_or("")));
-    thin_->setEnabled(P::canThin(model_.snapshots().canDeleteSnapshots(), rows_));
-    refresh_->setEnabled(P::canRefresh(model_.snapshots().snapshotPage(), isRefreshing_));
+    thin_->setEnabled(P::canThin(snapshots_.canDeleteSnapshots(), rows_));
+    refresh_->setEnabled(P::canRefresh(snapshots_.snapshotPage(), isRefreshing_));
     refreshing_->setVisible(isRefreshing_);
 }
 
 void SnapshotsView::refreshContent() {
-    const auto state = P::content(model_.scan().spaceReport(), model_.scan().activity() == Activity::loading, rows_);
+    const auto state = P::content(scan_.spaceReport(), scan_.activity() == Activity::loading, rows_);
     QWidget* shown = nullptr;
     switch (state) {
         case P::Content::listing:
@@ -385,7 +388,7 @@ void SnapshotsView::refreshContent() {
 
 void SnapshotsView::readSelection() {
     std::set<int> wanted;
-    for (const auto& name : model_.snapshots().snapshotPage().selection)
+    for (const auto& name : snapshots_.snapshotPage().selection)
         if (const int row = tableModel_->rowOf(name); row >= 0) wanted.insert(row);
     std::set<int> shown;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) shown.insert(index.row());
@@ -404,18 +407,17 @@ void SnapshotsView::writeSelection() {
     for (const QModelIndex& index : table_->selectionModel()->selectedRows())
         names.insert(tableModel_->rows()[static_cast<std::size_t>(index.row())].name);
     // Names no longer listed stay chosen; they count for nothing until listed again.
-    for (const auto& name : model_.snapshots().snapshotPage().selection)
+    for (const auto& name : snapshots_.snapshotPage().selection)
         if (tableModel_->rowOf(name) < 0) names.insert(name);
-    if (names == model_.snapshots().snapshotPage().selection) return;
+    if (names == snapshots_.snapshotPage().selection) return;
     syncing_ = true;
-    model_.snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
+    snapshots_.mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
     syncing_ = false;
 }
 
 void SnapshotsView::refreshBar() {
-    const auto deletable = model_.snapshots().snapshotsToDelete();
-    const auto status =
-        P::barStatus(model_.helper().helperState(), model_.snapshots().snapshotPage(), rows_, deletable.size());
+    const auto deletable = snapshots_.snapshotsToDelete();
+    const auto status = P::barStatus(helper_.helperState(), snapshots_.snapshotPage(), rows_, deletable.size());
     barBusy_->setVisible(status.kind == P::BarStatus::Kind::activity);
     barSymbol_->setVisible(status.kind == P::BarStatus::Kind::authorizationError);
     barText_->setText(qtext(status.text));
@@ -423,18 +425,18 @@ void SnapshotsView::refreshBar() {
         followPalette(barText_, {});
     else
         showAsSecondaryText(barText_);
-    delete_->setEnabled(!deletable.empty() && model_.snapshots().canDeleteSnapshots());
+    delete_->setEnabled(!deletable.empty() && snapshots_.canDeleteSnapshots());
 }
 
 void SnapshotsView::refreshAlert() {
-    const auto& page = model_.snapshots().snapshotPage();
+    const auto& page = snapshots_.snapshotPage();
     const Alert wanted = page.showsDeletion   ? Alert::deletion
                          : page.showsThinning ? Alert::thinning
                          : page.result        ? Alert::outcome
                                               : Alert::none;
     if (alert_ && alertKind_ == wanted) {
         if (wanted == Alert::deletion) {
-            const auto deletable = model_.snapshots().snapshotsToDelete();
+            const auto deletable = snapshots_.snapshotsToDelete();
             alert_->setText(qtext(P::deletionTitle(deletable.size())));
             alert_->setInformativeText(qtext(P::deletionWarning(deletable)));
         }
@@ -451,7 +453,7 @@ void SnapshotsView::openAlert(Alert kind) {
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton* act = nullptr;
-    const auto& page = model_.snapshots().snapshotPage();
+    const auto& page = snapshots_.snapshotPage();
     if (kind == Alert::outcome) {
         box->setIcon(QMessageBox::Information);
         box->setText(qtext(page.result ? page.result->title : ""));
@@ -463,7 +465,7 @@ void SnapshotsView::openAlert(Alert kind) {
     } else {
         box->setIcon(QMessageBox::Warning);
         if (kind == Alert::deletion) {
-            const auto deletable = model_.snapshots().snapshotsToDelete();
+            const auto deletable = snapshots_.snapshotsToDelete();
             box->setText(qtext(P::deletionTitle(deletable.size())));
             box->setInformativeText(qtext(P::deletionWarning(deletable)));
             act = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
@@ -489,15 +491,15 @@ void SnapshotsView::openAlert(Alert kind) {
         alertKind_ = Alert::none;
         switch (kind) {
             case Alert::deletion:
-                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsDeletion = false; });
-                if (acted) model_.snapshots().deleteSnapshots();
+                snapshots_.mutateSnapshotPage([](SnapshotPage& changed) { changed.showsDeletion = false; });
+                if (acted) snapshots_.deleteSnapshots();
                 break;
             case Alert::thinning:
-                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsThinning = false; });
-                if (acted) model_.snapshots().thinSnapshots();
+                snapshots_.mutateSnapshotPage([](SnapshotPage& changed) { changed.showsThinning = false; });
+                if (acted) snapshots_.thinSnapshots();
                 break;
             case Alert::outcome:
-                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.result.reset(); });
+                snapshots_.mutateSnapshotPage([](SnapshotPage& changed) { changed.result.reset(); });
                 break;
             case Alert::none:
                 break;
@@ -525,18 +527,18 @@ void SnapshotsView::showContextMenu(const QPoint& position) {
     menu->setObjectName(QStringLiteral("snapshotsMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* remove = menu->addAction(QStringLiteral("Delete…"));
-    remove->setEnabled(P::canDeleteClicked(model_.snapshots().canDeleteSnapshots(), clicked));
+    remove->setEnabled(P::canDeleteClicked(snapshots_.canDeleteSnapshots(), clicked));
     connect(remove, &QAction::triggered, this, [this, clicked] {
         std::set<std::string> names;
         for (const auto& row : clicked) names.insert(row.name);
-        model_.snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
-        model_.snapshots().askToDeleteSnapshots();
+        snapshots_.mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
+        snapshots_.askToDeleteSnapshots();
     });
     menu->popup(table_->viewport()->mapToGlobal(position));
 }
 
 void SnapshotsView::pressRefresh() {
-    if (!P::canRefresh(model_.snapshots().snapshotPage(), isRefreshing_)) return;
+    if (!P::canRefresh(snapshots_.snapshotPage(), isRefreshing_)) return;
     isRefreshing_ = true;
     refreshHeader();
     QPointer<SnapshotsView> self(this);
@@ -568,7 +570,7 @@ void SnapshotsView::hideEvent(QHideEvent* event) {
 
 void registerSnapshotsPage() {
     viewFactories().pages[SidebarItem::snapshots] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new SnapshotsView(model, parent);
+        return new SnapshotsView(model.snapshots(), model.scan(), model.helper(), model, parent);
     };
 }
 

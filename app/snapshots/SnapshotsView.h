@@ -22,6 +22,9 @@ class QTableView;
 namespace app {
 
 class AppCore;
+class HelperFeature;
+class ScanFeature;
+class SnapshotsFeature;
 
 /// The rows of the snapshots table: "Taken", "Made By", "Removed When Space Is Needed".
 class SnapshotsTableModel final : public QAbstractTableModel {
@@ -48,7 +51,10 @@ private:
 class SnapshotsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit SnapshotsView(AppCore& model, QWidget* parent = nullptr);
+    /// `model`: listing the snapshots again (the space report's refresh), and the privileged helper
+    /// and its signature, which the helper's notice reads.
+    SnapshotsView(SnapshotsFeature& snapshots, const ScanFeature& scan, HelperFeature& helper, AppCore& model,
+                  QWidget* parent = nullptr);
     ~SnapshotsView() override;
 
     QTableView* table() const { return table_; }
@@ -79,6 +85,9 @@ private:
     void pressRefresh();
     void listAgain();
 
+    SnapshotsFeature& snapshots_;
+    const ScanFeature& scan_;
+    HelperFeature& helper_;
     AppCore& model_;
     std::vector<SnapshotRow> rows_;
     std::vector<SnapshotRow> tableRows_;  ///< the rows the table was last given, in the page's order

@@ -107,7 +107,7 @@ void clickCheckbox(const UninstallReviewSheet::RowPlace& place) {
 TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) {
     PageRig rig;
     AppModel& model = rig.start();
-    ApplicationsView page(model);
+    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model);
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -145,7 +145,7 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
     QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(model.applications().uninstallReview());
 
-    UninstallReviewSheet sheet(model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
     sheet.show();
     processEvents();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -198,7 +198,7 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
 TEST(ApplicationsViews, EmptySpaceDoubleClickAndTheRemovedTab) {
     PageRig rig;
     AppModel& model = rig.start();
-    ApplicationsView page(model);
+    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model);
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -231,7 +231,8 @@ TEST(ApplicationsViews, TheInspectorShowsBothCardsAndStartsTheirReviews) {
     AppModel& model = rig.start();
     model.setSection(SidebarItem::applications);
     model.applications().mutateApplicationsPage([&](ApplicationsPage& p) { p.selection = rig.editor; });
-    InspectorView view(model);
+    InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
+                       model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model);
     view.resize(360, 700);
     view.show();
     view.refresh();
@@ -318,7 +319,7 @@ TEST(ApplicationsViews, TheOpenAppRowForceQuitConfirmationAndABlockedRowsMenu) {
     review.quitAskedAt = rig.clock->now();
     model.cleanup().setRunningApps({"com.acme.editor"});
     model.applications().setUninstallReview(review);
-    UninstallReviewSheet sheet(model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
     sheet.show();
     processEvents();
     // Less than the wait after "Quit": "Quitting…", disabled, no force quit.
@@ -382,7 +383,7 @@ TEST(ApplicationsViews, ARunningAppImageIsOpenUntilItsQuitRowEndsIt) {
     EXPECT_EQ(row->app.name, "Tool");
     model.applications().beginUninstall(model, row->id());
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
-    UninstallReviewSheet sheet(model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
     sheet.show();
     processEvents();
 
@@ -416,7 +417,7 @@ TEST(ApplicationsViews, ACheckboxRepaintsItsOwnRowAndTheTotalsOnly) {
         review.leftovers.push_back(cache);
     }
     model.applications().setUninstallReview(review);
-    UninstallReviewSheet sheet(model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
     sheet.resize(680, 640);
     sheet.show();
     processEvents();
@@ -470,7 +471,7 @@ TEST(ApplicationsViews, EscapeWhileRunningStopsAndTheSheetStays) {
     AppModel& model = rig.start();
     model.applications().beginUninstall(model, rig.tool);
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
-    UninstallReviewSheet sheet(model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
     sheet.show();
     processEvents();
     QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);

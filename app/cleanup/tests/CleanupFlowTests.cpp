@@ -380,7 +380,7 @@ TEST(CleanupRun, ProgressIsThrottledOnTheClockAndLateValuesAreDropped) {
     };
     rig.runner->report.runID = "run-1";
     std::vector<std::int64_t> seen;
-    QObject::connect(&model, &AppModel::cleanupProgressChanged, [&] {
+    QObject::connect(&model.cleanup(), &CleanupFeature::cleanupProgressChanged, [&] {
         if (model.cleanup().cleanupProgress())
             seen.push_back(model.cleanup().cleanupProgress()->completed * 100 +
                            static_cast<std::int64_t>(model.cleanup().cleanupProgress()->trashedBytes));

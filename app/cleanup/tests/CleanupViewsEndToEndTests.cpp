@@ -36,7 +36,7 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     ASSERT_TRUE(rig.runUntil(
         [&] { return model->cleanup().review() && model->cleanup().review()->phase.kind == Kind::ready; }));
 
-    CleanupReviewSheet sheet(*model);
+    CleanupReviewSheet sheet(model->cleanup(), model->helper(), model->mapTools(), model->scan());
     sheet.show();
     processEvents();
     auto* main = sheet.findChild<QPushButton*>(QStringLiteral("mainAction"));
@@ -65,7 +65,7 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     sheet.findChild<QPushButton*>(QStringLiteral("done"))->click();
     EXPECT_FALSE(model->cleanup().review());
 
-    CleanupHistoryView history(*model);
+    CleanupHistoryView history(model->cleanup(), model->scan(), model->itemSheet(), *model);
     history.show();
     ASSERT_TRUE(rig.runUntil([&] { return !model->cleanup().history().empty(); }));
     rig.runAll();
@@ -101,7 +101,7 @@ TEST(CleanupViewsEndToEnd, AKilledRunReadsStoppedAndPutBackAllBringsItBack) {
     bool settled = false;
     model->cleanup().settleInterruptedCleanups([&] { settled = true; });
     ASSERT_TRUE(rig.runUntil([&] { return settled; }));
-    CleanupHistoryView history(*model);
+    CleanupHistoryView history(model->cleanup(), model->scan(), model->itemSheet(), *model);
     history.resize(820, 520);
     history.show();
     ASSERT_TRUE(rig.runUntil([&] { return !model->cleanup().history().empty(); }));

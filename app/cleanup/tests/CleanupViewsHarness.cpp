@@ -13,13 +13,13 @@ CleanupViewsHarness::CleanupViewsHarness()
       }) {
     auto& table = cleanupFlowCalls();
     table = defaultCleanupFlowCalls();
-    auto record = [this](const char* name) { return [this, name](AppCore&) { calls.push_back(name); }; };
+    auto record = [this](const char* name) { return [this, name](auto&) { calls.push_back(name); }; };
     table.confirmCleanup = record("confirm");
     table.putBackReview = record("putBackReview");
     table.setUpHelper = record("setUpHelper");
-    table.stopCleanup = [this, stop = table.stopCleanup](AppCore& m) {
+    table.stopCleanup = [this, stop = table.stopCleanup](CleanupFeature& cleanup) {
         calls.push_back("stop");
-        stop(m);
+        stop(cleanup);
     };
     table.putBackRun = [this](AppCore&, std::vector<cleanup::TrashedItem> items, std::string,
                               std::function<void(CleanupFlowCalls::Results)> done) {

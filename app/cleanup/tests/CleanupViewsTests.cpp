@@ -50,7 +50,8 @@ TEST(CleanupReviewSheet, ReturnStartsOnlyAReviewWithAStepThatIsNotReviewFirst) {
     for (Safety safety : {Safety::safe, Safety::review}) {
         CleanupViewsHarness harness;
         harness.model->cleanup().setReview(reviewOf(safety));
-        CleanupReviewSheet sheet(*harness.model);
+        CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                                 harness.model->scan());
         sheet.show();
         processEvents();
         EXPECT_EQ(sheet.minimumSize(), QSize(560, 440));
@@ -78,7 +79,8 @@ TEST(CleanupReviewSheet, CleanUpIsNeverTheDefaultAndCheckingWaits) {
     auto review = readyReview({moveStep("item:0", makeSharedRule("a"), {makeTarget("/a", 10)}),
                                toolStep("tool:x", makeSharedRule("t"), "Tool", false, 10)});
     harness.model->cleanup().setReview(review);
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.show();
     processEvents();
     auto* main = child<QPushButton>(&sheet, "mainAction");
@@ -103,7 +105,8 @@ TEST(CleanupReviewSheet, EscapeWhileRunningStopsAndTheSheetStays) {
     harness.model->cleanup().setReview(review);
     harness.model->cleanupTask.emplace();
     harness.model->cleanup().setCleanupProgress(cleanup::CleanupProgress{3, 7, 1 << 20, std::nullopt});
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.show();
     processEvents();
     EXPECT_TRUE(child<QPushButton>(&sheet, "stop")->isVisible());
@@ -128,7 +131,8 @@ TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
     report.wasCancelled = true;
     review.phase = CleanupReview::Phase::finished(report);
     harness.model->cleanup().setReview(review);
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.show();
     processEvents();
     auto* putBack = child<QPushButton>(&sheet, "putBack");
@@ -164,7 +168,8 @@ TEST(CleanupReviewSheet, AdministratorOnlyAndTheQuitRow) {
     harness.model->cleanup().setRunningApps({"org.example.Editor"});
     harness.model->cleanup().setReview(readyReview({moveStep("item:0", editor, {makeTarget("/e", 10)}),
                                                     moveStep("item:1", makeSharedRule("a"), {makeTarget("/a", 10)})}));
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.show();
     processEvents();
     auto* quit = child<QPushButton>(&sheet, "quitAppButton");
@@ -243,7 +248,8 @@ TEST(CleanupPathLists, TenThousandPathsAreOneListTheFormScrollsThatShowsAndTipsT
     harness.model->cleanup().setReview(readyReview({moveStep("item:0", makeSharedRule("system"), std::move(system)),
                                                     moveStep("item:1", makeSharedRule("locked"), std::move(locked))},
                                                    std::move(problems)));
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.resize(640, 600);
     sheet.show();
     processEvents();
@@ -307,7 +313,8 @@ TEST(EmptyTrashConfirmation, ReturnCancelsAndEmptyTrashEmpties) {
         summary.summary.sizes = node_model::NodeSizes{2048, 2048, 2048};
         harness.model->cleanup().setTrashSummary(summary);
         harness.model->cleanup().setShowsEmptyTrashConfirmation(true);
-        auto* alert = new EmptyTrashConfirmation(*harness.model);
+        auto* alert = new EmptyTrashConfirmation(harness.model->cleanup(), harness.model->helper(),
+                                                 harness.model->mapTools(), *harness.model);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->open();
         processEvents();
@@ -328,8 +335,9 @@ TEST(EmptyTrashConfirmation, OkClearsTheResult) {
     cleanup::UserTrash::EmptyResult result;
     result.failedPaths = {"/a", "/b", "/c"};
     harness.model->cleanup().setEmptyTrashResult(result);
-    ASSERT_TRUE(EmptyTrashConfirmation::isAskedFor(*harness.model));
-    auto* alert = new EmptyTrashConfirmation(*harness.model);
+    ASSERT_TRUE(EmptyTrashConfirmation::isAskedFor(harness.model->cleanup()));
+    auto* alert = new EmptyTrashConfirmation(harness.model->cleanup(), harness.model->helper(),
+                                             harness.model->mapTools(), *harness.model);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
     processEvents();
@@ -338,7 +346,7 @@ TEST(EmptyTrashConfirmation, OkClearsTheResult) {
     QTest::keyClick(alert, Qt::Key_Return);
     processEvents();
     EXPECT_FALSE(harness.model->cleanup().emptyTrashResult());
-    EXPECT_FALSE(EmptyTrashConfirmation::isAskedFor(*harness.model));
+    EXPECT_FALSE(EmptyTrashConfirmation::isAskedFor(harness.model->cleanup()));
 }
 
 HistoryRun runOf(std::string id, double startedAt, std::vector<cleanup::TrashedItem> items) {
@@ -358,7 +366,8 @@ TEST(CleanupHistoryView, PutBackSelectedOrAllRevealAndTheSelectionAcrossReloads)
     newer.stillInTrash.erase(newer.record.trashed[2].trashPath);
     const auto older = runOf("old", 1781784000, {trashedItem("z", 1)});
     harness.model->cleanup().setHistory({newer, older});
-    CleanupHistoryView view(*harness.model);
+    CleanupHistoryView view(harness.model->cleanup(), harness.model->scan(), harness.model->itemSheet(),
+                            *harness.model);
     view.resize(820, 520);
     view.show();
     processEvents();
@@ -429,7 +438,8 @@ TEST(CleanupHistoryView, TheCommandsPopoverWaitsHalfASecondAfterClosing) {
     run.record.commands = {commandOutcome({"/usr/bin/docker", "image", "prune"}, 100, 10),
                            commandOutcome({"/usr/bin/gone"}, 1, 1, CleanupProblem::toolNotFound)};
     harness.model->cleanup().setHistory({run});
-    CleanupHistoryView view(*harness.model);
+    CleanupHistoryView view(harness.model->cleanup(), harness.model->scan(), harness.model->itemSheet(),
+                            *harness.model);
     view.show();
     processEvents();
     auto* button = view.detail()->commandsButton();

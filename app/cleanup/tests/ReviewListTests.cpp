@@ -53,7 +53,8 @@ void expectAsTallAsItsRows(ReviewRowsView& view) {
 TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKeyboard) {
     CleanupViewsHarness harness;
     harness.model->cleanup().setReview(groupedReview());
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.show();
     processEvents();
     sheet.grab();
@@ -118,7 +119,8 @@ TEST(ReviewList, ALongReviewScrollsWithOneScrollBar) {
         if (i >= 60) problems[path] = CleanupProblem::needsAdministrator;
     }
     harness.model->cleanup().setReview(readyReview(std::move(steps), problems));
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.resize(640, 600);
     sheet.show();
     processEvents();
@@ -144,7 +146,8 @@ TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) 
     CleanupViewsHarness harness;
     harness.setHelper([](HelperState& helper) { helper.status = HelperStatus::notRegistered; });
     harness.model->cleanup().setReview(groupedReview());
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.show();
     processEvents();
     ReviewList* list = sheet.list();
@@ -210,7 +213,8 @@ TEST(ReviewList, ItemsForTheHelperAndCommandsForAnAdministratorAreOneSection) {
     review.plan.steps.push_back(toolStep("item:5", makeSharedRule("apt"), "Downloaded packages", false, 900));
     review.problems.emplace("item:5", CleanupProblem::needsAdministrator);
     harness.model->cleanup().setReview(review);
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.show();
     processEvents();
     ReviewList* list = sheet.list();
@@ -255,7 +259,8 @@ TEST(ReviewList, ItemsForTheHelperAndCommandsForAnAdministratorAreOneSection) {
 TEST(ReviewList, TheSizeModeRedrawsTheValuesAndKeepsOpenGroupsOpen) {
     CleanupViewsHarness harness;
     harness.model->cleanup().setReview(groupedReview());
-    CleanupReviewSheet sheet(*harness.model);
+    CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
+                             harness.model->scan());
     sheet.show();
     processEvents();
     ReviewRowsView* moves = sheet.list()->moves();

@@ -123,7 +123,8 @@ QStringList titlesOf(QMenu* menu) {
 TEST(WhatChangedPage, AWeekWithTheDailyChartAndTheDayMenu) {
     Page page;
     page.seedWeek();
-    WhatChangedView view(*page.model);
+    WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
+                         page.model->panelAgent(), page.model->settings(), *page.model);
     view.resize(900, 700);
     view.show();
     EXPECT_EQ(view.shownState(), WhatChangedState::Kind::loading);
@@ -183,7 +184,8 @@ TEST(WhatChangedPage, AWeekWithTheDailyChartAndTheDayMenu) {
 TEST(WhatChangedPage, TheRangePickerReloadsAndTheTableKeepsCollapsedGroups) {
     Page page;
     page.seedWeek();
-    WhatChangedView view(*page.model);
+    WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
+                         page.model->panelAgent(), page.model->settings(), *page.model);
     view.resize(900, 700);
     view.show();
     page.settle();
@@ -249,7 +251,8 @@ TEST(WhatChangedPage, SinceLastScanByKindAndByFolderWithTheFolderMenu) {
     page.add(later);
     page.model->scan().setDocument(WindowModelHarness::document());
     std::vector<std::string> copied;
-    WhatChangedView view(*page.model);
+    WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
+                         page.model->panelAgent(), page.model->settings(), *page.model);
     view.resize(900, 700);
     view.show();
     page.settle();
@@ -316,7 +319,8 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
     {  // A store that cannot be opened.
         Page page;
         page.storeFails = true;
-        WhatChangedView view(*page.model);
+        WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
+                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model);
         view.show();
         page.settle();
         ASSERT_EQ(view.shownState(), WhatChangedState::Kind::unavailable);
@@ -325,7 +329,8 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
     }
     {  // No records and no agent in the build: the button is there but disabled.
         Page page;
-        WhatChangedView view(*page.model);
+        WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
+                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model);
         view.show();
         page.settle();
         ASSERT_EQ(view.shownState(), WhatChangedState::Kind::empty);
@@ -335,7 +340,8 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
     }
     {  // With an agent: the button turns it on; its failure shows under it.
         Page page(true);
-        WhatChangedView view(*page.model);
+        WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
+                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model);
         view.show();
         page.settle();
         auto* button = view.placeholder()->buttons()[0];

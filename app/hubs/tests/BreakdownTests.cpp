@@ -338,12 +338,12 @@ TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor)
 TEST(BreakdownPresenter, SelectionsPerPage) {
     testing::ModelFixture fixture;
     auto model = fixture.model();
-    BreakdownPresenter::setSelection(*model, SidebarItem::systemData, Key{Key::Group{"a"}});
-    BreakdownPresenter::setSelection(*model, SidebarItem::developerData, Key{Key::Rule{"b"}});
-    BreakdownPresenter::setSelection(*model, SidebarItem::appleData, Key{Key::Unexplained{}});
+    BreakdownPresenter::setSelection(model->hubs(), SidebarItem::systemData, Key{Key::Group{"a"}});
+    BreakdownPresenter::setSelection(model->hubs(), SidebarItem::developerData, Key{Key::Rule{"b"}});
+    BreakdownPresenter::setSelection(model->hubs(), SidebarItem::appleData, Key{Key::Unexplained{}});
     EXPECT_EQ(model->hubs().systemDataSelection(), Key{Key::Group{"a"}});
     EXPECT_EQ(model->hubs().developerSelection(), Key{Key::Rule{"b"}});
-    EXPECT_EQ(BreakdownPresenter::selection(*model, SidebarItem::appleData), Key{Key::Unexplained{}});
+    EXPECT_EQ(BreakdownPresenter::selection(model->hubs(), SidebarItem::appleData), Key{Key::Unexplained{}});
 }
 
 TEST(BreakdownPresenter, AppleDataIsOfferedOnAMacShapedHomeOnly) {

@@ -242,12 +242,12 @@ TEST(HubControls, NoticeButtonsPickerTitlesAndNameCells) {
     const HubNotice openTool{"n2", "Open it.", HubNotice::OpenApp{"org.example.Tool", "Open Tool"}, "info.circle"};
     const HubNotice openMissing{"n3", "Open it.", HubNotice::OpenApp{"com.apple.MobileSMS", "Open Messages"}, "x"};
     const HubNotice access{"n4", "Needs access.", HubNotice::FullDiskAccess{}, "lock"};
-    EXPECT_FALSE(HubControlsPresenter::noticeButton(model, plain));
-    EXPECT_EQ(HubControlsPresenter::noticeButton(model, openTool), "Open Tool");
-    EXPECT_FALSE(HubControlsPresenter::noticeButton(model, openMissing));
-    EXPECT_FALSE(HubControlsPresenter::noticeButton(model, access));  // no settings pane here
-    HubControlsPresenter::runNotice(model, openMissing);
-    HubControlsPresenter::runNotice(model, openTool);
+    EXPECT_FALSE(HubControlsPresenter::noticeButton(model.hubs(), model.settings(), plain));
+    EXPECT_EQ(HubControlsPresenter::noticeButton(model.hubs(), model.settings(), openTool), "Open Tool");
+    EXPECT_FALSE(HubControlsPresenter::noticeButton(model.hubs(), model.settings(), openMissing));
+    EXPECT_FALSE(HubControlsPresenter::noticeButton(model.hubs(), model.settings(), access));  // no settings pane here
+    HubControlsPresenter::runNotice(model.hubs(), model.settings(), openMissing);
+    HubControlsPresenter::runNotice(model.hubs(), model.settings(), openTool);
     EXPECT_EQ(opened, std::vector<std::string>{"org.example.Tool"});
 
     std::vector<std::string> settings;
@@ -257,8 +257,8 @@ TEST(HubControls, NoticeButtonsPickerTitlesAndNameCells) {
         return true;
     };
     AppModel mac(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, withSettings);
-    EXPECT_EQ(HubControlsPresenter::noticeButton(mac, access), "Allow Access\u2026");
-    HubControlsPresenter::runNotice(mac, access);
+    EXPECT_EQ(HubControlsPresenter::noticeButton(mac.hubs(), mac.settings(), access), "Allow Access\u2026");
+    HubControlsPresenter::runNotice(mac.hubs(), mac.settings(), access);
     EXPECT_FALSE(settings.empty());
 
     EXPECT_EQ(HubControlsPresenter::yearChoiceTitles(),

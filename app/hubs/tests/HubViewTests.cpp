@@ -111,7 +111,8 @@ HubPages only(SidebarItem section, HubPage page) {
 
 struct Shown {
     HubView view;
-    Shown(AppModel& model, SidebarItem section, QSize size = {900, 600}) : view(model, section) {
+    Shown(AppModel& model, SidebarItem section, QSize size = {900, 600})
+        : view(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model, section) {
         view.resize(size);
         view.show();
         processEvents();
@@ -662,7 +663,8 @@ TEST(HubView, OfferedWithABuilderAndARegisteredPage) {
         EXPECT_TRUE(isPageOffered(hub.model(), page)) << rawValue(page);
     // A registered hub page without a data condition is offered only while something builds it.
     viewFactories().pages[SidebarItem::caches] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new HubView(model, SidebarItem::caches, parent);
+        return new HubView(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model,
+                           SidebarItem::caches, parent);
     };
     EXPECT_TRUE(isPageOffered(hub.model(), SidebarItem::caches));
     testing::ModelHarness bare([](AppModelEnvironment& environment) { environment.hubs.buildHubPages = nullptr; });

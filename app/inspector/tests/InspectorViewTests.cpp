@@ -152,7 +152,8 @@ TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
     const NodeID first = at(*doc, "Documents/Report.pdf");
     const NodeID second = at(*doc, "Projects");
     model->mapTools().setSelection(first);
-    InspectorView view(*model);
+    InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
     view.resize(320, 700);
     settle();
     ASSERT_EQ(view.content().kind, InspectorContent::Kind::node);
@@ -197,7 +198,8 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     model->scan().setDocument(doc);
     model->setSection(SidebarItem::systemData);
     model->mapTools().setSearchText("left");
-    InspectorView view(*model);
+    InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
     view.resize(320, 900);
     view.show();
 
@@ -255,7 +257,8 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     });
     const auto doc = document(1);
     model->scan().setDocument(doc);
-    InspectorView view(*model);
+    InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
     view.resize(320, 900);
     view.show();
     const NodeID report = at(*doc, "Documents/Report.pdf");
@@ -383,7 +386,8 @@ TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
     });
     const auto doc = document(1);
     model->scan().setDocument(doc);
-    InspectorView view(*model);
+    InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
     view.resize(320, 900);
     view.show();
     model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
@@ -426,7 +430,8 @@ TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
     auto model = makeModel();
     const auto doc = document(1);
     model->scan().setDocument(doc);
-    InspectorView view(*model);
+    InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
     model->mapTools().setSelection(at(*doc, "Library/Application Support/org.example.Tool"));
     settle();
     EXPECT_EQ(view.card().find(CardRow::Kind::labeled, "Owner")->describe(), "Owner: Example Tool | Installed");
@@ -465,7 +470,8 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
         };
     });
     model->scan().setDocument(doc);
-    InspectorView view(*model);
+    InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
     view.resize(340, 1000);
     view.show();
     const std::string home = places->path() + "/home";
@@ -546,7 +552,8 @@ TEST_F(InspectorViewTest, FollowsTheModelsSubjectPerPage) {
     auto model = makeModel();
     const auto doc = document(1);
     model->scan().setDocument(doc);
-    InspectorView view(*model);
+    InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
     settle();
     // The map page without a selection: the map's focus (the root).
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::node);

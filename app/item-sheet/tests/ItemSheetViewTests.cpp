@@ -129,7 +129,8 @@ TEST(ItemSheetView, AChosenMoveShowsItsResultAndPutsBack) {
     rig.make({"docs/report.txt", "docs/other.txt"});
     rig.scan();
     rig.model->itemSheet().openItemSheet(rig.node("docs/report.txt"));
-    ItemSheetDialog dialog(*rig.model, rootVolume());
+    ItemSheetDialog dialog(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                           rig.model->cleanup(), rig.model->applications(), rootVolume());
     dialog.show();
     auto& view = *dialog.view();
     EXPECT_EQ(nameShown(view), "report.txt");
@@ -163,7 +164,8 @@ TEST(ItemSheetView, MovingTheSheetsFolderTurnsItToTheParent) {
     rig.make({"outer/inner/a.bin", "outer/keep.bin"});
     rig.scan();
     rig.model->itemSheet().openItemSheet(rig.node("outer/inner"));
-    ItemSheetDialog dialog(*rig.model, rootVolume());
+    ItemSheetDialog dialog(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                           rig.model->cleanup(), rig.model->applications(), rootVolume());
     dialog.show();
     auto& view = *dialog.view();
     ASSERT_TRUE(view.contents());
@@ -181,7 +183,8 @@ TEST(ItemSheetView, ARescanWhileTheAlertIsUpClosesItAndNothingMoves) {
     rig.make({"a.bin"});
     rig.scan();
     rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
-    ItemSheetDialog dialog(*rig.model, rootVolume());
+    ItemSheetDialog dialog(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                           rig.model->cleanup(), rig.model->applications(), rootVolume());
     dialog.show();
     auto& view = *dialog.view();
     view.ask(rig.node("a.bin"));
@@ -208,7 +211,8 @@ TEST(ItemSheetView, EscapeAndReturnWaitWhileTheItemMoves) {
     rig.make({"a.bin"});
     rig.scan();
     rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
-    ItemSheetDialog dialog(*rig.model, rootVolume());
+    ItemSheetDialog dialog(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                           rig.model->cleanup(), rig.model->applications(), rootVolume());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     rig.model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = true; });
@@ -227,7 +231,8 @@ TEST(ItemSheetView, EscapeAndReturnWaitWhileTheItemMoves) {
 
     // Escape closes it too when nothing moves.
     rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
-    ItemSheetDialog again(*rig.model, rootVolume());
+    ItemSheetDialog again(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                          rig.model->cleanup(), rig.model->applications(), rootVolume());
     again.show();
     QTest::keyClick(&again, Qt::Key_Escape);
     EXPECT_FALSE(rig.model->itemSheet().sheet());
@@ -269,7 +274,8 @@ struct BuiltRig {
 TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box"));
-    ItemSheetView view(*rig.model, rootVolume());
+    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                       rig.model->cleanup(), rig.model->applications(), rootVolume());
     view.resize(1040, 760);
     view.show();
     ASSERT_TRUE(view.contents());
@@ -320,12 +326,13 @@ TEST(ItemSheetView, APreviewAskedForInsideTheSheetIsShownByTheSheet) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box"));
     QWidget window;
-    auto* mainHost = new PreviewHost(*rig.model, &window);
+    auto* mainHost = new PreviewHost(rig.model->mapTools(), &window);
     window.resize(400, 300);
     window.show();
     QDialog sheet(&window);
     sheet.setWindowModality(Qt::WindowModal);
-    auto* view = new ItemSheetView(*rig.model, rootVolume(), &sheet);
+    auto* view = new ItemSheetView(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                                   rig.model->cleanup(), rig.model->applications(), rootVolume(), &sheet);
     sheet.show();
     auto* sheetHost = view->findChild<PreviewHost*>();
     ASSERT_NE(sheetHost, nullptr);
@@ -341,7 +348,8 @@ TEST(ItemSheetView, APreviewAskedForInsideTheSheetIsShownByTheSheet) {
 TEST(ItemSheetView, ThePathTableIsOneTabStopWithArrowKeysInside) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box/a.txt"));
-    ItemSheetView view(*rig.model, rootVolume());
+    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                       rig.model->cleanup(), rig.model->applications(), rootVolume());
     view.resize(1040, 760);
     view.show();
     QApplication::setActiveWindow(&view);
@@ -362,7 +370,8 @@ TEST(ItemSheetView, ThePathTableIsOneTabStopWithArrowKeysInside) {
 TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box"));
-    ItemSheetView view(*rig.model, rootVolume());
+    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                       rig.model->cleanup(), rig.model->applications(), rootVolume());
     view.show();
     auto* table = view.contents()->table();
     table->selectRow(0);
@@ -374,7 +383,8 @@ TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {
 TEST(ItemSheetView, TwoThousandRowsAtMostAndAnEmptyFolder) {
     BuiltRig rig(2001);
     rig.model->itemSheet().openItemSheet(rig.at("many"));
-    ItemSheetView view(*rig.model, rootVolume());
+    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                       rig.model->cleanup(), rig.model->applications(), rootVolume());
     view.show();
     ASSERT_TRUE(view.contents());
     EXPECT_EQ(view.contents()->rows()->rowCount(), 2000);
@@ -402,7 +412,8 @@ TEST(ItemSheetView, TwoThousandRowsAtMostAndAnEmptyFolder) {
 TEST(ItemSheetView, RowButtonsAskAndWaitWhileBusy) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box"));
-    ItemSheetView view(*rig.model, rootVolume());
+    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
+                       rig.model->cleanup(), rig.model->applications(), rootVolume());
     view.resize(1040, 760);
     view.show();
     auto* table = view.contents()->table();

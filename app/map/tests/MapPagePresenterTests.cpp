@@ -145,41 +145,42 @@ TEST(MapPane, RootTitlesOfTheStartupDiskTheHomeFolderAndAFolderInIt) {
     for (const auto& c : cases) {
         model->scan().setMeter(c.meter ? std::optional(meterNamed("Main Disk")) : std::nullopt);
         ModelFixture::install(*model, documentAt(c.root, revision++));
-        const auto items = pathItems(*model);
+        const auto items = pathItems(model->scan(), model->mapTools());
         ASSERT_EQ(items.size(), 1u) << c.root;
         EXPECT_EQ(items[0].title, c.segment) << c.root;
-        EXPECT_EQ(rootTitle(*model), c.title) << c.root;
+        EXPECT_EQ(rootTitle(model->scan()), c.title) << c.root;
         // The root cell names the scanned folder itself ("/" stays "/").
-        const auto described = cellDescription(*model, MapHit{NodeID::root, MapCellKind::root, 4'000, 0, 0, 0});
+        const auto described =
+            cellDescription(model->scan(), model->mapTools(), MapHit{NodeID::root, MapCellKind::root, 4'000, 0, 0, 0});
         EXPECT_EQ(described.substr(0, described.find(',')),
                   std::string(c.root) == "/" ? "/" : abbreviatedRoot(*model->scan().document()));
     }
     // While scanning the title is the volume's, and without a document too.
     model->scan().setMeter(meterNamed("Main Disk"));
     model->scan().setActivity(Activity::scanning);
-    EXPECT_EQ(rootTitle(*model), "Main Disk");
+    EXPECT_EQ(rootTitle(model->scan()), "Main Disk");
     model->scan().setActivity(Activity::idle);
     model->scan().setDocument(nullptr);
-    EXPECT_EQ(rootTitle(*model), "Main Disk");
-    EXPECT_TRUE(pathItems(*model).empty());
+    EXPECT_EQ(rootTitle(model->scan()), "Main Disk");
+    EXPECT_TRUE(pathItems(model->scan(), model->mapTools()).empty());
 
     // A deeper focus lists every folder from the root down.
     ModelFixture::install(*model, testing::homeDocument(9));
     model->mapTools().focusFolder(nodeAt(*model, "proj/node_modules"));
     std::vector<std::string> titles;
-    for (const auto& item : pathItems(*model)) titles.push_back(item.title);
+    for (const auto& item : pathItems(model->scan(), model->mapTools())) titles.push_back(item.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"~", "proj", "node_modules"}));
 
     // The live title names the volume for "/".
     LiveScan live;
     live.path = "/";
     model->scan().setLive(live);
-    EXPECT_EQ(liveTitle(*model), "Main Disk");
+    EXPECT_EQ(liveTitle(model->scan()), "Main Disk");
     live.path = "/home/bob";
     model->scan().setLive(live);
-    EXPECT_EQ(liveTitle(*model), "/home/bob");
+    EXPECT_EQ(liveTitle(model->scan()), "/home/bob");
     model->scan().setLive(std::nullopt);
-    EXPECT_EQ(liveTitle(*model), "");
+    EXPECT_EQ(liveTitle(model->scan()), "");
 }
 
 TEST(MapPane, CellDescriptionStepByStep) {
@@ -190,64 +191,70 @@ TEST(MapPane, CellDescriptionStepByStep) {
         return MapHit{node, kind, 12'000, hidden, key, 1};
     };
     // Without a document: the size, or "Smaller items, " and the size.
-    EXPECT_EQ(cellDescription(*model, hit(NodeID{3}, MapCellKind::file)), size);
-    EXPECT_EQ(cellDescription(*model, hit(NodeID{3}, MapCellKind::smallerItems, 4)), "Smaller items, " + size);
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(NodeID{3}, MapCellKind::file)), size);
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(NodeID{3}, MapCellKind::smallerItems, 4)),
+              "Smaller items, " + size);
 
     ModelFixture::install(*model, testing::homeDocument(1));
     const auto documents = nodeAt(*model, "Documents");
     const auto report = nodeAt(*model, "Documents/report.pdf");
     const auto pip = nodeAt(*model, ".cache/pip");
     // A node outside the tree, and any node while scanning: the size alone.
-    EXPECT_EQ(cellDescription(*model, hit(NodeID{100'000}, MapCellKind::file)), size);
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(NodeID{100'000}, MapCellKind::file)), size);
     model->scan().setActivity(Activity::scanning);
-    EXPECT_EQ(cellDescription(*model, hit(report, MapCellKind::file)), size);
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(report, MapCellKind::file)), size);
     model->scan().setActivity(Activity::idle);
 
     // Smaller items agree with their count.
-    EXPECT_EQ(cellDescription(*model, hit(documents, MapCellKind::smallerItems, 12)),
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(documents, MapCellKind::smallerItems, 12)),
               "12 smaller items in Documents, " + size);
-    EXPECT_EQ(cellDescription(*model, hit(documents, MapCellKind::smallerItems, 1)),
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(documents, MapCellKind::smallerItems, 1)),
               "1 smaller item in Documents, " + size);
     // A matched item: its rule and safety, whatever the colour key.
-    const auto pipText = cellDescription(*model, hit(pip, MapCellKind::closedFolder, 0, 3));
+    const auto pipText = cellDescription(model->scan(), model->mapTools(), hit(pip, MapCellKind::closedFolder, 0, 3));
     EXPECT_EQ(pipText.substr(0, pipText.find('\n')), "pip, " + size);
     EXPECT_NE(pipText.find(" \u00B7 "), std::string::npos) << pipText;
     // An unmatched file: the legend title of its key; key 0: the first line alone.
     const auto document = static_cast<std::uint8_t>(FileKind::document);
-    EXPECT_EQ(cellDescription(*model, hit(report, MapCellKind::file, 0, document)),
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(report, MapCellKind::file, 0, document)),
               "report.pdf, " + size + "\n" + std::string(title(FileKind::document)));
-    EXPECT_EQ(cellDescription(*model, hit(report, MapCellKind::file, 0, 0)), "report.pdf, " + size);
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(report, MapCellKind::file, 0, 0)),
+              "report.pdf, " + size);
     // A key that no legend entry has: the first line alone.
-    EXPECT_EQ(cellDescription(*model, hit(report, MapCellKind::file, 0, 200)), "report.pdf, " + size);
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(report, MapCellKind::file, 0, 200)),
+              "report.pdf, " + size);
     // A name that is not UTF-8 is shown repaired.
     const auto cafe = nodeAt(*model, "Documents/caf\xE9.txt");
-    EXPECT_EQ(cellDescription(*model, hit(cafe, MapCellKind::file)), "caf\uFFFD.txt, " + size);
+    EXPECT_EQ(cellDescription(model->scan(), model->mapTools(), hit(cafe, MapCellKind::file)),
+              "caf\uFFFD.txt, " + size);
 }
 
 TEST(MapPane, LegendKeepsThePreviousLayoutsKeysAndGrowthWithoutClassesShowsKinds) {
     ModelFixture fixture;
     auto model = fixture.model();
     const std::set<std::uint8_t> kindKeys{static_cast<std::uint8_t>(FileKind::document), 0};
-    EXPECT_TRUE(mapLegend(*model, MapPaletteStyle::standard, kindKeys).empty());  // no document
+    EXPECT_TRUE(
+        mapLegend(model->scan(), model->mapTools(), MapPaletteStyle::standard, kindKeys).empty());  // no document
     ModelFixture::install(*model, testing::homeDocument(1));
     auto keysOf = [](const std::vector<MapLegendEntry>& entries) {
         std::vector<int> keys;
         for (const auto& entry : entries) keys.push_back(entry.key);
         return keys;
     };
-    EXPECT_EQ(keysOf(mapLegend(*model, MapPaletteStyle::standard, kindKeys)),
+    EXPECT_EQ(keysOf(mapLegend(model->scan(), model->mapTools(), MapPaletteStyle::standard, kindKeys)),
               (std::vector<int>{0, static_cast<int>(FileKind::document)}));
     // A new colouring filters its own entries by the keys the last layout reported.
     model->mapTools().setMapColoring(MapColoring::safety);
-    EXPECT_EQ(keysOf(mapLegend(*model, MapPaletteStyle::standard, kindKeys)), (std::vector<int>{0, 4}));
+    EXPECT_EQ(keysOf(mapLegend(model->scan(), model->mapTools(), MapPaletteStyle::standard, kindKeys)),
+              (std::vector<int>{0, 4}));
     // Growth before its classes exist: the kinds, as the map's input.
     model->mapTools().setMapColoring(MapColoring::growth);
-    EXPECT_EQ(shownColoring(*model), MapColoring::kind);
-    EXPECT_EQ(keysOf(mapLegend(*model, MapPaletteStyle::standard, kindKeys)),
+    EXPECT_EQ(shownColoring(model->scan(), model->mapTools()), MapColoring::kind);
+    EXPECT_EQ(keysOf(mapLegend(model->scan(), model->mapTools(), MapPaletteStyle::standard, kindKeys)),
               (std::vector<int>{0, static_cast<int>(FileKind::document)}));
     // Nothing while scanning.
     model->scan().setActivity(Activity::scanning);
-    EXPECT_TRUE(mapLegend(*model, MapPaletteStyle::standard, kindKeys).empty());
+    EXPECT_TRUE(mapLegend(model->scan(), model->mapTools(), MapPaletteStyle::standard, kindKeys).empty());
 }
 
 TEST(HighlightSection, ThreeWordingsFollowTheSizeMode) {
@@ -275,10 +282,11 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     auto model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
                                             std::nullopt, environment);
     ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));
-    EXPECT_TRUE(highlightRows(*model).empty());  // options not built yet
+    EXPECT_TRUE(
+        highlightRows(model->scan(), model->mapTools(), offeredPages(*model)).empty());  // options not built yet
     fixture.runAll();
     setPageViewLookup([](SidebarItem) { return true; });  // every page offered
-    const auto rows = highlightRows(*model);
+    const auto rows = highlightRows(model->scan(), model->mapTools(), offeredPages(*model));
     // The fixture's sizes: the pip and npm caches 30 and 20 MB, the project's node_modules 50 MB,
     // all safe; the node_modules in OneDrive 10 MB and Ollama's models 40 MB, neither safe. The
     // safe row shows what is safe; the others all they hold, largest group first.
@@ -302,57 +310,58 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     for (const auto& row : rows) EXPECT_EQ(row.page.has_value(), !row.openTitle.empty()) << row.title;
     // Without the pages' views no row leads to a page.
     setPageViewLookup({});
-    for (const auto& row : highlightRows(*model)) EXPECT_FALSE(row.page) << row.title;
+    for (const auto& row : highlightRows(model->scan(), model->mapTools(), offeredPages(*model)))
+        EXPECT_FALSE(row.page) << row.title;
     model->mapTools().toggleHighlight(rows.front().id);
-    EXPECT_TRUE(highlightRows(*model).front().isOn);
+    EXPECT_TRUE(highlightRows(model->scan(), model->mapTools(), offeredPages(*model)).front().isOn);
     model->scan().setActivity(Activity::scanning);
-    EXPECT_TRUE(highlightRows(*model).empty());
+    EXPECT_TRUE(highlightRows(model->scan(), model->mapTools(), offeredPages(*model)).empty());
 }
 
 TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     ModelFixture fixture;
     auto model = fixture.model();
-    EXPECT_EQ(mapPageBars(*model), MapPageBars{});
+    EXPECT_EQ(mapPageBars(model->scan(), model->mapTools()), MapPageBars{});
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
     model->mapTools().highlightSafeToRemove();
     fixture.runAll();
     const auto pip = nodeAt(*model, ".cache/pip");
     model->mapTools().toggleTrayItem(pip);
-    EXPECT_EQ(mapPageBars(*model), (MapPageBars{true, true}));
+    EXPECT_EQ(mapPageBars(model->scan(), model->mapTools()), (MapPageBars{true, true}));
 
-    const auto lit = highlightBar(*model);
+    const auto lit = highlightBar(model->mapTools(), model->cleanup());
     EXPECT_TRUE(lit.reviewEnabled);
     EXPECT_NE(lit.summary.find(" lit up \u00B7 "), std::string::npos);
-    const auto tray = trayBar(*model);
+    const auto tray = trayBar(model->scan(), model->mapTools(), model->cleanup());
     EXPECT_EQ(tray.items.size(), 1u);
     EXPECT_TRUE(tray.reviewEnabled);
 
     // A review open: both review buttons off and their actions do nothing.
     model->cleanup().setReview(CleanupReview{});
-    EXPECT_FALSE(highlightBar(*model).reviewEnabled);
-    EXPECT_FALSE(trayBar(*model).reviewEnabled);
-    reviewHighlightedSafeItems(*model);
-    reviewTray(*model);
+    EXPECT_FALSE(highlightBar(model->mapTools(), model->cleanup()).reviewEnabled);
+    EXPECT_FALSE(trayBar(model->scan(), model->mapTools(), model->cleanup()).reviewEnabled);
+    reviewHighlightedSafeItems(model->mapTools(), model->cleanup());
+    reviewTray(model->scan(), model->mapTools(), model->cleanup());
     fixture.runAll();
     ASSERT_TRUE(model->cleanup().review());
     EXPECT_TRUE(model->cleanup().review()->id.empty());  // still the open one
     EXPECT_TRUE(model->cleanup().review()->plan.steps.empty());
     model->cleanup().setReview(std::nullopt);
-    reviewTray(*model);
+    reviewTray(model->scan(), model->mapTools(), model->cleanup());
     fixture.runAll();
     EXPECT_EQ(testing::reviewedItems(*model), tray.items);
     model->cleanup().setReview(std::nullopt);
 
     // While scanning there are no bars.
     model->scan().setActivity(Activity::scanning);
-    EXPECT_EQ(mapPageBars(*model), MapPageBars{});
+    EXPECT_EQ(mapPageBars(model->scan(), model->mapTools()), MapPageBars{});
     // Without lit items the highlight bar says none is safe and cannot review.
     model->scan().setActivity(Activity::idle);
     model->mapTools().clearHighlights();
     fixture.runAll();
-    EXPECT_EQ(highlightBar(*model).safeLine, "None of it is pre-selected as safe.");
-    EXPECT_FALSE(highlightBar(*model).reviewEnabled);
+    EXPECT_EQ(highlightBar(model->mapTools(), model->cleanup()).safeLine, "None of it is pre-selected as safe.");
+    EXPECT_FALSE(highlightBar(model->mapTools(), model->cleanup()).reviewEnabled);
 }
 
 TEST(MapPageBars, TheTrayTakesOnlyWhatTheRulesRemove) {
@@ -371,20 +380,20 @@ TEST(MapPageBars, TheTrayTakesOnlyWhatTheRulesRemove) {
     // The first two are items of the catalog, held back by their rule and by the place.
     for (const char* path : {".ollama/models", "OneDrive/site/node_modules"})
         EXPECT_FALSE(document.analysis.items()[static_cast<std::size_t>(itemAt(path))].isRemovable) << path;
-    EXPECT_EQ(mapPageBars(*model), MapPageBars{});
+    EXPECT_EQ(mapPageBars(model->scan(), model->mapTools()), MapPageBars{});
 
     model->mapTools().toggleTrayItem(nodeAt(*model, "proj/node_modules"));
     model->mapTools().toggleTrayItem(nodeAt(*model, ".cache/pip"));
     const std::vector<std::int64_t> items = {itemAt("proj/node_modules"), itemAt(".cache/pip")};  // as added
     EXPECT_EQ(model->mapTools().trayItems(), items);
-    const auto tray = trayBar(*model);
+    const auto tray = trayBar(model->scan(), model->mapTools(), model->cleanup());
     const auto& tree = document.scan.tree;
     const auto size = tree.sizes(nodeAt(*model, "proj/node_modules")).allocated +
                       tree.sizes(nodeAt(*model, ".cache/pip")).allocated;  // the two folders as scanned
     EXPECT_GE(size, 80'000'000);
     EXPECT_EQ(tray.size, size);
     EXPECT_EQ(tray.line, "Cleanup tray: 2 items \u00B7 " + formatBytes(size));
-    reviewTray(*model);
+    reviewTray(model->scan(), model->mapTools(), model->cleanup());
     fixture.runAll();
     auto reviewed = testing::reviewedItems(*model);
     std::sort(reviewed.begin(), reviewed.end());
@@ -441,10 +450,10 @@ TEST(SearchResults, MenuAndPrimaryActionByKind) {
               (std::vector<std::string>{"Show in Files", "Preview", "-", "Copy Path"}));
     EXPECT_TRUE(searchResultMenu(*model, NodeID{999'999}).rows.empty());
 
-    openSearchResult(*model, folder);
+    openSearchResult(model->scan(), model->mapTools(), folder);
     EXPECT_EQ(model->mapTools().mapFocus(), folder);
     EXPECT_EQ(model->mapTools().selection(), folder);
-    openSearchResult(*model, file);
+    openSearchResult(model->scan(), model->mapTools(), file);
     ASSERT_TRUE(model->mapTools().quickLookRequest());
 
     // A menu made for a replaced document does nothing.

@@ -76,7 +76,8 @@ QString accessibleName(QObject* object) {
 
 TEST(MapPaneView, PalettesArePushedOnlyWhenColouringStyleOrAppearanceChange) {
     Page page;
-    MapPane pane(*page.model);
+    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->itemSheet(), page.model->settings(),
+                 *page.model);
     EXPECT_EQ(pane.palettePushes(), 1);
     pane.refresh();
     page.model->mapTools().setSelection(home().node("Documents"));
@@ -120,7 +121,8 @@ TEST(MapPaneView, PalettesArePushedOnlyWhenColouringStyleOrAppearanceChange) {
 
 TEST(MapPaneView, AnEqualInputKeyLaysNothingOutAndTheLegendShowsTheLayoutsColours) {
     Page page;
-    MapPane pane(*page.model);
+    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->itemSheet(), page.model->settings(),
+                 *page.model);
     pane.resize(500, 400);
     pane.show();
     ASSERT_TRUE(awaitLayout(*pane.map()));
@@ -147,7 +149,8 @@ TEST(MapPaneView, AnEqualInputKeyLaysNothingOutAndTheLegendShowsTheLayoutsColour
 
 TEST(MapPaneView, AfterADocumentSwapClicksAndMenusDoNothing) {
     Page page;
-    MapPane pane(*page.model);
+    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->itemSheet(), page.model->settings(),
+                 *page.model);
     auto& controller = pane.map()->controller();
     const NodeID report = home().node("Documents/Report.pdf");
     const NodeID documents = home().node("Documents");
@@ -173,7 +176,8 @@ TEST(MapPaneView, AfterADocumentSwapClicksAndMenusDoNothing) {
 
 TEST(MapPaneView, ASingleClickSelectsAndThenOpensTheItemSheet) {
     Page page;
-    MapPane pane(*page.model);
+    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->itemSheet(), page.model->settings(),
+                 *page.model);
     pane.resize(500, 400);
     pane.show();
     ASSERT_TRUE(awaitLayout(*pane.map()));
@@ -396,7 +400,7 @@ TEST(FileOutlineView, CellsExplainUnreadFoldersAndHeaderStateComesBackWhenItFits
 
 TEST(SearchResultsViewTest, OverlayMenuAndPrimaryAction) {
     Page page;
-    SearchResultsView results(*page.model);
+    SearchResultsView results(page.model->scan(), page.model->mapTools(), *page.model);
     results.resize(500, 300);
     results.show();
     page.model->mapTools().setSearchText("nothing-like-this");
@@ -438,7 +442,8 @@ TEST(SearchResultsViewTest, OverlayMenuAndPrimaryAction) {
 
 TEST(OverviewViewTest, MainAreaBannerBarsAndTheSearchField) {
     Page page;
-    OverviewView overview(*page.model);
+    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->cleanup(), page.model->settings(),
+                          page.model->itemSheet(), *page.model);
     overview.resize(800, 600);
     overview.show();
     EXPECT_EQ(overview.shownArea(), MapPageArea::map);
@@ -453,7 +458,7 @@ TEST(OverviewViewTest, MainAreaBannerBarsAndTheSearchField) {
     EXPECT_EQ(overview.shownArea(), MapPageArea::list);
     EXPECT_GT(overview.outline()->outlineModel()->rowCount(), 0);
 
-    SearchField field(*page.model);
+    SearchField field(page.model->mapTools());
     field.setText("pip");
     QTest::keyClick(&field, Qt::Key_Space);
     EXPECT_EQ(page.model->mapTools().searchText(), "pip ");
@@ -478,7 +483,8 @@ TEST(OverviewViewTest, NoDocumentShowsTheEmptyStateWhoseButtonsCallTheModel) {
     testing::application();
     ModelFixture fixture;
     auto model = fixture.model();
-    OverviewView overview(*model);
+    OverviewView overview(model->scan(), model->mapTools(), model->cleanup(), model->settings(), model->itemSheet(),
+                          *model);
     EXPECT_EQ(overview.shownArea(), MapPageArea::empty);
     ASSERT_EQ(overview.emptyState()->buttons().size(), 2u);
     overview.emptyState()->buttons()[1]->click();
@@ -490,11 +496,12 @@ TEST(OverviewViewTest, NoDocumentShowsTheEmptyStateWhoseButtonsCallTheModel) {
 
 TEST(MapPageAccessibility, NamesOfThePagesContainers) {
     Page page;
-    OverviewView overview(*page.model);
+    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->cleanup(), page.model->settings(),
+                          page.model->itemSheet(), *page.model);
     overview.resize(800, 600);
     overview.show();
-    SearchField field(*page.model);
-    HighlightSection section(*page.model);
+    SearchField field(page.model->mapTools());
+    HighlightSection section(page.model->scan(), page.model->mapTools(), *page.model);
     EXPECT_EQ(accessibleName(overview.mapPane()->pathBar()), "Map location");
     EXPECT_EQ(accessibleName(overview.mapPane()->legend()), "Map colors");
     EXPECT_EQ(accessibleName(overview.outline()->view()), "Items on the disk");

@@ -305,7 +305,7 @@ TEST(Onboarding, FinishingThePanelPageTurnsTheAgentOnWhenChosenAndAnAccessPageSt
         auto model = harness.model();
         model->settings().setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
         model->settings().setShowsOnboarding(true);
-        continueMenuBarOnboarding(*model, on);
+        continueMenuBarOnboarding(model->settings(), on);
         harness.scan.pump();  // the login item is asked on the agent's lane
         EXPECT_EQ(model->settings().onboardingPages(), std::vector{OnboardingPage::fullDiskAccess});
         EXPECT_TRUE(model->settings().showsOnboarding());

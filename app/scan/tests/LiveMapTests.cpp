@@ -69,7 +69,7 @@ TEST(LiveMap, FoldersTakeTheirCategoryColoursWhenEverythingInThemIsRead) {
     auto model = harness.model();
     model->mapTools().setMapColoring(MapColoring::category);
     int passes = 0;
-    QObject::connect(model.get(), &AppModel::liveChanged, [&] {
+    QObject::connect(&model->scan(), &ScanFeature::liveChanged, [&] {
         if (model->scan().live() && model->scan().live()->progress) ++passes;
     });
     // Runs progress passes, each after the previous one's sleep; passes 0, 4, 8... bring a map.

@@ -95,7 +95,7 @@ TEST(ScanLocations, OneRefreshForAMountTableChangeAndTheNewestAnswerWins) {
     std::ofstream(harness.mountInfoPath) << mountInfo;
     auto model = harness.model();
     int changes = 0;
-    QObject::connect(model.get(), &AppModel::externalVolumesChanged, [&] { ++changes; });
+    QObject::connect(&model->scan(), &ScanFeature::externalVolumesChanged, [&] { ++changes; });
     model->scan().watchMountedVolumes();
     harness.pump();
     EXPECT_EQ(harness.volumeReads, 1);

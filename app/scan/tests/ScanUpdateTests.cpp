@@ -179,7 +179,7 @@ TEST(ScanUpdate, EditsWaitForTheGateAndApplyInTheOrderTheyCame) {
 
     // The rescan ends with a document of its own; both edits then apply to it, oldest first.
     model.scan().setDocument(sharedDocumentOf(model.scan().document()->scan, model.nextRevision()));
-    QSignalSpy updating(&model, &AppModel::isUpdatingScanChanged);
+    QSignalSpy updating(&model.scan(), &ScanFeature::isUpdatingScanChanged);
     model.scan().setIsUpdatingScan(false);
     loaded.harness.runAll();
     EXPECT_EQ(done, (std::vector<std::string>{"move", "remove"}));

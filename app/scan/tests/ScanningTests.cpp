@@ -30,8 +30,9 @@ TEST(ModelScan, AFolderScanFromStartToSave) {
     auto model = harness.model();
     std::vector<Activity> activities;
     bool savedBeforeInstall = true;
-    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->scan().activity()); });
-    QObject::connect(model.get(), &AppModel::documentChanged,
+    QObject::connect(&model->scan(), &ScanFeature::activityChanged,
+                     [&] { activities.push_back(model->scan().activity()); });
+    QObject::connect(&model->scan(), &ScanFeature::documentChanged,
                      [&] { savedBeforeInstall = std::filesystem::exists(harness.store().fileURL()); });
     model->scan().setChanges(Changes::unknown());
     model->scan().scan(tree);
@@ -89,7 +90,7 @@ TEST(ModelScan, LiveTreesOnPassesZeroFourAndEight) {
     std::vector<std::int64_t> treeRevisions;
     std::shared_ptr<const node_model::NodeTable> lastTree;
     int passes = 0;  // each pass changes the live scan once
-    QObject::connect(model.get(), &AppModel::liveChanged, [&] {
+    QObject::connect(&model->scan(), &ScanFeature::liveChanged, [&] {
         if (!model->scan().live() || !model->scan().live()->progress) return;
         ++passes;
         if (model->scan().live()->tree != lastTree) {

@@ -82,11 +82,11 @@ TEST(FullDiskAccessPageTest, ActionsEndThePageOrOpenTheSettings) {
     model->scan().setDocument(WindowModelHarness::document());
 
     // Without an opener the model has nothing to open, and the page says so by leaving the button out.
-    EXPECT_FALSE(FullDiskAccessPage::of(*model).defaultButton);
-    FullDiskAccessPage::perform(*model, Action::openSettings);
+    EXPECT_FALSE(FullDiskAccessPage::of(model->settings(), model->scan()).defaultButton);
+    FullDiskAccessPage::perform(model->settings(), Action::openSettings);
     EXPECT_EQ(model->settings().onboardingPages().size(), 2u);
 
-    FullDiskAccessPage::perform(*model, Action::finishWithoutScan);
+    FullDiskAccessPage::perform(model->settings(), Action::finishWithoutScan);
     EXPECT_EQ(model->settings().onboardingPages(), std::vector<OnboardingPage>{OnboardingPage::menuBar});
     EXPECT_TRUE(model->settings().showsOnboarding());
     EXPECT_EQ(harness.defaults().boolValue("onboardingSeen"), true);
@@ -119,7 +119,7 @@ TEST(OnboardingTest, ContinueMarksThePanelPageSeenAndTurnsTheAgentOnOnlyWhenAske
         });
         model->settings().setOnboardingPages({OnboardingPage::menuBar});
         model->settings().setShowsOnboarding(true);
-        continueMenuBarOnboarding(*model, on);
+        continueMenuBarOnboarding(model->settings(), on);
         EXPECT_TRUE(model->settings().onboardingPages().empty());
         EXPECT_FALSE(model->settings().showsOnboarding());
         EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), true);
@@ -192,7 +192,7 @@ TEST(AccessIssuesRowsTest, WithoutAScanBothListsAreEmpty) {
     WindowModelHarness harness;
     auto model = harness.model();
     for (const IssueKind kind : {IssueKind::unreadable, IssueKind::skipped})
-        EXPECT_TRUE(AccessIssuesView::rows(*model, kind).empty());
+        EXPECT_TRUE(AccessIssuesView::rows(model->scan(), model->settings(), kind).empty());
     EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::unreadable, 0), "Couldn't Read (0)");
     EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::skipped, 12), "Skipped on Purpose (12)");
     // Counts in the user's locale.
@@ -521,15 +521,15 @@ TEST(HelperSettingsPaneTest, EachStatusHasItsRowsAndUnavailableNamesTheRealCause
 TEST(HelperSettingsPaneTest, WorkIsReadFromTheModel) {
     WindowModelHarness harness;
     auto model = harness.model();
-    EXPECT_FALSE(HelperWork::of(*model).isMovingItems || HelperWork::of(*model).hasPendingReview ||
-                 HelperWork::of(*model).snapshotActivity);
+    const auto work = [&] { return HelperWork::of(model->cleanup(), model->applications(), model->snapshots()); };
+    EXPECT_FALSE(work().isMovingItems || work().hasPendingReview || work().snapshotActivity);
     model->applications().setUninstallReview(UninstallReview::of("org.example.App"));
-    EXPECT_TRUE(HelperWork::of(*model).hasPendingReview);
+    EXPECT_TRUE(work().hasPendingReview);
     model->applications().setUninstallReview(UninstallReview::of("org.example.App", UninstallReview::Phase::running()));
-    EXPECT_TRUE(HelperWork::of(*model).isMovingItems);
+    EXPECT_TRUE(work().isMovingItems);
     model->applications().setUninstallReview(std::nullopt);
     model->snapshots().mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
-    EXPECT_TRUE(HelperWork::of(*model).snapshotActivity);
+    EXPECT_TRUE(work().snapshotActivity);
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ namespace fs = std::filesystem;
 using testing::application;
 using testing::processEvents;
 
+/// The settings window over the model's own features.
+SettingsWindow settingsWindowOf(AppModel& model) {
+    return SettingsWindow(model, model.settings(), model.panelAgent(), model.helper(), model.cleanup(),
+                          model.applications(), model.snapshots(), model.itemSheet());
+}
+
 /// A model whose environment the test fills.
 struct Harness : testing::ModelHarness {
     /// A build with the panel agent, so Settings has its Panel tab.
@@ -112,7 +118,7 @@ TEST(PreviewPanelView, RequestsOpenSwitchAndClose) {
     const std::string text = harness.file("notes.txt", "first line\nsecond line\n");
     const std::string other = harness.file("other.txt", "other\n");
     QWidget window;
-    auto* host = new PreviewHost(*harness.model, &window);
+    auto* host = new PreviewHost(harness.model->mapTools(), &window);
     window.resize(400, 300);
     window.show();
     auto& panel = PreviewPanel::shared();
@@ -137,7 +143,7 @@ TEST(PreviewPanelView, RequestsOpenSwitchAndClose) {
     sheet.show();
     harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(text), "4"});
     EXPECT_FALSE(panel.isVisible());
-    auto* sheetHost = new PreviewHost(*harness.model, &sheet);
+    auto* sheetHost = new PreviewHost(harness.model->mapTools(), &sheet);
     harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(text), "5"});
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.controller(), sheetHost);
@@ -209,7 +215,7 @@ TEST(OnboardingDialogView, ThePanelPageEndsOnlyWithContinue) {
     model.settings().setShowsOnboarding(true);
     QWidget window;
     window.show();
-    OnboardingDialog dialog(model, &window);
+    OnboardingDialog dialog(model.settings(), model.scan(), &window);
     dialog.open();
     ASSERT_EQ(dialog.page(), OnboardingPage::menuBar);
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -247,7 +253,7 @@ TEST(OnboardingDialogView, TheAccessPageFollowsAccessAndItsKeys) {
     model.settings().setShowsOnboarding(true);
     QWidget window;
     window.show();
-    OnboardingDialog dialog(model, &window);
+    OnboardingDialog dialog(model.settings(), model.scan(), &window);
     dialog.open();
     auto* page = dialog.findChild<FullDiskAccessView*>();
     ASSERT_TRUE(page);
@@ -297,7 +303,7 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
     QWidget window;
     window.show();
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        AccessIssuesDialog dialog(model, &window);
+        AccessIssuesDialog dialog(model, model.settings(), model.scan(), &window);
         dialog.open();
         EXPECT_EQ(dialog.size(), QSize(680, 480));
         EXPECT_EQ(dialog.tabs()->tabText(0), QStringLiteral("Couldn't Read (1)"));
@@ -337,7 +343,7 @@ TEST(SettingsWindowView, ThePanelTabOnlyWithThePanelAgent) {
     for (const bool agent : {false, true}) {
         testing::ModelHarness harness(
             [agent](AppModelEnvironment& environment) { environment.settings.offersMenuBarPage = agent; });
-        SettingsWindow window(*harness.model);
+        auto window = settingsWindowOf(*harness.model);
         QStringList titles;
         for (int i = 0; i < window.tabs()->count(); ++i) titles << window.tabs()->tabText(i);
         EXPECT_EQ(titles, agent ? QStringList({"General", "Panel", "Helper"}) : QStringList({"General", "Helper"}));
@@ -371,7 +377,7 @@ TEST(SettingsWindowView, TheUpdatesSectionSaysWhereUpdatesComeFromOrDrivesTheUpd
     {
         // This system's build names no feed: the package manager updates it, and nothing is offered.
         auto previous = replaceAppUpdater(nullptr);
-        SettingsWindow window(model);
+        auto window = settingsWindowOf(model);
         auto* text = window.findChild<QLabel*>(QStringLiteral("updatesText"));
         ASSERT_TRUE(text);
         EXPECT_TRUE(
@@ -390,7 +396,7 @@ TEST(SettingsWindowView, TheUpdatesSectionSaysWhereUpdatesComeFromOrDrivesTheUpd
     AppUpdater* live = updater.get();
     auto previous = replaceAppUpdater(std::move(updater));
     {
-        SettingsWindow window(model);
+        auto window = settingsWindowOf(model);
         window.show();
         processEvents();
         EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("updatesText")));
@@ -425,7 +431,7 @@ TEST(SettingsWindowView, TheUpdatesSectionSaysWhereUpdatesComeFromOrDrivesTheUpd
 TEST(SettingsWindowView, TheHeightFollowsTheShownTab) {
     Harness harness;
     auto& model = *harness.model;
-    SettingsWindow window(model);
+    auto window = settingsWindowOf(model);
     window.show();
     processEvents();
     std::vector<int> heights;
@@ -489,7 +495,7 @@ TEST(SettingsWindowView, EveryTabShowsItsLastLineForEachHelperStatus) {
                           {"unavailable", Status::unavailable, false}};
     Harness harness;
     auto& model = *harness.model;
-    SettingsWindow window(model);
+    auto window = settingsWindowOf(model);
     window.show();
     processEvents();
     for (const auto& c : cases) {
@@ -514,7 +520,7 @@ TEST(SettingsWindowView, EveryTabShowsItsLastLineForEachHelperStatus) {
 TEST(SettingsWindowView, PanelControlsFollowTheAgentAndHelperTextNamesTheCause) {
     Harness harness;
     auto& model = *harness.model;
-    SettingsWindow window(model);
+    auto window = settingsWindowOf(model);
     auto* panel = window.findChild<MenuBarSettingsView*>();
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->historyToggle()->isChecked());

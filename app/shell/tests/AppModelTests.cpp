@@ -12,12 +12,14 @@
 #include "app/helper/HelperFeature.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
+#include "app/inspector/InspectorFeature.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
+#include "app/snapshots/SnapshotsFeature.h"
 #include "app/testing/TestEnvironment.h"
 #include "platform/services/IdentityManifest.h"
 #include "rules/tests/TestSupport.h"
@@ -174,7 +176,7 @@ TEST(AppModel, SettingsReadTable) {
 TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     Harness harness;
     auto model = harness.model();
-    QSignalSpy access(model.get(), &AppModel::accessChanged);
+    QSignalSpy access(&model->settings(), &SettingsFeature::accessChanged);
     QSignalSpy will(model.get(), &AppModel::willChange);
     QSignalSpy did(model.get(), &AppModel::didChange);
     model->settings().setAccess(FullDiskAccessStatus::unknown);
@@ -183,10 +185,10 @@ TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     model->settings().setAccess(FullDiskAccessStatus::granted);
     EXPECT_EQ(access.count(), 1);
     ASSERT_EQ(will.count(), 1);
-    EXPECT_EQ(will.at(0).at(0).toInt(), static_cast<int>(AppModel::Property::access));
+    EXPECT_EQ(will.at(0).at(0).toInt(), SettingsFeature::propertyID(SettingsFeature::Property::access));
     EXPECT_EQ(did.count(), 1);
 
-    QSignalSpy changes(model.get(), &AppModel::changesChanged);
+    QSignalSpy changes(&model->scan(), &ScanFeature::changesChanged);
     model->scan().setChanges(Changes::changed(3));
     model->scan().setChanges(Changes::changed(3));
     model->scan().setChanges(Changes::changed(4));
@@ -203,27 +205,57 @@ TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     model->hubs().setHubSelection({{SidebarItem::caches, {"a"}}});
     model->hubs().setHubSelection({{SidebarItem::caches, {"a"}}});
     EXPECT_EQ(hub.count(), 1);
-    EXPECT_EQ(propertyName(AppModel::Property::hubSelection), "hubSelection");
+    EXPECT_EQ(AppModel::propertyName(will.at(0).at(0).toInt()), "access");
+}
+
+// Each model numbers its properties from its own first number: no two properties of the model and
+// its features share a number, and every number names its property.
+TEST(AppModel, EveryObservedPropertyHasANumberOfItsOwn) {
+    std::map<int, std::string> seen;
+    const auto add = [&seen]<class Model>(const Model*) {
+        for (int place = 0; place < Model::propertyCount; ++place) {
+            const int id = Model::firstPropertyID + place;
+            const auto name = std::string(Model::propertyNames[static_cast<std::size_t>(place)]);
+            EXPECT_TRUE(seen.emplace(id, name).second) << name << " and " << seen[id] << " share " << id;
+            EXPECT_EQ(AppModel::propertyName(id), name);
+        }
+    };
+    add(static_cast<const AppCore*>(nullptr));
+    add(static_cast<const ScanFeature*>(nullptr));
+    add(static_cast<const MapToolsFeature*>(nullptr));
+    add(static_cast<const CleanupFeature*>(nullptr));
+    add(static_cast<const ItemSheetFeature*>(nullptr));
+    add(static_cast<const SettingsFeature*>(nullptr));
+    add(static_cast<const ApplicationsFeature*>(nullptr));
+    add(static_cast<const HubsFeature*>(nullptr));
+    add(static_cast<const SpaceHistoryFeature*>(nullptr));
+    add(static_cast<const PanelAgentFeature*>(nullptr));
+    add(static_cast<const InspectorFeature*>(nullptr));
+    add(static_cast<const HelperFeature*>(nullptr));
+    add(static_cast<const SnapshotsFeature*>(nullptr));
+    EXPECT_EQ(seen.size(), 55u);
+    EXPECT_EQ(AppModel::propertyName(HubsFeature::propertyID(HubsFeature::Property::hubSelection)), "hubSelection");
+    EXPECT_EQ(AppModel::propertyName(-1), "");
 }
 
 TEST(AppModel, PropertiesWithoutEqualityAndChangesInPlaceAlwaysNotify) {
     Harness harness;
     auto model = harness.model();
-    QSignalSpy document(model.get(), &AppModel::documentChanged);
+    QSignalSpy document(&model->scan(), &ScanFeature::documentChanged);
     model->scan().setDocument(nullptr);
     model->scan().setDocument(nullptr);
     EXPECT_EQ(document.count(), 2);
 
-    QSignalSpy review(model.get(), &AppModel::reviewChanged);
+    QSignalSpy review(&model->cleanup(), &CleanupFeature::reviewChanged);
     model->cleanup().setReview(CleanupReview{});
     model->cleanup().mutateReview([](std::optional<CleanupReview>& r) { r->revision = r->revision; });
     EXPECT_EQ(review.count(), 2);
 
-    QSignalSpy sheet(model.get(), &AppModel::itemSheetChanged);
+    QSignalSpy sheet(&model->itemSheet(), &ItemSheetFeature::sheetChanged);
     model->itemSheet().mutateSheet([](std::optional<ItemSheet>&) {});
     EXPECT_EQ(sheet.count(), 1);
 
-    QSignalSpy live(model.get(), &AppModel::liveChanged);
+    QSignalSpy live(&model->scan(), &ScanFeature::liveChanged);
     model->scan().setLive(std::nullopt);
     EXPECT_EQ(live.count(), 1);
 }
@@ -231,7 +263,7 @@ TEST(AppModel, PropertiesWithoutEqualityAndChangesInPlaceAlwaysNotify) {
 TEST(AppModel, PersistedSettingsAreWrittenAfterEveryAssignment) {
     Harness harness;
     auto model = harness.model();
-    QSignalSpy inspector(model.get(), &AppModel::showsInspectorChanged);
+    QSignalSpy inspector(&model->mapTools(), &MapToolsFeature::showsInspectorChanged);
     model->mapTools().setShowsInspector(false);  // unchanged: written, nobody notified
     EXPECT_EQ(inspector.count(), 0);
     EXPECT_EQ(harness.defaults().boolValue("showsInspector"), false);
@@ -287,8 +319,8 @@ TEST(AppModel, SizeModeStepRebuildsTablesAndSearchesEvenWhenUnchanged) {
     model->mapTools().setSearchText("report");
     harness.runAll();
     const int searchesBefore = harness.searches;
-    QSignalSpy mode(model.get(), &AppModel::sizeModeChanged);
-    QSignalSpy tables(model.get(), &AppModel::tablesChanged);
+    QSignalSpy mode(&model->mapTools(), &MapToolsFeature::sizeModeChanged);
+    QSignalSpy tables(&model->scan(), &ScanFeature::tablesChanged);
     model->mapTools().setSizeMode(SizeMode::allocated);
     harness.runAll();
     EXPECT_EQ(mode.count(), 0);

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
@@ -81,7 +82,8 @@ TEST(ModelLaunch, AScanStartedWhileSettlingKeepsItsState) {
     storeLastScan(harness, false);
     auto model = harness.model();
     std::vector<Activity> activities;
-    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->scan().activity()); });
+    QObject::connect(&model->scan(), &ScanFeature::activityChanged,
+                     [&] { activities.push_back(model->scan().activity()); });
     model->start();
     model->scan().scan(tree);  // while the settling waits in the background
     EXPECT_EQ(model->scan().activity(), Activity::scanning);
@@ -135,7 +137,8 @@ TEST(ModelLaunch, ACorruptSnapshotIsKeptAsideAndTheRootIsScanned) {
     platform::ScopedLogSink sink(capture);
     auto model = harness.model();
     std::vector<Activity> activities;
-    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->scan().activity()); });
+    QObject::connect(&model->scan(), &ScanFeature::activityChanged,
+                     [&] { activities.push_back(model->scan().activity()); });
     std::optional<std::string> alertBeforeScan;
     model->start();
     harness.pump();
@@ -378,7 +381,7 @@ TEST(ModelLaunch, AccessFollowsActivationsAndTheSettingsLinkFallsBack) {
     harness.pump();
     EXPECT_EQ(model->settings().access(), FullDiskAccessStatus::denied);
     int accessChanges = 0;
-    QObject::connect(model.get(), &AppModel::accessChanged, [&] { ++accessChanges; });
+    QObject::connect(&model->settings(), &SettingsFeature::accessChanged, [&] { ++accessChanges; });
     ASSERT_TRUE(harness.activated);
     harness.activated();
     EXPECT_EQ(accessChanges, 0);  // unchanged: nobody is told

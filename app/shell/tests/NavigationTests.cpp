@@ -89,7 +89,7 @@ TEST(Navigation, SelectAndFocus) {
     EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
     model->mapTools().focusFolder(NodeID(count + 5));
     EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
-    QSignalSpy focusChanges(model.get(), &AppModel::mapFocusChanged);
+    QSignalSpy focusChanges(&model->mapTools(), &MapToolsFeature::mapFocusChanged);
     model->mapTools().select(std::nullopt);
     EXPECT_FALSE(model->mapTools().selection().has_value());
     EXPECT_EQ(focusChanges.count(), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/applications/ApplicationsFeature.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/shell/UrlRoutes.h"
 #include "app/testing/ScanTestHarness.h"

@@ -551,7 +551,7 @@ struct SnapshotRun {
                                   .text;
             if (barTexts.empty() || barTexts.back() != text) barTexts.push_back(text);
         };
-        QObject::connect(model.get(), &AppModel::snapshotPageChanged, record);
+        QObject::connect(&model->snapshots(), &SnapshotsFeature::snapshotPageChanged, record);
         QObject::connect(&model->helper(), &HelperFeature::helperStateChanged, record);
     }
 

@@ -97,7 +97,7 @@ struct Page {
         model = harness.model(rig.privilegedHelper(), std::move(environment));
         model->helper().refreshHelperStatus();
         harness.runUntil([&] { return model->helper().helperState().status != Status::unavailable; });
-        view = std::make_unique<SnapshotsView>(*model);
+        view = std::make_unique<SnapshotsView>(model->snapshots(), model->scan(), model->helper(), *model);
         view->resize(900, 560);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
