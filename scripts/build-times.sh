@@ -8,11 +8,11 @@
 #   scripts/build-times.sh                       every row
 #   scripts/build-times.sh --jobs "2" --cache "off"
 #                                                only some job counts and cache settings
-#   scripts/build-times.sh --app [--jobs "2"]    only the application's model and views: everything
-#                                                below them built with the cache on, then the objects
-#                                                of `app-model` and `app-views` compiled again with
-#                                                the cache off; prints each target's wall time and
-#                                                the sum of its translation units' times
+#   scripts/build-times.sh --app [--jobs "2"]    only the application's folders: everything below
+#                                                them built with the cache on, then the objects of
+#                                                each `app-<folder>` target compiled again with the
+#                                                cache off; prints each target's wall time and the
+#                                                sum of its translation units' times
 # "off" builds with CCACHE_DISABLE=1. "on" first builds once with the cache on (the "first" row:
 # as warm as the cache already was), then measures again with the cache surely warm.
 set -euo pipefail
@@ -81,22 +81,23 @@ record_slowest() {
     "$plain/.ninja_log" | sort -rn | head -n 10)
 }
 
-# app_pass <jobs>: the objects of app-model, then of app-views, compiled again with the cache off.
+# app_pass <jobs>: the objects of each application folder's target, compiled again with the cache off.
 app_pass() {
   local jobs=$1 folder=build-times-app target objects start end before
   rm -rf "$folder"
   cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON \
     -DPARDLE_UNITY_BUILD=ON >"$folder.log" 2>&1
-  env -u CCACHE_DISABLE cmake --build "$folder" -j "$jobs" --target app-views >>"$folder.log" 2>&1 || {
+  env -u CCACHE_DISABLE cmake --build "$folder" -j "$jobs" --target app-shell >>"$folder.log" 2>&1 || {
     echo "build-times: the build in $folder failed; see $folder.log" >&2
     exit 1
   }
   echo
-  echo "The application's model and views compiled with the cache off, -j$jobs, $(nproc) cores, $(date -u +'%Y-%m-%d %H:%M UTC'), at $(git rev-parse --short HEAD 2>/dev/null || echo "an exported tree")"
+  echo "The application's folders compiled with the cache off, -j$jobs, $(nproc) cores, $(date -u +'%Y-%m-%d %H:%M UTC'), at $(git rev-parse --short HEAD 2>/dev/null || echo "an exported tree")"
   echo
-  echo "| target    | wall      | sum of units | units | load before      | load after       |"
-  echo "|-----------|-----------|--------------|-------|------------------|------------------|"
-  for target in app-model app-views; do
+  echo "| target           | wall      | sum of units | units | load before      | load after       |"
+  echo "|------------------|-----------|--------------|-------|------------------|------------------|"
+  for target in app-core app-scan app-map app-inspector app-item-sheet app-cleanup app-snapshots app-applications \
+    app-hubs app-history app-monitor app-settings app-panel-agent app-helper app-shell; do
     objects="$folder/app/${target#app-}/CMakeFiles/$target.dir"
     find "$objects" -name '*.o' -delete
     before=$(load)
@@ -108,7 +109,7 @@ app_pass() {
       -v target="$target" -v before="$before" -v after="$(load)" '
       !/^#/ && index($4, dir) == 1 && $4 ~ /\.o$/ { t[$4] = ($2 - $1) / 1000 }
       END { for (o in t) { sum += t[o]; n++ }
-            printf "| %-9s | %9s | %12.0f | %5d | %-16s | %-16s |\n", target, wall, sum, n, before, after }' \
+            printf "| %-16s | %9s | %12.0f | %5d | %-16s | %-16s |\n", target, wall, sum, n, before, after }' \
       "$folder/.ninja_log"
   done
 }
