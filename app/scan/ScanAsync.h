@@ -8,7 +8,6 @@
 
 #include "app/core/ModelAsync.h"
 #include "app/scan/ScanFeature.h"
-#include "app/snapshots/SnapshotsFeature.h"
 #include "platform/ProcessResources.h"
 #include "space-accounting/SpaceReport.h"
 
@@ -40,7 +39,7 @@ void buildDocument(AppCore* model, node_model::DiskScan scan, Then&& then) {
 /// report never replaces a newer one.
 template <class Then>
 void readSpaceReport(AppCore* model, Then&& then) {
-    const std::uint64_t read = model->snapshots().beginSpaceReportRead();
+    const std::uint64_t read = model->scan().beginSpaceReportRead();
     inBackground(
         model,
         [load = model->environment().loadSpaceReport]() -> std::optional<space_accounting::SpaceReport> {
@@ -50,7 +49,7 @@ void readSpaceReport(AppCore* model, Then&& then) {
             return std::move(report).value();
         },
         [model, read, then = std::forward<Then>(then)](std::optional<space_accounting::SpaceReport> report) mutable {
-            if (!model->snapshots().isNewestSpaceReportRead(read)) report = model->scan().spaceReport();
+            if (!model->scan().isNewestSpaceReportRead(read)) report = model->scan().spaceReport();
             then(std::move(report));
         });
 }

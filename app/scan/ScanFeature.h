@@ -99,6 +99,11 @@ public:
     void mutateSpaceReport(F&& change) {
         mutate(Property::spaceReport, spaceReport_, std::forward<F>(change), &ScanFeature::spaceReportChanged);
     }
+    /// Numbers a new read of the space report; it is the newest until the next one starts.
+    std::uint64_t beginSpaceReportRead() { return ++spaceReportReads_; }
+    /// Whether no read started after this one.
+    bool isNewestSpaceReportRead(std::uint64_t read) const { return read == spaceReportReads_; }
+
     const Changes& changes() const { return changes_; }
     void setChanges(Changes value) {
         assign<true>(Property::changes, changes_, std::move(value), &ScanFeature::changesChanged);
@@ -210,6 +215,7 @@ Q_SIGNALS:
     void tablesChanged();
 
 private:
+    std::uint64_t spaceReportReads_ = 0;
     AppCore& model_;
     const ScanEnvironment& environment_;
 

@@ -40,11 +40,6 @@ public:
         mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &SnapshotsFeature::snapshotPageChanged);
     }
 
-    /// Numbers a new read of the space report; it is the newest until the next one starts.
-    std::uint64_t beginSpaceReportRead() { return ++spaceReportReads_; }
-    /// Whether no read started after this one.
-    bool isNewestSpaceReportRead(std::uint64_t read) const { return read == spaceReportReads_; }
-
     /// The chosen Time Machine snapshots that may be deleted, in the page's order.
     std::vector<SnapshotRow> snapshotsToDelete() const;
     bool canDeleteSnapshots() const;
@@ -65,7 +60,6 @@ Q_SIGNALS:
 
 private:
     AppCore& model_;
-    std::uint64_t spaceReportReads_ = 0;
     SnapshotPage snapshotPage_;
 };
 
