@@ -8,21 +8,36 @@
 # meant to test fails, instead of reporting "no crash" for inputs that were turned away at the door.
 # Each program's figure is printed with its floor.
 #   scripts/fuzz.sh [SECONDS]
+#   scripts/fuzz.sh --build DIR [SECONDS]   runs the fuzz programs of a build folder configured with
+#                                           -DPARDLE_FUZZ=ON beside -DPARDLE_SANITIZE=ON (as the test
+#                                           command's sanitizer pass is), building them there first
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+build=
+if [ "${1:-}" = --build ]; then
+  build=${2:?usage: scripts/fuzz.sh --build DIR [SECONDS]}
+  shift 2
+fi
 seconds=${1:-15}
 case "$seconds" in
-  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;;
+  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [--build DIR] [SECONDS]" >&2; exit 2 ;;
 esac
 
 jobs=$(nproc)
-build=build-fuzz
-# Each source compiled alone, with no precompiled header: a source that forgets an include fails
-# here, where the other builds' batches would hide it (about 100 s more on two cores, cold; for all
-# the sources, scripts/check-includes.sh).
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_FUZZ=ON -DPARDLE_WERROR=ON \
-  -DPARDLE_BENCHMARKS=OFF -DPARDLE_PRECOMPILED_HEADERS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=OFF >/dev/null
+if [ -n "$build" ]; then
+  grep -q '^PARDLE_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null || {
+    echo "fuzz: $build is not configured with -DPARDLE_FUZZ=ON" >&2
+    exit 2
+  }
+else
+  build=build-fuzz
+  # Each source compiled alone, with no precompiled header: a source that forgets an include fails
+  # here, where the other builds' batches would hide it (about 100 s more on two cores, cold; for all
+  # the sources, scripts/check-includes.sh).
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_FUZZ=ON -DPARDLE_WERROR=ON \
+    -DPARDLE_BENCHMARKS=OFF -DPARDLE_PRECOMPILED_HEADERS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=OFF >/dev/null
+fi
 cmake --build "$build" -j "$jobs" --target fuzz-targets
 
 work="$build/fuzz"
@@ -32,9 +47,10 @@ ASAN_OPTIONS=detect_leaks=0 "$work/fuzz-seeds" "$work/seeds"
 
 # "<program> <edges>" a line; "#" starts a comment.
 declare -A floors=()
-while read -r target floor _; do
+# The first figure of a program's line is its floor beside the sanitizer pass, the second on its own.
+while read -r target beside own _; do
   case "$target" in '' | '#'*) continue ;; esac
-  floors[$target]=$floor
+  if [ "$build" = build-fuzz ]; then floors[$target]=$own; else floors[$target]=$beside; fi
 done <fuzz/coverage-floors.txt
 
 declare -A max_lens=()

@@ -3,7 +3,7 @@
 # (labelled "unit") in build/, then every test marked for the sanitizer pass (all the others) under
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, then those marked THREADS under
 # ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then each fuzz program for 15 seconds
-# (scripts/fuzz.sh, in build-fuzz/). Each test is compiled and run once, in the pass that suits it;
+# (scripts/fuzz.sh, built beside the sanitizer pass in build-sanitize/). Each test is compiled and run once, in the pass that suits it;
 # a developer's own build (`cmake --build build`, `ctest`) builds and runs the whole suite. Each
 # step's wall time and processor time are printed as it ends ("test.sh: <step> <m:ss> wall, <m:ss>
 # processor"), and all of them at the end.
@@ -99,12 +99,17 @@ step plain-tests plain_tests || status=1
 if [ "$sanitize" = 1 ]; then
   # clang compiles the instrumented code in about half of g++'s time. (A folder an older run
   # configured with g++ is made anew: CMake cannot change a folder's compiler.)
+  fuzz_build=OFF
+  [ "$fuzz" = 0 ] || fuzz_build=ON
   sanitize_build() {
     if [ -f build-sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-sanitize/CMakeCache.txt; then
       rm -rf build-sanitize
     fi
+    # The fuzz programs are configured here too (the fuzz step builds them): the libraries they use
+    # are compiled once for both.
     CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON -DPARDLE_WERROR=ON \
-      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
+      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program \
+      -DPARDLE_FUZZ=$fuzz_build >/dev/null &&
       cmake --build build-sanitize -j "$jobs" --target sanitize-tests
   }
   sanitize_tests() {
@@ -121,9 +126,10 @@ if [ "$tsan" = 1 ]; then
 fi
 
 # The fuzz step: every fuzz program for 15 seconds on the project's own seeds; a crash fails the run.
-# Its build compiles each source alone, so a library source that forgets an include fails it.
+# It runs the programs of the sanitizer pass's folder, where each source of the libraries they use is
+# compiled alone, so a library source that forgets an include fails it.
 if [ "$fuzz" = 1 ]; then
-  step fuzz bash scripts/fuzz.sh 15 || status=1
+  step fuzz bash scripts/fuzz.sh --build build-sanitize 15 || status=1
 fi
 
 echo "test.sh: what each step took ($jobs jobs):" >&2
