@@ -526,3 +526,5 @@ void DiskMapView::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace visualizer
+
+#include "moc_DiskMapView.cpp"

@@ -304,3 +304,5 @@ std::string AgentModel::sinceLabel(const Since& since) {
 }
 
 }  // namespace agent
+
+#include "moc_AgentModel.cpp"

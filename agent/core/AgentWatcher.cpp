@@ -256,3 +256,5 @@ support::Future<bool> AgentWatcher::isBack(const std::string& bundleID) {
 }
 
 }  // namespace agent
+
+#include "moc_AgentWatcher.cpp"

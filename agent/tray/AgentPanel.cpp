@@ -600,3 +600,5 @@ void AgentPanel::popUp(const QRect& itemArea) {
 }
 
 }  // namespace agent
+
+#include "moc_AgentPanel.cpp"

@@ -39,3 +39,5 @@ void SingleInstance::Quit() {
 }
 
 }  // namespace agent
+
+#include "moc_SingleInstance.cpp"

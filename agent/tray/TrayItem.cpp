@@ -94,3 +94,5 @@ void TrayItem::showOwnMenu(QPoint at) {
 }
 
 }  // namespace agent
+
+#include "moc_TrayItem.cpp"

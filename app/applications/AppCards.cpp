@@ -192,3 +192,5 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
 }
 
 }  // namespace app
+
+#include "moc_AppCards.cpp"

@@ -364,3 +364,5 @@ void ApplicationsFeature::setUninstallChoice(const std::vector<std::string>& pat
 }
 
 }  // namespace app
+
+#include "moc_ApplicationsFeature.cpp"

@@ -571,3 +571,5 @@ void registerApplicationsViews() {
 }
 
 }  // namespace app
+
+#include "moc_ApplicationsView.cpp"

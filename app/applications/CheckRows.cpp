@@ -373,3 +373,5 @@ void CheckRowsView::currentChanged(const QModelIndex& current, const QModelIndex
 }
 
 }  // namespace app
+
+#include "moc_CheckRows.cpp"

@@ -579,3 +579,5 @@ void UninstallReviewSheet::closeEvent(QCloseEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_UninstallReviewSheet.cpp"

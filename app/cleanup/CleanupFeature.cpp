@@ -985,3 +985,5 @@ std::string CleanupFeature::ruleTitle(const std::string& ruleID) const {
 }
 
 }  // namespace app
+
+#include "moc_CleanupFeature.cpp"

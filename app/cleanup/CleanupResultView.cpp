@@ -167,3 +167,5 @@ CleanupResultView::CleanupResultView(const CleanupResultPresentation& result, QW
 }
 
 }  // namespace app
+
+#include "moc_CleanupResultView.cpp"

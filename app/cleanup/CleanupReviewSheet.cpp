@@ -334,3 +334,5 @@ void CleanupReviewSheet::closeEvent(QCloseEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_CleanupReviewSheet.cpp"

@@ -73,3 +73,5 @@ void EmptyTrashConfirmation::refresh() {
 }
 
 }  // namespace app
+
+#include "moc_EmptyTrashConfirmation.cpp"

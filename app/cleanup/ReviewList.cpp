@@ -278,3 +278,5 @@ void ReviewList::showAdministrator(const std::optional<AdministratorSectionText>
 }
 
 }  // namespace app
+
+#include "moc_ReviewList.cpp"

@@ -399,3 +399,5 @@ void ReviewRowsView::currentChanged(const QModelIndex& current, const QModelInde
 }
 
 }  // namespace app
+
+#include "moc_ReviewRows.cpp"

@@ -11,3 +11,5 @@ void Announcer::announce(const std::string& text) {
 }
 
 }  // namespace app
+
+#include "moc_Announcer.cpp"

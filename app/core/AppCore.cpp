@@ -61,3 +61,5 @@ void AppCore::setSection(std::optional<SidebarItem> value) {
 }
 
 }  // namespace app
+
+#include "moc_AppCore.cpp"

@@ -44,3 +44,5 @@ AppIcon::AppIcon(const std::optional<std::string>& bundleID, const AppIconSource
 }
 
 }  // namespace app
+
+#include "moc_AppIcon.cpp"

@@ -64,3 +64,5 @@ void EmptyState::setDescription(const QString& description) {
 }
 
 }  // namespace app
+
+#include "moc_EmptyState.cpp"

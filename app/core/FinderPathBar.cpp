@@ -53,3 +53,5 @@ void FinderPathBar::setUrl(const std::string& url) {
 }
 
 }  // namespace app
+
+#include "moc_FinderPathBar.cpp"

@@ -408,3 +408,5 @@ QPushButton* formButton(const QString& title, QWidget* parent) {
 }
 
 }  // namespace app
+
+#include "moc_FormKit.cpp"

@@ -88,3 +88,5 @@ void SafetyLabelWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace app
+
+#include "moc_SafetyLabelView.cpp"

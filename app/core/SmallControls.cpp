@@ -158,3 +158,5 @@ void PopoverButton::sync() {
 }
 
 }  // namespace app
+
+#include "moc_SmallControls.cpp"

@@ -128,3 +128,5 @@ void HelperFeature::authorizeAdministrator(std::optional<std::string> prompt, st
 }
 
 }  // namespace app
+
+#include "moc_HelperFeature.cpp"

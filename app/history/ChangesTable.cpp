@@ -221,3 +221,5 @@ void ChangesTable::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_ChangesTable.cpp"

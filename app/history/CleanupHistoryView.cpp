@@ -578,3 +578,5 @@ void CleanupHistoryView::showSelected() {
 }
 
 }  // namespace app
+
+#include "moc_CleanupHistoryView.cpp"

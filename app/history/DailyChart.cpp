@@ -255,3 +255,5 @@ void DailyChart::changeEvent(QEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_DailyChart.cpp"

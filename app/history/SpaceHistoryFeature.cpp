@@ -180,3 +180,5 @@ void fillSpaceHistoryServices(CoreEnvironment& environment) {
 }
 
 }  // namespace app
+
+#include "moc_SpaceHistoryFeature.cpp"

@@ -315,3 +315,5 @@ void registerWhatChangedPage() {
 }
 
 }  // namespace app
+
+#include "moc_WhatChangedView.cpp"

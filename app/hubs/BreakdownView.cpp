@@ -512,3 +512,5 @@ void registerBreakdownPages() {
 }
 
 }  // namespace app
+
+#include "moc_BreakdownView.cpp"

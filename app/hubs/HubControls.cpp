@@ -285,3 +285,5 @@ QSize HubNameCell::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 }
 
 }  // namespace app
+
+#include "moc_HubControls.cpp"

@@ -518,3 +518,5 @@ void HubSafetyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 }  // namespace app
+
+#include "moc_HubTable.cpp"

@@ -359,3 +359,5 @@ void registerHubPages() {
 }
 
 }  // namespace app
+
+#include "moc_HubView.cpp"

@@ -335,3 +335,5 @@ void HubsFeature::openApplication(const AppCore& model, const std::string& bundl
 }
 
 }  // namespace app
+
+#include "moc_HubsFeature.cpp"

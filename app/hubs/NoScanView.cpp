@@ -55,3 +55,5 @@ void NoScanView::refresh() {
 }
 
 }  // namespace app
+
+#include "moc_NoScanView.cpp"

@@ -164,3 +164,5 @@ void BestGuessSection::refresh() {
 }
 
 }  // namespace app
+
+#include "moc_BestGuessSection.cpp"

@@ -383,3 +383,5 @@ QWidget* renderCard(const CardModel& card, QWidget* parent,
 }
 
 }  // namespace app
+
+#include "moc_InspectorCards.cpp"

@@ -149,3 +149,5 @@ void InspectorFeature::endExplaining() {
 }
 
 }  // namespace app
+
+#include "moc_InspectorFeature.cpp"

@@ -277,3 +277,5 @@ void InspectorView::refresh() {
 }
 
 }  // namespace app
+
+#include "moc_InspectorView.cpp"

@@ -179,3 +179,5 @@ void ItemPathList::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_ItemPathList.cpp"

@@ -275,3 +275,5 @@ void ItemSheetFeature::putBackItemSheetMove() {
 }
 
 }  // namespace app
+
+#include "moc_ItemSheetFeature.cpp"

@@ -536,3 +536,5 @@ void ItemFileFacts::show(const ScanDocument& document, NodeID node) {
 }
 
 }  // namespace app
+
+#include "moc_ItemSheetParts.cpp"

@@ -479,3 +479,5 @@ void registerItemSheet() {
 }
 
 }  // namespace app
+
+#include "moc_ItemSheetView.cpp"

@@ -452,3 +452,5 @@ QMenu* FileOutline::menuAt(const QPoint& viewportPoint) {
 }
 
 }  // namespace app
+
+#include "moc_FileOutline.cpp"

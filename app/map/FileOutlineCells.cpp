@@ -106,3 +106,5 @@ void ShareDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 }
 
 }  // namespace app
+
+#include "moc_FileOutlineCells.cpp"

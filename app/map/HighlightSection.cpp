@@ -126,3 +126,5 @@ void HighlightSection::refresh() {
 }
 
 }  // namespace app
+
+#include "moc_HighlightSection.cpp"

@@ -317,3 +317,5 @@ void MapPane::changeEvent(QEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_MapPane.cpp"

@@ -577,3 +577,5 @@ void MapToolsFeature::search() {
 }
 
 }  // namespace app
+
+#include "moc_MapToolsFeature.cpp"

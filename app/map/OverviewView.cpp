@@ -432,3 +432,5 @@ void registerMapPage() {
 }
 
 }  // namespace app
+
+#include "moc_OverviewView.cpp"

@@ -278,3 +278,5 @@ void PreviewHost::centerPanel() {
 }
 
 }  // namespace app
+
+#include "moc_PreviewPanel.cpp"

@@ -217,3 +217,5 @@ void SearchResultsView::placeOverlay() {
 }
 
 }  // namespace app
+
+#include "moc_SearchResultsView.cpp"

@@ -269,3 +269,5 @@ void MeterCard::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace app
+
+#include "moc_MeterCard.cpp"

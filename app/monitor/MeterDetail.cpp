@@ -539,3 +539,5 @@ void MeterDetailView::changeEvent(QEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_MeterDetail.cpp"

@@ -530,3 +530,5 @@ bool ProcessTable::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_ProcessTable.cpp"

@@ -464,3 +464,5 @@ bool SystemMonitorModel::openProcessMonitor() const {
 }
 
 }  // namespace app
+
+#include "moc_SystemMonitorModel.cpp"

@@ -101,3 +101,5 @@ void registerSystemMonitorPage() {
 }
 
 }  // namespace app
+
+#include "moc_SystemMonitorView.cpp"

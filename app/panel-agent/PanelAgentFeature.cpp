@@ -30,3 +30,5 @@ void SharedHistoryStore::request(AppCore& model, std::function<void(const Opened
 }
 
 }  // namespace app
+
+#include "moc_PanelAgentFeature.cpp"

@@ -732,3 +732,5 @@ void fillScanServices(ScanEnvironment& scan, SettingsEnvironment& settings) {
 }
 
 }  // namespace app
+
+#include "moc_ScanFeature.cpp"

@@ -164,3 +164,5 @@ void AccessIssuesDialog::refreshButtons() {
 }
 
 }  // namespace app
+
+#include "moc_AccessIssuesDialog.cpp"

@@ -92,3 +92,5 @@ std::string AppUpdater::lastCheckText(const std::optional<support::Date>& date) 
 }
 
 }  // namespace app
+
+#include "moc_AppUpdater.cpp"

@@ -336,3 +336,5 @@ void OnboardingDialog::closeEvent(QCloseEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_OnboardingDialog.cpp"

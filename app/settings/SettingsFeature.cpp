@@ -103,3 +103,5 @@ void SettingsFeature::setPaletteStyle(MapPaletteStyle style) {
 }
 
 }  // namespace app
+
+#include "moc_SettingsFeature.cpp"

@@ -438,3 +438,5 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_SettingsWindow.cpp"

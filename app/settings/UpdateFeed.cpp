@@ -193,3 +193,5 @@ AppUpdater& startAppUpdater(platform::UserDefaults defaults, bool runningTests, 
 }
 
 }  // namespace app
+
+#include "moc_UpdateFeed.cpp"

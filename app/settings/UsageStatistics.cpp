@@ -215,3 +215,5 @@ void fillUsageStatistics(CoreEnvironment& environment) {
 }
 
 }  // namespace app
+
+#include "moc_UsageStatistics.cpp"

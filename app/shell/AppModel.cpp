@@ -373,3 +373,5 @@ void AppModel::startScan(const std::string& path) {
 }
 
 }  // namespace app
+
+#include "moc_AppModel.cpp"

@@ -135,3 +135,5 @@ void AppShell::startServices() {
 }
 
 }  // namespace app
+
+#include "moc_AppShell.cpp"

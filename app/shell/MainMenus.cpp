@@ -349,3 +349,5 @@ void installMainMenus(QMainWindow& window, AppModel& model, WindowActions& actio
 }
 
 }  // namespace app
+
+#include "moc_MainMenus.cpp"

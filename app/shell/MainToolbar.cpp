@@ -314,3 +314,5 @@ void MainToolbar::refresh() {
 }
 
 }  // namespace app
+
+#include "moc_MainToolbar.cpp"

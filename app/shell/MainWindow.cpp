@@ -95,3 +95,5 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_MainWindow.cpp"

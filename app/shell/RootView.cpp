@@ -410,3 +410,5 @@ bool RootView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace app
+
+#include "moc_RootView.cpp"

@@ -78,3 +78,5 @@ QSize ShortcutsWindow::minimumSizeHint() const {
 }
 
 }  // namespace app
+
+#include "moc_ShortcutsWindow.cpp"

@@ -334,3 +334,5 @@ void SidebarView::rowClicked(QListWidgetItem* item) {
 }
 
 }  // namespace app
+
+#include "moc_SidebarView.cpp"

@@ -58,3 +58,5 @@ void WindowRegistry::closeAll() {
 }
 
 }  // namespace app
+
+#include "moc_WindowRegistry.cpp"

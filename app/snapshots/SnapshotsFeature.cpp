@@ -198,3 +198,5 @@ std::int64_t SnapshotsFeature::settledAvailableSpace(std::int64_t start, const s
 }
 
 }  // namespace app
+
+#include "moc_SnapshotsFeature.cpp"

@@ -575,3 +575,5 @@ void registerSnapshotsPage() {
 }
 
 }  // namespace app
+
+#include "moc_SnapshotsView.cpp"

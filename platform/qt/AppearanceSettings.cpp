@@ -119,3 +119,5 @@ void AppearanceSettings::setReduceMotion(bool on) {
 }
 
 }  // namespace platform
+
+#include "moc_AppearanceSettings.cpp"

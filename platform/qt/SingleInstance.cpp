@@ -214,3 +214,5 @@ SingleInstance::~SingleInstance() {
 }
 
 }  // namespace platform
+
+#include "moc_SingleInstance.cpp"

@@ -563,3 +563,5 @@ void StatusNotifierItem::setMenu(const QList<TrayMenuEntry>& entries) {
 }
 
 }  // namespace platform
+
+#include "moc_StatusNotifierItem.cpp"
