@@ -83,9 +83,11 @@ if [ "$sanitize" = 0 ]; then
 fi
 # Warnings are errors in every pass: the plain pass compiles the product with g++, the sanitizer
 # pass the product and every test with clang.
+# The build type Check (-Og, CMakeLists.txt): configure build/ again with RelWithDebInfo, as the
+# README does, before measuring a benchmark there.
 plain_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON \
-    -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Check \
+    -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
     cmake --build build -j "$jobs" --target "$plain_target"
 }
 plain_tests() {
