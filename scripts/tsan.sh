@@ -14,8 +14,8 @@ build=build-tsan
 # Each program runs whole, as one test, unless ctest is given arguments (tests picked by name).
 by_program=ON
 [ $# -eq 0 ] || by_program=OFF
-# clang, at -O1 (PARDLE_TSAN's own level): it compiles the instrumented code in about half of g++'s
-# time at -O2, and ThreadSanitizer sees every access at either. (A folder an older run configured
+# clang, unoptimised: it compiles the instrumented code in well under half of g++'s time at -O2,
+# and ThreadSanitizer sees every access at any level. (A folder an older run configured
 # with g++ is made anew: CMake cannot change a folder's compiler.)
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$build/CMakeCache.txt"; then
   rm -rf "$build"
