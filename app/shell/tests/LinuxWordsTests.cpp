@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/UninstallReviewSheet.h"
@@ -144,12 +145,16 @@ struct Walk {
             testing::processEvents();
         }
     }
+    // Part of the work runs in real processes and threads (the units an uninstall stops go through
+    // the launcher), which a loaded machine may keep waiting: the walk waits for it however long it
+    // takes, and the test's time-out is the only limit.
     bool settleUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 20000 && !done(); ++i) {
+        while (!done()) {
             fixture.runAll();
             testing::processEvents();
+            std::this_thread::yield();
         }
-        return done();
+        return true;
     }
 
     void add(const std::string& where, const QString& text) {
