@@ -209,12 +209,14 @@ function(pardle_subdirectories)
   endforeach()
 endfunction()
 
-# pardle_tests(<name> SOURCES ... DEPS ... [SANITIZE] [THREADS] [TIMEOUT <seconds>])
+# pardle_tests(<name> SOURCES ... DEPS ... [SANITIZE] [THREADS] [ALONE] [TIMEOUT <seconds>])
 #   A GoogleTest program; SANITIZE also runs it in the sanitizer pass of the test command, THREADS
 #   in its ThreadSanitizer pass (scripts/tsan.sh; in that build its tests are labelled "tsan").
 #   TIMEOUT: the time-out of each of its tests, where the test command's is too short for them.
+#   ALONE: CTest runs its tests with no other test beside them (for tests that measure how long the
+#   main thread waits, which fifteen sanitized programs starting beside them stretch).
 function(pardle_tests name)
-  cmake_parse_arguments(ARG "SANITIZE;THREADS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE;THREADS;ALONE" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   pardle_test_kits(${name})
@@ -234,6 +236,10 @@ function(pardle_tests name)
       set(labels tsan)
     endif()
   endif()
+  set(alone)
+  if(ARG_ALONE)
+    set(alone RUN_SERIAL TRUE)
+  endif()
   set(timeout)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})
@@ -247,12 +253,12 @@ function(pardle_tests name)
     endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}"
-                         TIMEOUT ${program_timeout})
+                         TIMEOUT ${program_timeout} ${alone})
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}" ${timeout})
+      PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}" ${timeout} ${alone})
   endif()
 endfunction()
 
