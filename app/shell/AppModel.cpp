@@ -184,21 +184,12 @@ AppModelEnvironment AppModelEnvironment::standard() {
 
 std::string_view AppModel::propertyName(int propertyID) {
     // Each model's properties are numbered from its own first number.
-    const auto in = [propertyID]<class Model>(const Model*) -> std::string_view {
+    std::string_view name;
+    forEachObservedModel([&]<class Model>(const Model*) {
         const int place = propertyID - Model::firstPropertyID;
-        return place >= 0 && place < Model::propertyCount ? Model::propertyNames[static_cast<std::size_t>(place)]
-                                                          : std::string_view();
-    };
-    for (const auto& name :
-         {in(static_cast<const AppCore*>(nullptr)), in(static_cast<const ScanFeature*>(nullptr)),
-          in(static_cast<const MapToolsFeature*>(nullptr)), in(static_cast<const CleanupFeature*>(nullptr)),
-          in(static_cast<const ItemSheetFeature*>(nullptr)), in(static_cast<const SettingsFeature*>(nullptr)),
-          in(static_cast<const ApplicationsFeature*>(nullptr)), in(static_cast<const HubsFeature*>(nullptr)),
-          in(static_cast<const SpaceHistoryFeature*>(nullptr)), in(static_cast<const PanelAgentFeature*>(nullptr)),
-          in(static_cast<const InspectorFeature*>(nullptr)), in(static_cast<const HelperFeature*>(nullptr)),
-          in(static_cast<const SnapshotsFeature*>(nullptr))})
-        if (!name.empty()) return name;
-    return {};
+        if (place >= 0 && place < Model::propertyCount) name = Model::propertyNames[static_cast<std::size_t>(place)];
+    });
+    return name;
 }
 
 AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,

@@ -33,6 +33,24 @@ public:
     /// The name of an observed property of the model or of one of its features by its number (as
     /// `willChange` and `didChange` give it); an empty text for a number no property has.
     static std::string_view propertyName(int propertyID);
+    /// Calls `visit(static_cast<const Model*>(nullptr))` for the model and each of its features, the
+    /// one list of the models whose properties are observed.
+    template <class Visit>
+    static void forEachObservedModel(Visit&& visit) {
+        visit(static_cast<const AppCore*>(nullptr));
+        visit(static_cast<const ScanFeature*>(nullptr));
+        visit(static_cast<const MapToolsFeature*>(nullptr));
+        visit(static_cast<const CleanupFeature*>(nullptr));
+        visit(static_cast<const ItemSheetFeature*>(nullptr));
+        visit(static_cast<const SettingsFeature*>(nullptr));
+        visit(static_cast<const ApplicationsFeature*>(nullptr));
+        visit(static_cast<const HubsFeature*>(nullptr));
+        visit(static_cast<const SpaceHistoryFeature*>(nullptr));
+        visit(static_cast<const PanelAgentFeature*>(nullptr));
+        visit(static_cast<const InspectorFeature*>(nullptr));
+        visit(static_cast<const HelperFeature*>(nullptr));
+        visit(static_cast<const SnapshotsFeature*>(nullptr));
+    }
 
     /// What the model takes from its surroundings, each feature's seams included.
     const AppModelEnvironment& environment() const {

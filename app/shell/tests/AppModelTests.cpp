@@ -220,19 +220,7 @@ TEST(AppModel, EveryObservedPropertyHasANumberOfItsOwn) {
             EXPECT_EQ(AppModel::propertyName(id), name);
         }
     };
-    add(static_cast<const AppCore*>(nullptr));
-    add(static_cast<const ScanFeature*>(nullptr));
-    add(static_cast<const MapToolsFeature*>(nullptr));
-    add(static_cast<const CleanupFeature*>(nullptr));
-    add(static_cast<const ItemSheetFeature*>(nullptr));
-    add(static_cast<const SettingsFeature*>(nullptr));
-    add(static_cast<const ApplicationsFeature*>(nullptr));
-    add(static_cast<const HubsFeature*>(nullptr));
-    add(static_cast<const SpaceHistoryFeature*>(nullptr));
-    add(static_cast<const PanelAgentFeature*>(nullptr));
-    add(static_cast<const InspectorFeature*>(nullptr));
-    add(static_cast<const HelperFeature*>(nullptr));
-    add(static_cast<const SnapshotsFeature*>(nullptr));
+    AppModel::forEachObservedModel(add);
     EXPECT_EQ(seen.size(), 55u);
     EXPECT_EQ(AppModel::propertyName(HubsFeature::propertyID(HubsFeature::Property::hubSelection)), "hubSelection");
     EXPECT_EQ(AppModel::propertyName(-1), "");
