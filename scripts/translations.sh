@@ -7,8 +7,8 @@
 #   scripts/translations.sh --ts FILE  writes the catalog to FILE instead (a translation's file is
 #                                      updated in place, keeping what is translated)
 #   scripts/translations.sh --list [PATH...]  prints every text found in the sources under PATH
-# Texts are found in calls of trText, trFormat (support/Translation.h), tr, QCoreApplication::translate
-# and QT_TRANSLATE_NOOP.
+# Texts are found in calls of trText, trFormat, PARDLE_TR_NOOP (support/Translation.h), tr,
+# QCoreApplication::translate and QT_TRANSLATE_NOOP.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -54,7 +54,7 @@ fi
 
 run_lupdate() {
   "$lupdate" -silent -no-obsolete -locations none -no-ui-lines -source-language en \
-    -tr-function-alias translate+=trText,translate+=trFormat \
+    -tr-function-alias translate+=trText,translate+=trFormat,QT_TRANSLATE_NOOP+=PARDLE_TR_NOOP \
     @"$work/files" -ts "$1" 2> >(grep -Ev "Qualifying with unknown namespace/class ::std|Ignoring definition of undeclared qualified class" >&2 || true)
 }
 

@@ -28,6 +28,10 @@
 #include <variant>
 #include <vector>
 
+/// Marks an entry of a constant table of texts for the catalog; the entry is translated where it is
+/// shown, with `translated(context, entry)`.
+#define PARDLE_TR_NOOP(context, english) english
+
 namespace support {
 
 /// What a program installs to read its catalog: the translation of the English text in the
