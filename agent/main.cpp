@@ -12,8 +12,14 @@
 #include "platform/Logger.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
+#include "platform/qt/Translations.h"
 
 int main(int argc, char** argv) {
+    // Every text in the user's language: the agent's catalog is its application's, in the bundle
+    // the agent's own bundle lies in (Pardle.app/Contents/Library/LoginItems/PardleAgent.app).
+    const auto bundle = platform::BundleInfo::main().bundlePath();
+    platform::loadTranslations({bundle / "Contents/Resources/translations",
+                                bundle.parent_path().parent_path().parent_path() / "Resources/translations"});
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto launch = agent::LaunchMode::of(arguments);
     if (launch.mode == agent::LaunchMode::Mode::agent) {

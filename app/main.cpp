@@ -22,6 +22,7 @@
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
 #include "platform/qt/SingleInstance.h"
+#include "platform/qt/Translations.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void moveEarlierLayout(const std::string& identifier) {
 
 int main(int argc, char** argv) {
     const std::string subsystem = platform::BundleInfo::main().identifierOrFallback();
+    // Every text in the user's language, the usage text too.
+    platform::loadTranslations({platform::BundleInfo::main().bundlePath() / "Contents/Resources/translations"});
     // The command line is read before anything is shown: --help, --version and a wrong option
     // answer in the terminal, with no window and no scan.
     const auto launch =

@@ -73,7 +73,8 @@ install(TARGETS Pardle helper RUNTIME DESTINATION "${_bundle}/Contents/MacOS")
 install(FILES "${_built}/Contents/Library/LoginItems/PardleAgent.app/Contents/Info.plist"
         DESTINATION "${_agent}/Contents")
 install(TARGETS agent RUNTIME DESTINATION "${_agent}/Contents/MacOS")
-install(DIRECTORY "${_built}/Contents/Resources/Rules_RulesCatalog.bundle" DESTINATION "${_bundle}/Contents/Resources")
+install(DIRECTORY "${_built}/Contents/Resources/Rules_RulesCatalog.bundle" "${_built}/Contents/Resources/translations"
+        DESTINATION "${_bundle}/Contents/Resources")
 install(FILES "${_built}/Contents/Resources/${_id}.svg" DESTINATION "${_bundle}/Contents/Resources")
 if(NOT PARDLE_TEAM_IDENTIFIER STREQUAL "")
   install(FILES "${_identities}/Pardle.identity" "${_identities}/PardleHelper.identity"

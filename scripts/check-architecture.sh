@@ -36,6 +36,7 @@ declare -A layer=(
   [helper-protocol]=5 [dev-data]=5 [uninstaller]=5 [history]=5
   [helper-client]=6 [helper]=6 [agent]=6
   [app]=7
+  [translations]=8
 )
 
 checked() {

@@ -64,12 +64,14 @@ cpu_seconds() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($14 + $15) / t }'
 # The architecture page's target graph must match the build's, and every source must be formatted
 # with the repository's style (scripts/format.sh --write formats them). The architecture's rules:
 # modules in layers, no Qt below the programs, and only platform/ calls the system
-# (scripts/check-platform-boundary.sh lists what is not moved yet).
+# (scripts/check-platform-boundary.sh lists what is not moved yet). The English catalog of the texts
+# must hold every text of the sources (scripts/translations.sh writes it; the build does too).
 checks() {
   local code=0
   bash scripts/architecture-graph.sh --check || code=1
   bash scripts/check-architecture.sh || code=1
   bash scripts/format.sh --check || code=1
+  bash scripts/translations.sh --check || code=1
   return $code
 }
 step checks checks || status=1

@@ -42,8 +42,10 @@ trap 'rm -rf "$work"' EXIT
 sources() {
   if [ ${#paths[@]} -gt 0 ]; then
     find "${paths[@]}" -type f \( -name '*.cpp' -o -name '*.h' \)
-  else
+  elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git ls-files '*.cpp' '*.h'
+  else
+    find . -type f \( -name '*.cpp' -o -name '*.h' \) | sed 's|^\./||'
   fi | grep -Ev '(^|/)(tests|bench|fuzz|testing|build[^/]*)/' | sort
 }
 sources >"$work/files"
