@@ -7,7 +7,10 @@
 //
 // It draws with the fonts and desktop theme of the machine it runs on, as the application would.
 // With --fixed-look it draws with fixed fonts and no desktop theme (see `useFixedLook`), so that its
-// pictures and their verdicts are the same on every machine: the test runs it so.
+// pictures and their verdicts are the same on every machine: the test runs it so. With --locale NAME
+// it draws in that language, from this build's catalogs, as for a user whose LANG names it; in the
+// pseudo-locale (--locale en_XA) it also fails on a text that is not translated or is cut short
+// (see PictureTexts.h), writing each to OUT/texts.txt.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,6 +53,7 @@
 #include "app/shell/AppShell.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
+#include "platform/qt/Translations.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"
@@ -133,6 +137,7 @@ bool saveMenus(QWidget& window, QMenuBar* bar, const fs::path& out) {
             QMetaObject::invokeMethod(menu, "aboutToShow");
             menu->ensurePolished();
             menu->adjustSize();
+            written &= app_bench::menuTextsTranslated(*menu, out / "menus", file);
             written &= save(menu->grab(), out / "menus",
                             file + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
         }
@@ -144,13 +149,34 @@ bool saveMenus(QWidget& window, QMenuBar* bar, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool fixedLook = argc == 3 && std::string_view(argv[1]) == "--fixed-look";
-    if (argc != 2 + (fixedLook ? 1 : 0) || std::string_view(argv[argc - 1]).starts_with("-")) {
-        std::fprintf(stderr, "Usage: app_screenshots [--fixed-look] OUT\n");
+    bool fixedLook = false;
+    std::string locale;
+    int next = 1;
+    for (; next < argc - 1; ++next) {
+        const std::string_view option = argv[next];
+        if (option == "--fixed-look") {
+            fixedLook = true;
+        } else if (option == "--locale" && next + 1 < argc - 1) {
+            locale = argv[++next];
+        } else {
+            break;
+        }
+    }
+    if (next != argc - 1 || std::string_view(argv[argc - 1]).starts_with("-")) {
+        std::fprintf(stderr, "Usage: app_screenshots [--fixed-look] [--locale NAME] OUT\n");
         return 2;
     }
     const fs::path out = fs::absolute(argv[argc - 1]);
     fs::create_directories(out);
+    // In the locale asked for, with this build's catalogs, as a user whose LANG names it.
+    if (!locale.empty()) {
+        ::setenv("LANG", (locale + ".UTF-8").c_str(), 1);
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) ::unsetenv(variable);
+        if (!platform::loadTranslations({fs::path(PARDLE_BUILD_RESOURCES) / "translations"})) {
+            std::fprintf(stderr, "No catalog for %s in %s/translations\n", locale.c_str(), PARDLE_BUILD_RESOURCES);
+            return 1;
+        }
+    }
 
     // A private world: the fixture root holds the home the model works on, and every settings and
     // cache folder lies in the temporary folder too.
@@ -159,6 +185,8 @@ int main(int argc, char** argv) {
     const fs::path root = fs::path(world.path()) / "root";
     const fs::path home = root / "Users/tester";
     layOutHome(home);
+    // The pseudo-locale shows at once a text that is not translated or is cut short.
+    if (locale == "en_XA") app_bench::checkTranslatedTexts(PARDLE_SOURCE_CATALOG, world.path());
     const fs::path xdg = fs::path(world.path()) / "xdg";
     for (const char* folder : {"config", "data", "cache"}) fs::create_directories(xdg / folder);
     ::setenv("HOME", (fs::path(world.path()) / "user").c_str(), 1);

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "app/bench/PictureContrast.h"
+#include "app/bench/PictureTexts.h"
 #include "app/core/NodePaint.h"
 #include "app/map/OverviewView.h"
 #include "app/shell/RootView.h"
@@ -93,6 +95,42 @@ std::vector<std::string> shownBusyBars(QWidget& widget) {
     return bars;
 }
 
+namespace {
+
+struct TranslationCheck {
+    CatalogWords words;
+    std::filesystem::path dataFolder;
+};
+
+std::optional<TranslationCheck>& translationCheck() {
+    static std::optional<TranslationCheck> check;
+    return check;
+}
+
+bool reportTextProblems(const std::vector<TextProblem>& problems, const std::filesystem::path& out,
+                        const std::string& name) {
+    if (problems.empty()) return true;
+    std::ofstream report(out / "texts.txt", std::ios::app);
+    for (const auto& problem : problems) {
+        const std::string line = name + "\t" + problem.problem.toStdString() + "\t" + problem.text.toStdString();
+        report << line << '\n';
+        std::fprintf(stderr, "Text %s\n", line.c_str());
+    }
+    return false;
+}
+
+}  // namespace
+
+void checkTranslatedTexts(const std::filesystem::path& catalog, const std::filesystem::path& dataFolder) {
+    translationCheck() = TranslationCheck{CatalogWords::read(catalog), dataFolder};
+}
+
+bool menuTextsTranslated(QWidget& menu, const std::filesystem::path& out, const std::string& name) {
+    auto& check = translationCheck();
+    if (!check) return true;
+    return reportTextProblems(menuTextProblems(menu, check->words), out, name);
+}
+
 bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name, Waiting waiting) {
     // A page still loading on a busy machine is given time to finish before it is taken.
     if (waiting == Waiting::notShown) {
@@ -144,7 +182,13 @@ bool save(QWidget& widget, const std::filesystem::path& out, const std::string& 
         std::fprintf(stderr, "Checkbox below %.1f:1 in %s\n", leastIndicatorContrast, line.c_str());
         readable = false;
     }
-    return readable && ready;
+    // In the pseudo-locale: every text translated and whole.
+    bool translated = true;
+    if (auto& check = translationCheck()) {
+        check->words.passOverNamesUnder(check->dataFolder);
+        translated = reportTextProblems(textProblems(widget, check->words), out, name);
+    }
+    return readable && ready && translated;
 }
 
 void writeBytes(const std::filesystem::path& path, std::size_t bytes) {

@@ -39,6 +39,14 @@ enum class Waiting { notShown, shown };
 bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name,
           Waiting waiting = Waiting::notShown);
 
+/// From now on every picture `save` takes is checked for texts the catalog did not translate or
+/// that are cut short (see PictureTexts.h), the words of the names under `dataFolder` passed over:
+/// for a run in the pseudo-locale. Problems are written to `out`/texts.txt and make `save` false.
+void checkTranslatedTexts(const std::filesystem::path& catalog, const std::filesystem::path& dataFolder);
+
+/// The problems of a menu's texts under the check above (none without it), each with a message.
+bool menuTextsTranslated(QWidget& menu, const std::filesystem::path& out, const std::string& name);
+
 /// The busy bars (progress bars without a range) visible in the widget, by accessible name or
 /// object name.
 std::vector<std::string> shownBusyBars(QWidget& widget);
