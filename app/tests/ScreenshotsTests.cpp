@@ -1,7 +1,8 @@
 // The screenshot program draws the main window over a real scan: each picture has its window's
 // size and shows more than one colour, and every text and checkbox on it is readable against its
 // background. It runs with its fixed look (fixed fonts, no desktop theme), so that its verdicts are
-// the same on every machine, and the test waits for it to end, however long that takes.
+// the same on every machine, and in the pseudo-locale, where it fails on a text not translated or
+// cut short; the test waits for it to end, however long that takes.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
@@ -28,11 +29,13 @@ TEST(AppScreenshots, WritesEveryPictureAtItsWindowsSizeWithMoreThanOneColour) {
     environment.remove(QStringLiteral("PARDLE_TEST_RUN"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(PARDLE_SCREENSHOTS_PROGRAM),
-                  {QStringLiteral("--fixed-look"), QString::fromStdString(out.path())});
+                  {QStringLiteral("--fixed-look"), QStringLiteral("--locale"), QStringLiteral("en_XA"),
+                   QString::fromStdString(out.path())});
     ASSERT_TRUE(program.waitForStarted(-1)) << program.errorString().toStdString();
     ASSERT_TRUE(program.waitForFinished(-1)) << program.errorString().toStdString();
     ASSERT_EQ(program.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(out.path() + "/texts.txt")) << "texts not translated or cut short";
 
     struct Picture {
         const char* name;
