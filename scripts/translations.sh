@@ -54,15 +54,23 @@ if [ "$mode" != list ] && [ ${#paths[@]} -eq 0 ]; then
   echo "$work/RuleTexts.cpp" >>"$work/files"
 fi
 
+# lupdate's warnings, less those about code it need not understand (the standard library's classes
+# and the hash specialisations), are printed; the check fails on any: a tr() in a class without
+# Q_OBJECT, or one whose class lupdate can't place, would look its text up in a context the
+# catalog does not have.
 run_lupdate() {
-  "$lupdate" -silent -no-obsolete -locations none -no-ui-lines -source-language en \
+  "$lupdate" -silent -I "$top" -no-obsolete -locations none -no-ui-lines -source-language en \
     -tr-function-alias translate+=trText,translate+=trFormat,QT_TRANSLATE_NOOP+=PARDLE_TR_NOOP \
-    @"$work/files" -ts "$1" 2> >(grep -Ev "Qualifying with unknown namespace/class ::std|Ignoring definition of undeclared qualified class" >&2 || true)
+    @"$work/files" -ts "$1" 2>"$work/warnings"
+  grep -Ev "Qualifying with unknown namespace/class ::std|Ignoring definition of undeclared qualified class" \
+    "$work/warnings" >"$work/shown" || true
+  cat "$work/shown" >&2
+  [ ! -s "$work/shown" ]
 }
 
 case $mode in
   list)
-    run_lupdate "$work/found.ts"
+    run_lupdate "$work/found.ts" || true
     python3 - "$work/found.ts" <<'PY'
 import sys, xml.etree.ElementTree as ET
 for context in ET.parse(sys.argv[1]).getroot().iter("context"):
@@ -73,11 +81,16 @@ PY
     ;;
   write)
     [ -f "$target" ] || printf '<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n<TS version="2.1" language="en" sourcelanguage="en">\n</TS>\n' >"$target"
-    run_lupdate "$target"
+    run_lupdate "$target" || true
     ;;
   check)
     cp "$target" "$work/current.ts"
-    run_lupdate "$work/current.ts"
+    warned=0
+    run_lupdate "$work/current.ts" || warned=1
+    if [ "$warned" = 1 ]; then
+      echo "translations: lupdate could not place the texts above in their contexts" >&2
+      exit 1
+    fi
     if ! cmp -s "$target" "$work/current.ts"; then
       echo "translations: $target is not up to date with the sources (scripts/translations.sh writes it):" >&2
       diff "$target" "$work/current.ts" | grep -E '^[<>] +<source>' | head -40 >&2 || true
