@@ -118,5 +118,25 @@ TEST(ToolbarItems, ToolsMenu) {
     EXPECT_EQ(entries[5], (ToolsMenuEntry{SidebarItem::systemMonitor, {}}));
 }
 
+TEST(ToolbarItems, ToolsHelpListsTheToolsAsChoices) {
+    struct Case {
+        std::vector<SidebarItem> pages;
+        std::string help;
+    };
+    const Case cases[] = {
+        {{SidebarItem::whatChanged}, "Open a tool: What Changed"},
+        {{SidebarItem::developerData, SidebarItem::whatChanged}, "Open a tool: Developer Data or What Changed"},
+        {{SidebarItem::systemData, SidebarItem::xcode, SidebarItem::systemMonitor},
+         "Open a tool: System Data, Xcode & Simulators or System Monitor"},
+        {{SidebarItem::systemData, SidebarItem::developerData, SidebarItem::whatChanged, SidebarItem::applications},
+         "Open a tool: System Data, Developer Data, What Changed or Applications"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ToolsMenuEntry> entries;
+        for (auto page : c.pages) entries.push_back({page, {}});
+        EXPECT_EQ(toolsHelp(entries), c.help);
+    }
+}
+
 }  // namespace
 }  // namespace app
