@@ -1,5 +1,6 @@
 #include "app/map/FileOutline.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -202,7 +203,7 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
             const double share = shareOfParent(tree, n, mode_);
             if (role == shareRole) return share;
             if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) return qtext(formatShare(share));
-            if (role == Qt::AccessibleDescriptionRole) return QStringLiteral("Share of its folder");
+            if (role == Qt::AccessibleDescriptionRole) return QCoreApplication::translate("Map", "Share of its folder");
             return {};
         }
         case OutlineColumn::explanation: {
@@ -220,8 +221,7 @@ QVariant OutlineModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || section < 0 || section >= 4) return {};
     const auto column = static_cast<OutlineColumn>(section);
     if (role == Qt::DisplayRole) {
-        const auto text = title(column);
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return QString::fromStdString(title(column));
     }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(spec(column).headerAlignment);
     return {};
@@ -269,7 +269,7 @@ FileOutline::FileOutline(std::optional<platform::UserDefaults> defaults, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     view_->setModel(model_);
-    view_->setAccessibleName(QStringLiteral("Items on the disk"));
+    view_->setAccessibleName(QCoreApplication::translate("Map", "Items on the disk"));
     view_->setTextElideMode(Qt::ElideMiddle);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "support/Translation.h"
+
 namespace app {
 
 std::string_view rawValue(OutlineColumn column) {
@@ -27,18 +29,19 @@ std::optional<OutlineColumn> outlineColumnFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-std::string_view title(OutlineColumn column) {
+std::string title(OutlineColumn column) {
     switch (column) {
         case OutlineColumn::name:
-            return "Name";
+            return support::trText("Map", "Name");
         case OutlineColumn::size:
-            return "Size";
+            return support::trText("Map", "Size");
         case OutlineColumn::share:
-            return "Share";
+            //: The list's column of each item's share of its folder.
+            return support::trText("Map", "Share");
         case OutlineColumn::explanation:
-            return "Explained by";
+            return support::trText("Map", "Explained by");
     }
-    return "Name";
+    return support::trText("Map", "Name");
 }
 
 const OutlineColumnSpec& spec(OutlineColumn column) {

@@ -6,6 +6,7 @@
 #include <QTreeView>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace app {
@@ -17,7 +18,8 @@ inline constexpr OutlineColumn allOutlineColumns[] = {OutlineColumn::name, Outli
 std::string_view rawValue(OutlineColumn column);
 /// None for anything but the four raw values ("Name" is a title, not a raw value).
 std::optional<OutlineColumn> outlineColumnFromRaw(std::string_view raw);
-std::string_view title(OutlineColumn column);
+/// The column's header, in the user's language.
+std::string title(OutlineColumn column);
 
 struct OutlineColumnSpec {
     int minimumWidth;

@@ -74,7 +74,7 @@ HighlightSection::HighlightSection(const ScanFeature& scan, MapToolsFeature& map
       scan_(scan),
       mapTools_(mapTools),
       model_(model),
-      header_(new QLabel(QStringLiteral("Highlight"), this)) {
+      header_(new QLabel(QCoreApplication::translate("Map", "Highlight"), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 6);
     layout->setSpacing(4);
@@ -87,7 +87,7 @@ HighlightSection::HighlightSection(const ScanFeature& scan, MapToolsFeature& map
     list_ = new QVBoxLayout();
     list_->setSpacing(2);
     layout->addLayout(list_);
-    setAccessibleName(QStringLiteral("Highlight"));
+    setAccessibleName(QCoreApplication::translate("Map", "Highlight"));
 
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);

@@ -12,6 +12,7 @@
 #include "app/settings/SettingsFeature.h"
 #include "support/NumberFormat.h"
 #include "support/Text.h"
+#include "support/Translation.h"
 
 namespace app {
 namespace {
@@ -66,13 +67,15 @@ std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activit
     const bool denied = access == FullDiskAccessStatus::denied;
     if (!hasDocument || activity != Activity::idle || (problemCount < 1 && !denied)) return std::nullopt;
     AccessBannerState banner;
-    const auto folders = support::countedNoun(problemCount, "folder", "folders");
     if (denied && problemCount == 0)
-        banner.text = "Full Disk Access is off, so scans skip the folders the system protects.";
+        banner.text = support::trText("Map", "Full Disk Access is off, so scans skip the folders the system protects.");
     else if (denied)
-        banner.text = "Full Disk Access is off, so " + folders + " couldn\u2019t be read.";
+        banner.text = support::trFormat(
+            "Map", "Full Disk Access is off, so {0, plural, one {# folder} other {# folders}} couldn\u2019t be read.")(
+            problemCount);
     else
-        banner.text = folders + " couldn\u2019t be read.";
+        banner.text = support::trFormat(
+            "Map", "{0, plural, one {# folder} other {# folders}} couldn\u2019t be read.")(problemCount);
     banner.showsAllowAccess = denied;
     banner.showFoldersEnabled = problemCount != 0;
     return banner;
@@ -95,8 +98,10 @@ HighlightBarState highlightBar(const MapToolsFeature& mapTools, const CleanupFea
     HighlightBarState bar;
     const auto count = static_cast<std::int64_t>(mapTools.highlightedItems().size());
     const auto [total, safe] = mapTools.highlightedSizes();
-    bar.summary = support::countedNoun(count, "item", "items") + " lit up \u00B7 " + formatBytes(total);
-    bar.safeLine = safe != 0 ? formatBytes(safe) + " of it safe to remove" : "None of it is pre-selected as safe.";
+    bar.summary = support::trFormat("Map", "{0, plural, one {# item} other {# items}} lit up \u00B7 {1}")(
+        count, formatBytes(total));
+    bar.safeLine = safe != 0 ? support::trFormat("Map", "{0} of it safe to remove")(formatBytes(safe))
+                             : support::trText("Map", "None of it is pre-selected as safe.");
     bar.reviewEnabled = !mapTools.highlightedSafeItems().empty() && !cleanup.review();
     return bar;
 }
@@ -113,8 +118,8 @@ TrayBarState trayBar(const ScanFeature& scan, const MapToolsFeature& mapTools, c
             if (index >= 0 && static_cast<std::size_t>(index) < items.size())
                 bar.size += items[static_cast<std::size_t>(index)].sizes.value(mapTools.sizeMode());
     }
-    bar.line = "Cleanup tray: " + support::countedNoun(static_cast<std::int64_t>(bar.items.size()), "item", "items") +
-               " \u00B7 " + formatBytes(bar.size);
+    bar.line = support::trFormat("Map", "Cleanup tray: {0, plural, one {# item} other {# items}} \u00B7 {1}")(
+        bar.items.size(), formatBytes(bar.size));
     bar.reviewEnabled = !bar.items.empty() && !cleanup.review();
     return bar;
 }
@@ -137,7 +142,7 @@ ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>&
     ScanProgressState state;
     if (activity == Activity::analyzing) {
         state.indicator = ScanProgressState::Indicator::indeterminate;
-        state.caption = "Sorting items into rules\u2026";
+        state.caption = support::trText("Map", "Sorting items into rules\u2026");
         return state;
     }
     if (!live) return state;
@@ -151,8 +156,8 @@ ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>&
             static_cast<double>(progress->allocatedBytesFound) / static_cast<double>(*live->expectedBytes), 0.99);
     }
     if (progress)
-        state.countLine = support::countedNoun(progress->entriesFound, "item", "items") + " found \u00B7 " +
-                          formatBytes(progress->allocatedBytesFound);
+        state.countLine = support::trFormat("Map", "{0, plural, one {# item} other {# items}} found \u00B7 {1}")(
+            progress->entriesFound, formatBytes(progress->allocatedBytesFound));
     return state;
 }
 
@@ -219,22 +224,29 @@ std::string cellDescription(const ScanFeature& scan, const MapToolsFeature& mapT
     const std::string size = formatBytes(hit.size);
     const auto& document = scan.document();
     if (!document || scan.activity() == Activity::scanning || !inTree(*document, hit.node))
-        return hit.kind == visualizer::MapCellKind::smallerItems ? "Smaller items, " + size : size;
+        return hit.kind == visualizer::MapCellKind::smallerItems ? support::trFormat("Map", "Smaller items, {0}")(size)
+                                                                 : size;
     const auto& tree = document->scan.tree;
     const std::string name = hit.node == NodeID::root ? abbreviatedRoot(*document) : tree.name(hit.node);
-    const std::string firstLine = name + ", " + size;
     if (hit.kind == visualizer::MapCellKind::smallerItems)
-        return support::countedNoun(hit.hiddenCount, "smaller item", "smaller items") + " in " + firstLine;
+        return support::trFormat("Map", "{0, plural, one {# smaller item} other {# smaller items}} in {1}, {2}")(
+            hit.hiddenCount, name, size);
+    //: A shape of the map, described: the item's name and size.
+    const std::string firstLine = support::trFormat("Map", "{0}, {1}")(name, size);
     const auto found = document->index.itemByNode.find(hit.node);
     const auto& items = document->analysis.items();
     if (found != document->index.itemByNode.end() && found->second >= 0 &&
         static_cast<std::size_t>(found->second) < items.size()) {
         const auto& rule = *items[static_cast<std::size_t>(found->second)].rule;
-        return firstLine + "\n" + rule.title + " \u00B7 " + std::string(safetyTitle(rule.safety));
+        //: A shape of the map, described: its name and size, then the rule that explains it and the rule's safety.
+        return support::trFormat("Map", "{0}\n{1} \u00B7 {2}")(firstLine, support::translated("Rules", rule.title),
+                                                               safetyTitle(rule.safety));
     }
     if (hit.colorKey != 0)
         for (const auto& entry : legendEntries(shownColoring(scan, mapTools)))
-            if (entry.key == hit.colorKey) return firstLine + "\n" + std::string(entry.title);
+            if (entry.key == hit.colorKey)
+                //: A shape of the map, described: its name and size, then what its color stands for.
+                return support::trFormat("Map", "{0}\n{1}")(firstLine, entry.title);
     return firstLine;
 }
 
@@ -250,13 +262,20 @@ std::vector<MapLegendEntry> mapLegend(const ScanFeature& scan, const MapToolsFea
 // ---- the sidebar's highlight section ----
 
 std::string highlightHelpText(const HighlightOption& option, SizeMode mode) {
-    const auto count = support::countedNoun(static_cast<std::int64_t>(option.items.size()), "item", "items");
+    const auto count = option.items.size();
     const auto total = option.sizes.value(mode);
     const auto safe = option.safeSizes.value(mode);
-    const std::string start = "Light up " + count + " on the map, " + formatBytes(total);
-    if (safe == 0) return start + ". None of it is pre-selected as safe.";
-    if (safe == total) return start + ", all of it safe to remove.";
-    return start + ", of which " + formatBytes(safe) + " is safe to remove.";
+    if (safe == 0)
+        return support::trFormat("Map",
+                                 "Light up {0, plural, one {# item} other {# items}} on the map, {1}. None of "
+                                 "it is pre-selected as safe.")(count, formatBytes(total));
+    if (safe == total)
+        return support::trFormat(
+            "Map", "Light up {0, plural, one {# item} other {# items}} on the map, {1}, all of it safe to remove.")(
+            count, formatBytes(total));
+    return support::trFormat("Map",
+                             "Light up {0, plural, one {# item} other {# items}} on the map, {1}, of which {2} "
+                             "is safe to remove.")(count, formatBytes(total), formatBytes(safe));
 }
 
 std::vector<HighlightRowState> highlightRows(const ScanFeature& scan, const MapToolsFeature& mapTools,
@@ -267,7 +286,10 @@ std::vector<HighlightRowState> highlightRows(const ScanFeature& scan, const MapT
     for (const auto& option : mapTools.highlightOptions()) {
         HighlightRowState row;
         row.id = option.id;
-        row.title = option.title;
+        // A group's title is a text of the rules catalog.
+        row.title = std::holds_alternative<HighlightID::Group>(option.id.value)
+                        ? support::translated("Rules", option.title)
+                        : option.title;
         const bool isSafe = std::holds_alternative<HighlightID::SafeToRemove>(option.id.value);
         row.size = formatBytes((isSafe ? option.safeSizes : option.sizes).value(mode));
         row.help = highlightHelpText(option, mode);
@@ -276,7 +298,7 @@ std::vector<HighlightRowState> highlightRows(const ScanFeature& scan, const MapT
             const auto& pages = pageForGroup();
             if (auto page = pages.find(group->id); page != pages.end() && isOffered && isOffered(page->second)) {
                 row.page = page->second;
-                row.openTitle = "Open " + std::string(title(page->second));
+                row.openTitle = support::trFormat("Map", "Open {0}")(title(page->second));
             }
         }
         rows.push_back(std::move(row));
@@ -296,12 +318,15 @@ OutlineExplanation outlineExplanation(const ScanDocument& document, NodeID node)
     const auto found = document.index.itemByNode.find(node);
     if (found != document.index.itemByNode.end())
         if (const auto* item = itemAt(found->second))
-            return {item->rule->title + " \u00B7 " + std::string(safetyTitle(item->rule->safety)), true};
+            //: The explanation of an item in the list: the rule that explains it and the rule's safety.
+            return {support::trFormat("Map", "{0} \u00B7 {1}")(support::translated("Rules", item->rule->title),
+                                                               safetyTitle(item->rule->safety)),
+                    true};
     const auto flags = document.scan.tree.flags(node);
-    if (flags.contains(NodeFlags::unreadable)) return {"Couldn\u2019t read", true};
-    if (flags.contains(NodeFlags::notEntered)) return {"Not scanned", true};
+    if (flags.contains(NodeFlags::unreadable)) return {support::trText("Map", "Couldn\u2019t read"), true};
+    if (flags.contains(NodeFlags::notEntered)) return {support::trText("Map", "Not scanned"), true};
     if (auto covering = document.itemContaining(node))
-        if (const auto* item = itemAt(*covering)) return {item->rule->title, false};
+        if (const auto* item = itemAt(*covering)) return {support::translated("Rules", item->rule->title), false};
     return {};
 }
 
@@ -340,12 +365,12 @@ MenuSpec searchResultMenu(AppCore& model, NodeID node) {
                                         operation(*self);
                                     }});
     };
-    action("Show in Files", [node](AppCore& m) { m.revealInFileManager(node); });
-    action("Preview", [node](AppCore& m) { m.mapTools().quickLook(node); });
+    action(support::trText("Map", "Show in Files"), [node](AppCore& m) { m.revealInFileManager(node); });
+    action(support::trText("Map", "Preview"), [node](AppCore& m) { m.mapTools().quickLook(node); });
     if (document->scan.tree.kind(node) == NodeKind::directory)
-        action("Show in Map", [node](AppCore& m) { m.mapTools().focusFolder(node); });
+        action(support::trText("Map", "Show in Map"), [node](AppCore& m) { m.mapTools().focusFolder(node); });
     menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}});
-    action("Copy Path", [node](AppCore& m) { m.copyPath(node); });
+    action(support::trText("Map", "Copy Path"), [node](AppCore& m) { m.copyPath(node); });
     return menu;
 }
 

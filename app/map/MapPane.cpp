@@ -1,5 +1,6 @@
 #include "app/map/MapPane.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -79,7 +80,7 @@ PathBar::PathBar(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    setAccessibleName(QStringLiteral("Map location"));
+    setAccessibleName(QCoreApplication::translate("Map", "Map location"));
 }
 
 void PathBar::setItems(std::vector<PathItem> items) {
@@ -124,7 +125,7 @@ void PathBar::setItems(std::vector<PathItem> items) {
 MapLegendView::MapLegendView(QWidget* parent) : QWidget(parent), flow_(new FlowLayout(this, 12, 4)) {
     flow_->setContentsMargins(0, 0, 0, 0);
     setMinimumHeight(14);
-    setAccessibleName(QStringLiteral("Map colors"));
+    setAccessibleName(QCoreApplication::translate("Map", "Map colors"));
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     setFont(caption);
@@ -200,11 +201,13 @@ MapPane::MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, ItemSheetFe
     // Made once with the map: its size text and accessibility texts.
     auto& controller = map_->controller();
     controller.formatSize = [](std::uint64_t bytes) { return formatBytes(bytes); };
-    controller.accessibilityMapLabel = "Disk map. The list beside it shows the same items.";
-    controller.accessibilityOpenActionName = "Show in Map";
-    controller.accessibilityQuickLookActionName = "Preview";
-    map_->setAccessibleName(QStringLiteral("Disk map"));
-    map_->setAccessibleDescription(QStringLiteral("Disk map. The list beside it shows the same items."));
+    controller.accessibilityMapLabel =
+        QCoreApplication::translate("Map", "Disk map. The list beside it shows the same items.").toStdString();
+    controller.accessibilityOpenActionName = QCoreApplication::translate("Map", "Show in Map").toStdString();
+    controller.accessibilityQuickLookActionName = QCoreApplication::translate("Map", "Preview").toStdString();
+    map_->setAccessibleName(QCoreApplication::translate("Map", "Disk map"));
+    map_->setAccessibleDescription(
+        QCoreApplication::translate("Map", "Disk map. The list beside it shows the same items."));
     pathBar_->onSelect = [this](NodeID node) { mapTools_.focusFolder(node); };
 
     refreshTimer_.setSingleShot(true);

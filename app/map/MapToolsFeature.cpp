@@ -15,6 +15,7 @@
 #include "app/core/AppCore.h"
 #include "app/core/LiveScanMap.h"
 #include "app/scan/ScanFeature.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -345,7 +346,8 @@ void MapToolsFeature::runNextGrowthTask() {
         main->post([self, document, baselineDate, keys = std::move(keys), failed, failure]() mutable {
             if (!self) return;
             AppCore& model = *self;
-            if (failed) model.reportFailure("Couldn't compare the scan with the earlier one", failure);
+            if (failed)
+                model.reportFailure(support::trText("Map", "Couldn't compare the scan with the earlier one"), failure);
             model.mapTools().growthRunning_ = false;
             const bool current = model.scan().document() && model.scan().document()->revision == document->revision;
             if (current && !failed) {
@@ -569,7 +571,7 @@ void MapToolsFeature::search() {
             for (auto& result : results) result.revision = document->revision;
             main->post([=]() mutable {
                 if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
-                if (failure) self->model_.reportFailure("Couldn't search the names", *failure);
+                if (failure) self->model_.reportFailure(support::trText("Map", "Couldn't search the names"), *failure);
                 self->setSearchResults(std::move(results));
                 self->setIsSearching(false);
             });

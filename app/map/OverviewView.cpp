@@ -1,5 +1,6 @@
 #include "app/map/OverviewView.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -85,13 +86,13 @@ AccessBanner::AccessBanner(const ScanFeature& scan, SettingsFeature& settings, c
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     row->addWidget(text_, 1);
-    allow_ = new QPushButton(QStringLiteral("Allow Access\u2026"), this);
-    show_ = new QPushButton(QStringLiteral("Show Folders"), this);
+    allow_ = new QPushButton(QCoreApplication::translate("Map", "Allow Access\u2026"), this);
+    show_ = new QPushButton(QCoreApplication::translate("Map", "Show Folders"), this);
     row->addWidget(allow_);
     row->addWidget(show_);
     connect(allow_, &QPushButton::clicked, this, [this] { settings_.setShowsOnboarding(true); });
     connect(show_, &QPushButton::clicked, this, [this] { settings_.setShowsAccessIssues(true); });
-    setAccessibleName(QStringLiteral("Access"));
+    setAccessibleName(QCoreApplication::translate("Map", "Access"));
     refresh();
 }
 
@@ -124,18 +125,19 @@ HighlightBar::HighlightBar(MapToolsFeature& mapTools, CleanupFeature& cleanup, Q
     row->addLayout(lines);
     row->addStretch(1);
     row->addSpacing(8);
-    clear_ = new QPushButton(QStringLiteral("Clear"), this);
-    review_ = new QPushButton(QStringLiteral("Review Safe Items\u2026"), this);
+    clear_ = new QPushButton(QCoreApplication::translate("Map", "Clear"), this);
+    review_ = new QPushButton(QCoreApplication::translate("Map", "Review Safe Items\u2026"), this);
     review_->setDefault(true);
     review_->setAutoDefault(false);
-    review_->setToolTip(QStringLiteral(
+    review_->setToolTip(QCoreApplication::translate(
+        "Map",
         "Review the lit items that are safe to remove before anything moves. Usually safe and Review first items "
         "need your choice one by one: select them, then Move to Trash\u2026 or Add to Cleanup Tray."));
     row->addWidget(clear_);
     row->addWidget(review_);
     connect(clear_, &QPushButton::clicked, this, [this] { mapTools_.clearHighlights(); });
     connect(review_, &QPushButton::clicked, this, [this] { reviewHighlightedSafeItems(mapTools_, cleanup_); });
-    setAccessibleName(QStringLiteral("Highlights"));
+    setAccessibleName(QCoreApplication::translate("Map", "Highlights"));
 }
 
 void HighlightBar::refresh() {
@@ -157,17 +159,17 @@ TrayBar::TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeat
     row->addWidget(line_);
     row->addStretch(1);
     row->addSpacing(8);
-    empty_ = new QPushButton(QStringLiteral("Empty Tray"), this);
-    empty_->setToolTip(QStringLiteral("Take everything out of the tray. Nothing is removed."));
-    review_ = new QPushButton(QStringLiteral("Review\u2026"), this);
-    review_->setToolTip(QStringLiteral("See every item in the review before anything moves"));
+    empty_ = new QPushButton(QCoreApplication::translate("Map", "Empty Tray"), this);
+    empty_->setToolTip(QCoreApplication::translate("Map", "Take everything out of the tray. Nothing is removed."));
+    review_ = new QPushButton(QCoreApplication::translate("Map", "Review\u2026"), this);
+    review_->setToolTip(QCoreApplication::translate("Map", "See every item in the review before anything moves"));
     review_->setDefault(true);
     review_->setAutoDefault(false);
     row->addWidget(empty_);
     row->addWidget(review_);
     connect(empty_, &QPushButton::clicked, this, [this] { mapTools_.emptyTray(); });
     connect(review_, &QPushButton::clicked, this, [this] { reviewTray(scan_, mapTools_, cleanup_); });
-    setAccessibleName(QStringLiteral("Cleanup tray"));
+    setAccessibleName(QCoreApplication::translate("Map", "Cleanup tray"));
 }
 
 void TrayBar::refresh() {
@@ -184,7 +186,7 @@ ScanProgressView::ScanProgressView(ScanFeature& scan, QWidget* parent)
       indicator_(new QProgressBar(this)),
       caption_(new QLabel(this)),
       count_(new QLabel(this)),
-      stop_(new QPushButton(QStringLiteral("Stop Scan"), this)) {
+      stop_(new QPushButton(QCoreApplication::translate("Map", "Stop Scan"), this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(10);
     outer->addStretch(1);
@@ -200,7 +202,7 @@ ScanProgressView::ScanProgressView(ScanFeature& scan, QWidget* parent)
     innerLayout->addWidget(indicator_, 0, Qt::AlignHCenter);
     innerLayout->addWidget(caption_);
     innerLayout->addWidget(count_);
-    inner->setAccessibleName(QStringLiteral("Scan progress"));
+    inner->setAccessibleName(QCoreApplication::translate("Map", "Scan progress"));
     outer->addWidget(inner);
     outer->addWidget(stop_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -238,8 +240,8 @@ void ScanProgressView::refresh() {
 // ---- SearchField ----
 
 SearchField::SearchField(MapToolsFeature& mapTools, QWidget* parent) : QLineEdit(parent), mapTools_(mapTools) {
-    setPlaceholderText(QStringLiteral("Search names"));
-    setAccessibleName(QStringLiteral("Search names"));
+    setPlaceholderText(QCoreApplication::translate("Map", "Search names"));
+    setAccessibleName(QCoreApplication::translate("Map", "Search names"));
     setClearButtonEnabled(true);
     setMinimumWidth(160);
     setMaximumWidth(260);
@@ -314,14 +316,18 @@ OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, Cleanup
                             highlightDivider_, static_cast<QWidget*>(trayBar_), trayDivider_})
         layout->addWidget(widget);
     layout->addWidget(stack_, 1);
-    setAccessibleName(QStringLiteral("Map"));
+    setAccessibleName(QCoreApplication::translate("Map", "Map"));
 
     empty_ = new EmptyState(
-        "internaldrive", QStringLiteral("Scan Your Computer"),
-        QStringLiteral("See what\u2019s using space on your system disk, with an explanation for every item. The scan "
-                       "reads names and sizes only, never what\u2019s inside your files."),
-        {{"Scan System Disk", true, [this] { scan_.scan(model_.environment().places.scanRoot); }},
-         {"Scan Folder\u2026", false, [this] { settings_.setShowsFolderPicker(true); }}},
+        "internaldrive", QCoreApplication::translate("Map", "Scan Your Computer"),
+        QCoreApplication::translate(
+            "Map",
+            "See what\u2019s using space on your system disk, with an explanation for every item. The scan "
+            "reads names and sizes only, never what\u2019s inside your files."),
+        {{QCoreApplication::translate("Map", "Scan System Disk").toStdString(), true,
+          [this] { scan_.scan(model_.environment().places.scanRoot); }},
+         {QCoreApplication::translate("Map", "Scan Folder\u2026").toStdString(), false,
+          [this] { settings_.setShowsFolderPicker(true); }}},
         stack_);
     stack_->addWidget(empty_);
 
@@ -332,13 +338,13 @@ OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, Cleanup
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setMaximumWidth(200);
-    auto* loadingText = new QLabel(QStringLiteral("Opening the last scan\u2026"), loading_);
+    auto* loadingText = new QLabel(QCoreApplication::translate("Map", "Opening the last scan\u2026"), loading_);
     loadingText->setAlignment(Qt::AlignCenter);
     loadingText->setForegroundRole(QPalette::PlaceholderText);
     loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
     loadingLayout->addWidget(loadingText);
     loadingLayout->addStretch(1);
-    loading_->setAccessibleName(QStringLiteral("Opening the last scan\u2026"));
+    loading_->setAccessibleName(QCoreApplication::translate("Map", "Opening the last scan\u2026"));
     stack_->addWidget(loading_);
 
     results_ = new SearchResultsView(scan_, mapTools_, model_, stack_);

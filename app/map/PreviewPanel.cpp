@@ -60,23 +60,24 @@ PreviewContent loadPreviewContent(const std::string& path, QSize bounds) {
     std::error_code error;
     const auto status = fs::symlink_status(fs::path(path), error);
     if (error || !fs::exists(status)) {
-        content.kindName = QStringLiteral("Item");
+        content.kindName = QCoreApplication::translate("Map", "Item");
         content.iconName = QStringLiteral("unknown");
         return content;
     }
     if (fs::is_directory(status)) {
         content.isFolder = true;
-        content.kindName = QStringLiteral("Folder");
+        content.kindName = QCoreApplication::translate("Map", "Folder");
         content.iconName = QStringLiteral("folder");
         return content;
     }
     if (!fs::is_regular_file(status)) {
-        content.kindName = fs::is_symlink(status) ? QStringLiteral("Link") : QStringLiteral("Special file");
+        content.kindName = fs::is_symlink(status) ? QCoreApplication::translate("Map", "Link")
+                                                  : QCoreApplication::translate("Map", "Special file");
         content.iconName = fs::is_symlink(status) ? QStringLiteral("inode-symlink") : QStringLiteral("unknown");
         return content;
     }
     const QMimeType byName = mimes.mimeTypeForFile(content.name, QMimeDatabase::MatchExtension);
-    content.kindName = byName.isDefault() ? QStringLiteral("Document") : byName.comment();
+    content.kindName = byName.isDefault() ? QCoreApplication::translate("Map", "Document") : byName.comment();
     content.iconName = byName.iconName();
     const auto size = fs::file_size(fs::path(path), error);
     if (!error) content.size = size;
@@ -124,8 +125,8 @@ PreviewPanel& PreviewPanel::shared() {
 
 PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(QStringLiteral("Preview"));
-    setAccessibleName(QStringLiteral("Preview"));
+    setWindowTitle(QCoreApplication::translate("Map", "Preview"));
+    setAccessibleName(QCoreApplication::translate("Map", "Preview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);
@@ -176,7 +177,7 @@ void PreviewPanel::showURL(const std::string& url) {
     const QSize available = screen ? screen->availableGeometry().size() : QSize(1280, 800);
     const QSize bounds(std::max(available.width() * 3 / 4, 200), std::max(available.height() * 3 / 4, 200));
     content_ = path ? loadPreviewContent(*path, bounds) : PreviewContent{};
-    setWindowTitle(content_.name.isEmpty() ? QStringLiteral("Preview") : content_.name);
+    setWindowTitle(content_.name.isEmpty() ? QCoreApplication::translate("Map", "Preview") : content_.name);
     switch (content_.kind) {
         case PreviewKind::image:
             image_->setPixmap(QPixmap::fromImage(content_.image));
@@ -193,10 +194,11 @@ void PreviewPanel::showURL(const std::string& url) {
             const QIcon icon = QIcon::fromTheme(content_.iconName, fallback);
             icon_->setPixmap(icon.pixmap(128, 128));
             name_->setText(content_.name);
-            QString facts = content_.kindName;
-            if (content_.size)
-                facts += QStringLiteral(" \u2014 ") + QString::fromStdString(formatBytes(*content_.size));
-            facts_->setText(facts);
+            //: A file's kind and its size, under its name: "PNG image \u2014 2 MB".
+            facts_->setText(content_.size
+                                ? QCoreApplication::translate("Map", "%1 \u2014 %2")
+                                      .arg(content_.kindName, QString::fromStdString(formatBytes(*content_.size)))
+                                : content_.kindName);
             pages_->setCurrentIndex(2);
             resize(QSize(420, 360));
             break;

@@ -1,5 +1,6 @@
 #include "app/map/SearchResultsView.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -53,8 +54,9 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
 
 QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* titles[] = {"Name", "Folder", "Size"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(titles[section]) : QVariant();
+    static const char* const titles[] = {QT_TRANSLATE_NOOP("Map", "Name"), QT_TRANSLATE_NOOP("Map", "Folder"),
+                                         QT_TRANSLATE_NOOP("Map", "Size")};
+    return section >= 0 && section < 3 ? QCoreApplication::translate("Map", titles[section]) : QVariant();
 }
 
 namespace {
@@ -111,7 +113,7 @@ SearchResultsView::SearchResultsView(const ScanFeature& scan, MapToolsFeature& m
     table_->setTextElideMode(Qt::ElideMiddle);
     table_->setItemDelegateForColumn(1, new FolderCellDelegate(table_));
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
-    table_->setAccessibleName(QStringLiteral("Search results"));
+    table_->setAccessibleName(QCoreApplication::translate("Map", "Search results"));
     auto* header = table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -125,9 +127,9 @@ SearchResultsView::SearchResultsView(const ScanFeature& scan, MapToolsFeature& m
     busy_->setRange(0, 0);
     busy_->setTextVisible(false);
     busy_->setFixedWidth(160);
-    busy_->setAccessibleName(QStringLiteral("Searching"));
-    none_ = new EmptyState("magnifyingglass", QString(), QStringLiteral("Check the spelling or try a new search."), {},
-                           this);
+    busy_->setAccessibleName(QCoreApplication::translate("Map", "Searching"));
+    none_ = new EmptyState("magnifyingglass", QString(),
+                           QCoreApplication::translate("Map", "Check the spelling or try a new search."), {}, this);
     none_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -197,8 +199,8 @@ void SearchResultsView::refresh() {
     const bool empty = results.empty();
     busy_->setVisible(empty && mapTools_.isSearching());
     none_->setVisible(empty && !mapTools_.isSearching());
-    none_->setTitle(
-        QStringLiteral("No Results for \u201C%1\u201D").arg(QString::fromStdString(mapTools_.searchText())));
+    none_->setTitle(QCoreApplication::translate("Map", "No Results for \u201C%1\u201D")
+                        .arg(QString::fromStdString(mapTools_.searchText())));
     placeOverlay();
 }
 

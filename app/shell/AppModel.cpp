@@ -34,6 +34,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/recent/RecentlyUsed.h"
 #include "support/SerialQueue.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -102,24 +103,30 @@ std::string displayName(const std::string& path) {
 AppAlert AppAlert::scanFailure(const scanner::ScanError& error) {
     using Case = scanner::ScanError::Case;
     const std::string name = displayName(error.path);
+    const std::string title = support::trText("Shell", "Couldn't Scan");
     switch (error.kind) {
         case Case::cancelled:
-            return {"Couldn't Scan", "The scan was stopped."};
+            return {title, support::trText("Shell", "The scan was stopped.")};
         case Case::notADirectory:
-            return {"Couldn't Scan", "\u201C" + name + "\u201D isn't a folder."};
+            return {title, support::trFormat("Shell", "\u201C{0}\u201D isn't a folder.")(name)};
         case Case::networkVolume:
-            return {"Couldn't Scan",
-                    "\u201C" + name + "\u201D is on a network volume. Network volumes aren't scanned."};
+            return {title, support::trFormat("Shell",
+                                             "\u201C{0}\u201D is on a network volume. Network volumes aren't "
+                                             "scanned.")(name)};
         case Case::cannotOpen:
             if (error.permissionDenied())
-                return {"Couldn't Scan", "The system didn't allow the app to open \u201C" + name + "\u201D."};
-            return {"Couldn't Scan", "\u201C" + name + "\u201D couldn't be opened. It may have been moved or deleted."};
+                return {title,
+                        support::trFormat("Shell", "The system didn't allow the app to open \u201C{0}\u201D.")(name)};
+            return {title, support::trFormat("Shell",
+                                             "\u201C{0}\u201D couldn't be opened. It may have been moved or "
+                                             "deleted.")(name)};
     }
     return scanFailureOther();
 }
 
 AppAlert AppAlert::scanFailureOther() {
-    return {"Couldn't Scan", "Something went wrong while scanning. Try again."};
+    return {support::trText("Shell", "Couldn't Scan"),
+            support::trText("Shell", "Something went wrong while scanning. Try again.")};
 }
 
 ViewSettings ViewSettings::read(const platform::UserDefaults& defaults) {
@@ -315,7 +322,7 @@ void AppModel::rebuildTables() {
         main->post([=]() mutable {
             if (!self || stop.stop_requested()) return;
             if (failure) {
-                self->reportFailure("Couldn't build the breakdown tables", *failure);
+                self->reportFailure(support::trText("Shell", "Couldn't build the breakdown tables"), *failure);
                 return;
             }
             if (!self->scan().document() || self->scan().document()->revision != document->revision) return;

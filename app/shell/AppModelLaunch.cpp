@@ -19,6 +19,7 @@
 #include "app/shell/AppModel.h"
 #include "crash-reports/CrashReporting.h"
 #include "platform/ProcessResources.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -129,9 +130,10 @@ void AppModel::continueLaunch(std::function<void()> done) {
         if (failure) {
             logger_.error("Couldn't load the rules catalog: {}", *failure);
             crash_reports::reportAppError("Couldn't load the rules catalog", *failure);
-            setAlert(AppAlert{"Explanations Aren't Available",
-                              "The app's list of what files are couldn't be read. Reinstalling the app should fix "
-                              "this."});
+            setAlert(AppAlert{support::trText("Shell", "Explanations Aren't Available"),
+                              support::trText("Shell",
+                                              "The app's list of what files are couldn't be read. "
+                                              "Reinstalling the app should fix this.")});
         }
         state->reloadStarted = environment().clock->steadyNow();
         if (!matcher || !reloads || !state->setLoading) {
@@ -148,9 +150,11 @@ void AppModel::continueLaunch(std::function<void()> done) {
                 logger.error("Couldn't reload the last scan: {}", loaded.error().description());
                 if (auto moveError = keepBadSnapshot(store.fileURL())) {
                     logger.error("Couldn't keep the unreadable last scan aside: {}", *moveError);
-                    return {std::nullopt, "The last scan couldn't be read"};
+                    return {std::nullopt, support::trText("Shell", "The last scan couldn't be read")};
                 }
-                return {std::nullopt, "The last scan couldn't be read and was set aside as \u201Clast.scan.bad\u201D"};
+                return {std::nullopt, support::trFormat("Shell",
+                                                        "The last scan couldn't be read and was set aside as "
+                                                        "\u201C{0}\u201D")("last.scan.bad")};
             },
             [this, state, finish = std::move(finish)](Reloaded reloaded) mutable {
                 // The user learns why the scan they expected isn't there (the line stays until the

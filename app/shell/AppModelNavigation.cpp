@@ -13,6 +13,7 @@
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -50,15 +51,18 @@ std::string urlOf(const node_model::NodeTable& tree, NodeID node) {
 void AppModel::revealInFileManager(NodeID node) {
     if (!isInsideDocument(node) || !environment().revealInFileManager) return;
     const auto url = urlOf(scan_->document()->scan.tree, node);
-    guarded(*this, "Couldn't show the item in Files", [&] { environment().revealInFileManager(url); });
+    guarded(*this, support::trText("Shell", "Couldn't show the item in Files"),
+            [&] { environment().revealInFileManager(url); });
 }
 
 void AppModel::revealFailed(const std::string& fileURL) {
     const auto path = pathOfFileURL(fileURL).value_or(fileURL);
     const auto name = support::repairedUTF8(support::lastPathComponent(path));
     const auto folder = support::repairedUTF8(support::deletingLastPathComponent(path));
-    setAlert(AppAlert{"Couldn't Show in Files",
-                      "No file manager could show \u201C" + name + "\u201D. It is in the folder " + folder + "."});
+    setAlert(
+        AppAlert{support::trText("Shell", "Couldn't Show in Files"),
+                 support::trFormat("Shell", "No file manager could show \u201C{0}\u201D. It is in the folder {1}.")(
+                     name, folder)});
 }
 
 void AppModel::copyPath(NodeID node) {
@@ -66,7 +70,7 @@ void AppModel::copyPath(NodeID node) {
     const auto& tree = scan_->document()->scan.tree;
     const auto path = tree.path(node);
     const auto text = support::isValidUTF8(path) ? path : urlOf(tree, node);
-    guarded(*this, "Couldn't copy the path", [&] { environment().copyToClipboard(text); });
+    guarded(*this, support::trText("Shell", "Couldn't copy the path"), [&] { environment().copyToClipboard(text); });
 }
 
 MenuSpec AppModel::contextMenu(NodeID node) {
@@ -75,36 +79,40 @@ MenuSpec AppModel::contextMenu(NodeID node) {
     const std::int64_t revision = scan_->document()->revision;
     ModelGuard<AppModel> self(this);
     auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
-        menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
-                                        if (!self || !self->scan().document() ||
-                                            self->scan().document()->revision != revision)
-                                            return;
-                                        guarded(*self, "Couldn't complete the action", [&] { operation(*self); });
-                                    }});
+        menu.rows.push_back(MenuRow{
+            MenuRow::Kind::action, std::move(title), [self, revision, operation] {
+                if (!self || !self->scan().document() || self->scan().document()->revision != revision) return;
+                guarded(*self, support::trText("Shell", "Couldn't complete the action"), [&] { operation(*self); });
+            }});
     };
     auto separator = [&] { menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };
     const auto& tree = scan_->document()->scan.tree;
     const auto& env = environment();
 
     if (node != NodeID::root) {
-        action("Show Details\u2026", [node](AppCore& model) { model.itemSheet().openItemSheet(node); });
+        action(support::trText("Shell", "Show Details\u2026"),
+               [node](AppCore& model) { model.itemSheet().openItemSheet(node); });
         separator();
     }
-    if (env.revealInFileManager) action("Show in Files", [node](AppCore& model) { model.revealInFileManager(node); });
-    action("Preview", [node](AppCore& model) { model.mapTools().quickLook(node); });
+    if (env.revealInFileManager)
+        action(support::trText("Shell", "Show in Files"), [node](AppCore& model) { model.revealInFileManager(node); });
+    action(support::trText("Shell", "Preview"), [node](AppCore& model) { model.mapTools().quickLook(node); });
     if (tree.kind(node) == node_model::NodeKind::directory && node != mapTools_->effectiveFocus())
-        action("Show in Map", [node](AppCore& model) { model.mapTools().focusFolder(node); });
+        action(support::trText("Shell", "Show in Map"), [node](AppCore& model) { model.mapTools().focusFolder(node); });
     if (scan_->canRescanFolder(node))
-        action("Rescan This Folder", [node](AppCore& model) { model.scan().rescanFolder(node); });
+        action(support::trText("Shell", "Rescan This Folder"),
+               [node](AppCore& model) { model.scan().rescanFolder(node); });
     separator();
-    if (env.copyToClipboard) action("Copy Path", [node](AppCore& model) { model.copyPath(node); });
+    if (env.copyToClipboard)
+        action(support::trText("Shell", "Copy Path"), [node](AppCore& model) { model.copyPath(node); });
 
     if (const auto match = cleanup().removableMatch(node)) {
         separator();
         const std::int64_t item = *match;
         action(cleanup().cleanupActionTitle(item),
                [item](AppCore& model) { model.cleanup().beginCleanupReview(std::vector{item}); });
-        action(mapTools().isInTray(node) ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
+        action(mapTools().isInTray(node) ? support::trText("Shell", "Remove from Cleanup Tray")
+                                         : support::trText("Shell", "Add to Cleanup Tray"),
                [node](AppCore& model) { model.mapTools().toggleTrayItem(node); });
     }
     // No separator at either end or twice in a row (rows of absent services are left out).

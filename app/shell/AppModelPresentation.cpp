@@ -3,7 +3,6 @@
 // document it was made from.
 
 #include <unicode/locid.h>
-#include <unicode/msgfmt.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
@@ -19,6 +18,7 @@
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "support/Hash.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -45,7 +45,7 @@ std::string fileURL(std::string_view pathBytes, bool isDirectory) {
 }
 
 std::string scannedText(support::Date startedAt, support::Date now) {
-    return "Scanned " + relativeDateText(startedAt, now);
+    return support::trFormat("Shell", "Scanned {0}")(relativeDateText(startedAt, now));
 }
 
 std::string relativeDateText(support::Date startedAt, support::Date now) {
@@ -81,17 +81,8 @@ std::string relativeDateText(support::Date startedAt, support::Date now) {
 }
 
 std::string foldersChangedText(std::int64_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::MessageFormat format(icu::UnicodeString::fromUTF8("{0,plural,one{# folder}other{# folders}} changed since"),
-                              icu::Locale::getDefault(), status);
-    icu::Formattable arguments[] = {icu::Formattable(static_cast<int64_t>(count))};
-    icu::UnicodeString text;
-    icu::FieldPosition position;
-    if (U_SUCCESS(status)) format.format(arguments, 1, text, position, status);
-    if (U_FAILURE(status)) return std::to_string(count) + (count == 1 ? " folder" : " folders") + " changed since";
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    //: Follows "Scanned 2 days ago" in the status line: the folders changed since that scan.
+    return support::trFormat("Shell", "{0, plural, one {# folder} other {# folders}} changed since")(count);
 }
 
 std::size_t InspectorSubjectHash::operator()(const InspectorSubject& subject) const noexcept {
@@ -180,7 +171,7 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
             }
         }
     } catch (const std::exception& error) {
-        reportFailure("Couldn't describe the selection", error.what());
+        reportFailure(support::trText("Shell", "Couldn't describe the selection"), error.what());
         return std::nullopt;
     }
 }
@@ -190,23 +181,27 @@ std::string AppModel::statusText() const {
         try {
             return environment().systemMonitorSummary ? environment().systemMonitorSummary() : std::string();
         } catch (const std::exception& error) {
-            reportFailure("Couldn't read the system's figures", error.what());
+            reportFailure(support::trText("Shell", "Couldn't read the system's figures"), error.what());
             return *statusNotice();
         }
     }
-    static const std::string separator = " \u00B7 ";
+    // The parts of the line, one after the other: "/srv · Scanned 2 days ago · 3 folders changed since".
+    const auto joined = [](const std::string& line, const std::string& part) {
+        //: Parts of a status line, one after the other.
+        return support::trFormat("Shell", "{0} \u00B7 {1}")(line, part);
+    };
     // A notice (a damaged last scan set aside) follows whatever the line shows until the next document.
-    auto withNotice = [this](std::string line) {
+    auto withNotice = [this, &joined](std::string line) {
         if (!statusNotice()) return line;
-        return line.empty() ? *statusNotice() : line + separator + *statusNotice();
+        return line.empty() ? *statusNotice() : joined(line, *statusNotice());
     };
     switch (scan_->activity()) {
         case Activity::loading:
-            return withNotice("Opening the last scan\u2026");
+            return withNotice(support::trText("Shell", "Opening the last scan\u2026"));
         case Activity::scanning:
-            return withNotice("Scanning\u2026");
+            return withNotice(support::trText("Shell", "Scanning\u2026"));
         case Activity::analyzing:
-            return withNotice("Sorting items into rules\u2026");
+            return withNotice(support::trText("Shell", "Sorting items into rules\u2026"));
         case Activity::idle:
             break;
     }
@@ -218,15 +213,15 @@ std::string AppModel::statusText() const {
     else
         place = support::repairedUTF8(
             scan_->document()->matcher.context().abbreviate(scan_->document()->scan.tree.path(NodeID::root)));
-    std::string line = place + separator + scannedText(info.startedAt, environment().clock->now());
+    std::string line = joined(place, scannedText(info.startedAt, environment().clock->now()));
     switch (scan_->changes().kind) {
         case Changes::Kind::none:
             break;
         case Changes::Kind::unknown:
-            line += separator + "Changes since then unknown";
+            line = joined(line, support::trText("Shell", "Changes since then unknown"));
             break;
         case Changes::Kind::changed:
-            line += separator + foldersChangedText(scan_->changes().folders);
+            line = joined(line, foldersChangedText(scan_->changes().folders));
             break;
     }
     return withNotice(std::move(line));

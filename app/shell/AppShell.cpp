@@ -64,19 +64,22 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
         }
         return window;
     });
-    windows_.add("cleanup-history", QStringLiteral("Cleanup History"), QSize(820, 520), [this]() -> QWidget* {
-        return makeOrPlaceholder(viewFactories().cleanupHistoryWindow, model_, QStringLiteral("Cleanup History"),
-                                 nullptr);
-    });
-    windows_.add("keyboard-shortcuts", QStringLiteral("Keyboard Shortcuts"), QSize(), [this]() -> QWidget* {
-        if (auto& make = viewFactories().keyboardShortcutsWindow)
-            if (QWidget* window = make(nullptr)) return window;
-        // F1 is listed only where it opens help: the build names a site.
-        return new ShortcutsWindow(nullptr, offeredPages(model_),
-                                   Feedback::siteAddress(platform::BundleInfo::main()).has_value());
-    });
-    windows_.add("settings", QStringLiteral("Settings"), QSize(600, 460), [this]() -> QWidget* {
-        return makeOrPlaceholder(viewFactories().settingsWindow, model_, QStringLiteral("Settings"), nullptr);
+    windows_.add("cleanup-history", QCoreApplication::translate("Shell", "Cleanup History"), QSize(820, 520),
+                 [this]() -> QWidget* {
+                     return makeOrPlaceholder(viewFactories().cleanupHistoryWindow, model_,
+                                              QCoreApplication::translate("Shell", "Cleanup History"), nullptr);
+                 });
+    windows_.add("keyboard-shortcuts", QCoreApplication::translate("Shell", "Keyboard Shortcuts"), QSize(),
+                 [this]() -> QWidget* {
+                     if (auto& make = viewFactories().keyboardShortcutsWindow)
+                         if (QWidget* window = make(nullptr)) return window;
+                     // F1 is listed only where it opens help: the build names a site.
+                     return new ShortcutsWindow(nullptr, offeredPages(model_),
+                                                Feedback::siteAddress(platform::BundleInfo::main()).has_value());
+                 });
+    windows_.add("settings", QCoreApplication::translate("Shell", "Settings"), QSize(600, 460), [this]() -> QWidget* {
+        return makeOrPlaceholder(viewFactories().settingsWindow, model_,
+                                 QCoreApplication::translate("Shell", "Settings"), nullptr);
     });
     connect(&model_, &AppModel::settingsRequested, this, [this] { windows_.open("settings"); });
 }

@@ -8,6 +8,7 @@
 #include "app/settings/UpdateFeed.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/ModelCommands.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -84,43 +85,48 @@ CommandState CommandState::make(const CommandInputs& in) {
     CommandState state;
     // Scanning is offered exactly when the model would accept a scan, and Stop also stops a scan
     // update of one folder.
-    state.scanStartupDisk = {"Scan System Disk", in.canScan};
-    state.scanFolder = {"Scan Folder…", in.canScan};
-    state.rescanSelectedFolder = {"Rescan Selected Folder", in.selectedNode && in.canRescanSelected};
-    state.stopScan = {"Stop Scan", in.activity == Activity::scanning || in.isUpdatingScan};
+    state.scanStartupDisk = {support::trText("Shell", "Scan System Disk"), in.canScan};
+    state.scanFolder = {support::trText("Shell", "Scan Folder…"), in.canScan};
+    state.rescanSelectedFolder = {support::trText("Shell", "Rescan Selected Folder"),
+                                  in.selectedNode && in.canRescanSelected};
+    state.stopScan = {support::trText("Shell", "Stop Scan"), in.activity == Activity::scanning || in.isUpdatingScan};
     state.cleanup = {in.cleanupTitle, in.isMainWindow && !in.isSearchFocused && !in.reviewOpen && in.canPerformCleanup};
-    state.emptyTrash = {"Empty Trash…", in.canEmptyTrash};
+    state.emptyTrash = {support::trText("Shell", "Empty Trash…"), in.canEmptyTrash};
 
-    state.mapStyles = {{visualizer::MapStyle::treemap, "Treemap"}, {visualizer::MapStyle::sunburst, "Sunburst"}};
+    state.mapStyles = {{visualizer::MapStyle::treemap, support::trText("Shell", "Treemap")},
+                       {visualizer::MapStyle::sunburst, support::trText("Shell", "Sunburst")}};
     state.checkedMapStyle = in.mapStyle;
     for (auto coloring : {MapColoring::kind, MapColoring::category, MapColoring::safety, MapColoring::growth}) {
         if (coloring == MapColoring::growth && !in.hasGrowth) continue;
         state.colorings.push_back({coloring, std::string(title(coloring))});
         if (coloring == in.mapColoring) state.checkedColoring = coloring;
     }
-    state.showAsList = {"Show as List", true};
+    state.showAsList = {support::trText("Shell", "Show as List"), true};
     state.showsList = in.showsList;
-    state.sizeModes = {{node_model::SizeMode::allocated, "Size on Disk"}, {node_model::SizeMode::logical, "File Size"}};
+    state.sizeModes = {{node_model::SizeMode::allocated, support::trText("Shell", "Size on Disk")},
+                       {node_model::SizeMode::logical, support::trText("Shell", "File Size")}};
     if (in.sizeMode != node_model::SizeMode::freeable) state.checkedSizeMode = in.sizeMode;
     for (auto appearance : allAppAppearances) state.appearances.push_back({appearance, std::string(title(appearance))});
     state.checkedAppearance = in.appearance;
 
-    state.help = {in.appDisplayName + " Help", in.siteConfigured};
-    state.keyboardShortcuts = {"Keyboard Shortcuts", true};
-    state.sendFeedback = {"Send Feedback…", in.hasSupportAddress};
-    if (in.updaterConfigured) state.checkForUpdates = Item{"Check for Updates…", in.canCheckForUpdates};
+    state.help = {support::trFormat("Shell", "{0} Help")(in.appDisplayName), in.siteConfigured};
+    state.keyboardShortcuts = {support::trText("Shell", "Keyboard Shortcuts"), true};
+    state.sendFeedback = {support::trText("Shell", "Send Feedback…"), in.hasSupportAddress};
+    if (in.updaterConfigured)
+        state.checkForUpdates = Item{support::trText("Shell", "Check for Updates…"), in.canCheckForUpdates};
 
     const bool selectedInDocument = in.selectedNode && in.hasDocument;
-    state.enclosingFolder = {"Enclosing Folder", in.canFocusParent};
-    state.showInMap = {"Show in Map", in.canFocusSelection};
-    state.revealInFiles = {"Show in Files", selectedInDocument};
-    state.preview = {"Preview", selectedInDocument};
-    state.showDetails = {"Show Details…", selectedInDocument && *in.selectedNode != NodeID::root && !in.itemSheetOpen};
+    state.enclosingFolder = {support::trText("Shell", "Enclosing Folder"), in.canFocusParent};
+    state.showInMap = {support::trText("Shell", "Show in Map"), in.canFocusSelection};
+    state.revealInFiles = {support::trText("Shell", "Show in Files"), selectedInDocument};
+    state.preview = {support::trText("Shell", "Preview"), selectedInDocument};
+    state.showDetails = {support::trText("Shell", "Show Details…"),
+                         selectedInDocument && *in.selectedNode != NodeID::root && !in.itemSheetOpen};
     return state;
 }
 
 std::string pagesMenuTitle(SidebarItem page) {
-    return std::string(title(page)) + " Pages";
+    return support::trFormat("Shell", "{0} Pages")(title(page));
 }
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "app/core/AppAppearance.h"
 #include "app/core/ModelTypes.h"
 #include "node-model/NodeValues.h"
+#include "support/Translation.h"
 #include "visualizer/MapModel.h"
 
 namespace app {
@@ -57,7 +58,7 @@ struct CommandInputs {
     bool itemSheetOpen = false;
     bool isMainWindow = true;
     bool isSearchFocused = false;
-    std::string cleanupTitle = "Move to Trash…";
+    std::string cleanupTitle = support::trText("Shell", "Move to Trash…");
     bool canPerformCleanup = false;
     bool canEmptyTrash = false;
     bool canFocusParent = false;

@@ -2,6 +2,7 @@
 
 #include "app/core/SidebarItem.h"
 #include "app/shell/Commands.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -21,8 +22,9 @@ std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
     for (std::size_t position = 1; auto page : primarySidebarItems()) {
         if (!offered || offered(page)) {
             positions.push_back(position);
-            if (!pageNames.empty()) pageNames += ", ";
-            pageNames += title(page);
+            //: A list of names: the list so far and the next name ("System Data, Developer Data").
+            pageNames = pageNames.empty() ? std::string(title(page))
+                                          : support::trFormat("Shell", "{0}, {1}")(pageNames, title(page));
         }
         ++position;
     }
@@ -34,33 +36,34 @@ std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
         for (auto position : positions) pageKeys += (pageKeys.empty() ? "" : ", ") + nativeText(pageShortcut(position));
     }
     std::vector<KeyboardShortcut> help;
-    if (helpOffered) help.push_back({keys(Command::help), "Help on the website"});
-    help.push_back({keys(Command::keyboardShortcuts), "These shortcuts"});
+    if (helpOffered) help.push_back({keys(Command::help), support::trText("Shell", "Help on the website")});
+    help.push_back({keys(Command::keyboardShortcuts), support::trText("Shell", "These shortcuts")});
     return {
-        {"On the Map",
-         {{"\u2190 \u2192", "Select the shape beside"},
-          {"\u2193", "Select a shape inside the folder"},
-          {"\u2191", "Select the enclosing folder"},
-          {"Return", "Show the selected folder in the map"},
-          {"Esc", "Go to the enclosing folder"},
-          {"Space", "Preview"}}},
-        {"Moving Around",
-         {{keys(Command::enclosingFolder), "Enclosing folder"},
-          {keys(Command::showInMap), "Show in Map"},
+        {support::trText("Shell", "On the Map"),
+         {{"\u2190 \u2192", support::trText("Shell", "Select the shape beside")},
+          {"\u2193", support::trText("Shell", "Select a shape inside the folder")},
+          {"\u2191", support::trText("Shell", "Select the enclosing folder")},
+          {"Return", support::trText("Shell", "Show the selected folder in the map")},
+          {"Esc", support::trText("Shell", "Go to the enclosing folder")},
+          {"Space", support::trText("Shell", "Preview")}}},
+        {support::trText("Shell", "Moving Around"),
+         {{keys(Command::enclosingFolder), support::trText("Shell", "Enclosing folder")},
+          {keys(Command::showInMap), support::trText("Shell", "Show in Map")},
           {pageKeys, pageNames},
-          {keys(Command::showAsList), "Show the disk as a list"},
-          {nativeText("Ctrl+F"), "Search names"}}},
-        {"The Selected Item",
-         {{keys(Command::cleanup), "Move to Trash\u2026 (opens the review first)"},
-          {keys(Command::revealInFiles), "Show in Files"},
-          {keys(Command::preview), "Preview"},
-          {keys(Command::showDetails), "Show Details\u2026 (what a click on the map opens)"}}},
-        {"Scanning",
-         {{keys(Command::scanStartupDisk), "Scan the system disk"},
-          {keys(Command::scanFolder), "Scan a folder"},
-          {keys(Command::rescanSelectedFolder), "Scan the selected folder again"},
-          {keys(Command::stopScan), "Stop the scan"}}},
-        {"Help", std::move(help)},
+          {keys(Command::showAsList), support::trText("Shell", "Show the disk as a list")},
+          {nativeText("Ctrl+F"), support::trText("Shell", "Search names")}}},
+        {support::trText("Shell", "The Selected Item"),
+         {{keys(Command::cleanup), support::trText("Shell", "Move to Trash\u2026 (opens the review first)")},
+          {keys(Command::revealInFiles), support::trText("Shell", "Show in Files")},
+          {keys(Command::preview), support::trText("Shell", "Preview")},
+          {keys(Command::showDetails),
+           support::trText("Shell", "Show Details\u2026 (what a click on the map opens)")}}},
+        {support::trText("Shell", "Scanning"),
+         {{keys(Command::scanStartupDisk), support::trText("Shell", "Scan the system disk")},
+          {keys(Command::scanFolder), support::trText("Shell", "Scan a folder")},
+          {keys(Command::rescanSelectedFolder), support::trText("Shell", "Scan the selected folder again")},
+          {keys(Command::stopScan), support::trText("Shell", "Stop the scan")}}},
+        {support::trText("Shell", "Help"), std::move(help)},
     };
 }
 

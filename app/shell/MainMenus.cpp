@@ -65,21 +65,21 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     QMenuBar* bar = window_.menuBar();
 
     // File
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* file = bar->addMenu(QCoreApplication::translate("Shell", "&File"));
     add(
-        file, "scanStartupDisk", "Scan System Disk",
+        file, "scanStartupDisk", QCoreApplication::translate("Shell", "Scan System Disk"),
         [this] {
             if (ModelCommands::canScan(model_)) ModelCommands::scan(model_, ModelCommands::scanRoot(model_));
         },
         portableShortcut(Command::scanStartupDisk));
     add(
-        file, "scanFolder", "Scan Folder…",
+        file, "scanFolder", QCoreApplication::translate("Shell", "Scan Folder…"),
         [this] {
             if (ModelCommands::canScan(model_)) model_.settings().setShowsFolderPicker(true);
         },
         portableShortcut(Command::scanFolder));
     add(
-        file, "rescanSelectedFolder", "Rescan Selected Folder",
+        file, "rescanSelectedFolder", QCoreApplication::translate("Shell", "Rescan Selected Folder"),
         [this] {
             const auto node = ModelCommands::selectedNode(model_);
             if (node && ModelCommands::canRescanFolder(model_, *node)) ModelCommands::rescanFolder(model_, *node);
@@ -87,21 +87,21 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         portableShortcut(Command::rescanSelectedFolder));
     file->addSeparator();
     add(
-        file, "stopScan", "Stop Scan", [this] { ModelCommands::stopScan(model_); },
-        portableShortcut(Command::stopScan));
+        file, "stopScan", QCoreApplication::translate("Shell", "Stop Scan"),
+        [this] { ModelCommands::stopScan(model_); }, portableShortcut(Command::stopScan));
     file->addSeparator();
     add(
-        file, "cleanup", "Move to Trash…",
+        file, "cleanup", QCoreApplication::translate("Shell", "Move to Trash…"),
         [this] {
             refresh();
             if (state_.cleanup.enabled) ModelCommands::performCleanupCommand(model_);
         },
         portableShortcut(Command::cleanup));
-    add(file, "emptyTrash", "Empty Trash…", [this] {
+    add(file, "emptyTrash", QCoreApplication::translate("Shell", "Empty Trash…"), [this] {
         if (ModelCommands::canEmptyTrash(model_)) model_.cleanup().setShowsEmptyTrashConfirmation(true);
     });
     file->addSeparator();
-    QAction* settings = add(file, "settings", "Settings…", [this] {
+    QAction* settings = add(file, "settings", QCoreApplication::translate("Shell", "Settings…"), [this] {
         if (actions_.openSettings) actions_.openSettings();
     });
     // Ctrl+, as on other desktops (this desktop's standard key for preferences may be none).
@@ -109,7 +109,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     settings->setShortcutContext(Qt::ApplicationShortcut);
     settings->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
-    QAction* quit = add(file, "quit", "Quit", [this] {
+    QAction* quit = add(file, "quit", QCoreApplication::translate("Shell", "Quit"), [this] {
         if (actions_.quit) actions_.quit();
     });
     // Ctrl+Q whatever the desktop's own binding for quitting (some have none).
@@ -119,16 +119,16 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     quit->setMenuRole(QAction::QuitRole);
 
     // Edit
-    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = add(edit, "undo", "Undo", [this] {
+    QMenu* edit = bar->addMenu(QCoreApplication::translate("Shell", "&Edit"));
+    QAction* undo = add(edit, "undo", QCoreApplication::translate("Shell", "Undo"), [this] {
         if (actions_.undo && (!actions_.canUndo || actions_.canUndo())) actions_.undo();
     });
     undo->setShortcut(QKeySequence::Undo);
     connect(edit, &QMenu::aboutToShow, this, &MainMenus::refresh);
 
     // View
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    add(view, "toggleInspector", "Show Inspector", [this] {
+    QMenu* view = bar->addMenu(QCoreApplication::translate("Shell", "&View"));
+    add(view, "toggleInspector", QCoreApplication::translate("Shell", "Show Inspector"), [this] {
         if (actions_.toggleInspector) {
             actions_.toggleInspector();
         } else {
@@ -137,37 +137,38 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     });
     view->addSeparator();
     state_ = CommandState::make(CommandInputs::of(model_));
-    mapStyles_ =
-        choiceMenu<visualizer::MapStyle>(view, "Map Style", "mapStyle-", state_.mapStyles, byName_,
-                                         [this](visualizer::MapStyle style) { model_.mapTools().setMapStyle(style); });
+    mapStyles_ = choiceMenu<visualizer::MapStyle>(
+        view, QCoreApplication::translate("Shell", "Map Style"), "mapStyle-", state_.mapStyles, byName_,
+        [this](visualizer::MapStyle style) { model_.mapTools().setMapStyle(style); });
     mapStyles_->setObjectName("mapStyleMenu");
-    colorBy_ = view->addMenu(QStringLiteral("Color By"));
+    colorBy_ = view->addMenu(QCoreApplication::translate("Shell", "Color By"));
     colorBy_->setObjectName("colorByMenu");
     QAction* list = add(
-        view, "showAsList", "Show as List", [this] { model_.mapTools().setShowsList(!model_.mapTools().showsList()); },
+        view, "showAsList", QCoreApplication::translate("Shell", "Show as List"),
+        [this] { model_.mapTools().setShowsList(!model_.mapTools().showsList()); },
         portableShortcut(Command::showAsList));
     list->setCheckable(true);
-    sizeModes_ =
-        choiceMenu<node_model::SizeMode>(view, "Show Sizes As", "sizeMode-", state_.sizeModes, byName_,
-                                         [this](node_model::SizeMode mode) { model_.mapTools().setSizeMode(mode); });
+    sizeModes_ = choiceMenu<node_model::SizeMode>(
+        view, QCoreApplication::translate("Shell", "Show Sizes As"), "sizeMode-", state_.sizeModes, byName_,
+        [this](node_model::SizeMode mode) { model_.mapTools().setSizeMode(mode); });
     sizeModes_->setObjectName("sizeModeMenu");
-    appearances_ = choiceMenu<AppAppearance>(view, "Appearance", "appearance-", state_.appearances, byName_,
-                                             [this](AppAppearance appearance) {
+    appearances_ = choiceMenu<AppAppearance>(view, QCoreApplication::translate("Shell", "Appearance"), "appearance-",
+                                             state_.appearances, byName_, [this](AppAppearance appearance) {
                                                  if (actions_.setAppearance) actions_.setAppearance(appearance);
                                              });
     appearances_->setObjectName("appearanceMenu");
     view->addSeparator();
 
     // Go
-    QMenu* go = bar->addMenu(QStringLiteral("&Go"));
+    QMenu* go = bar->addMenu(QCoreApplication::translate("Shell", "&Go"));
     add(
-        go, "enclosingFolder", "Enclosing Folder",
+        go, "enclosingFolder", QCoreApplication::translate("Shell", "Enclosing Folder"),
         [this] {
             if (ModelCommands::canFocusParent(model_)) ModelCommands::focusParent(model_);
         },
         portableShortcut(Command::enclosingFolder));
     add(
-        go, "showInMap", "Show in Map",
+        go, "showInMap", QCoreApplication::translate("Shell", "Show in Map"),
         [this] {
             if (model_.mapTools().selection() && ModelCommands::canFocusSelection(model_)) {
                 ModelCommands::focusFolder(model_, *model_.mapTools().selection());
@@ -199,25 +200,26 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
             if (node && enabled) run(model_, *node);
         };
     };
-    add(go, "revealInFiles", "Show in Files", onSelected(&ModelCommands::revealInFiles, false),
-        portableShortcut(Command::revealInFiles));
-    add(go, "preview", "Preview", onSelected(&ModelCommands::quickLook, false), portableShortcut(Command::preview));
-    add(go, "showDetails", "Show Details…", onSelected(&ModelCommands::openItemSheet, true),
-        portableShortcut(Command::showDetails));
+    add(go, "revealInFiles", QCoreApplication::translate("Shell", "Show in Files"),
+        onSelected(&ModelCommands::revealInFiles, false), portableShortcut(Command::revealInFiles));
+    add(go, "preview", QCoreApplication::translate("Shell", "Preview"), onSelected(&ModelCommands::quickLook, false),
+        portableShortcut(Command::preview));
+    add(go, "showDetails", QCoreApplication::translate("Shell", "Show Details…"),
+        onSelected(&ModelCommands::openItemSheet, true), portableShortcut(Command::showDetails));
 
     // Help
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    QAction* helpPage = add(help, "help", "Help", [this] { openHelpPage(); });
+    QMenu* help = bar->addMenu(QCoreApplication::translate("Shell", "&Help"));
+    QAction* helpPage = add(help, "help", QCoreApplication::translate("Shell", "Help"), [this] { openHelpPage(); });
     helpPage->setShortcut(QKeySequence::HelpContents);
     add(
-        help, "keyboardShortcuts", "Keyboard Shortcuts",
+        help, "keyboardShortcuts", QCoreApplication::translate("Shell", "Keyboard Shortcuts"),
         [this] {
             if (actions_.openWindow) actions_.openWindow("keyboard-shortcuts");
         },
         portableShortcut(Command::keyboardShortcuts));
     help->addSeparator();
-    add(help, "sendFeedback", "Send Feedback…", [this] { sendFeedback(); });
-    add(help, "checkForUpdates", "Check for Updates…", [] {
+    add(help, "sendFeedback", QCoreApplication::translate("Shell", "Send Feedback…"), [this] { sendFeedback(); });
+    add(help, "checkForUpdates", QCoreApplication::translate("Shell", "Check for Updates…"), [] {
         if (AppUpdater* updater = appUpdater()) updater->checkForUpdates();
     });
 
@@ -308,11 +310,15 @@ void MainMenus::refresh() {
     applyItem(action("preview"), state_.preview);
     applyItem(action("showDetails"), state_.showDetails);
     action("showAsList")->setChecked(state_.showsList);
-    action("toggleInspector")->setText(model_.mapTools().showsInspector() ? "Hide Inspector" : "Show Inspector");
+    action("toggleInspector")
+        ->setText(model_.mapTools().showsInspector() ? QCoreApplication::translate("Shell", "Hide Inspector")
+                                                     : QCoreApplication::translate("Shell", "Show Inspector"));
 
     const bool canUndo = actions_.undo && (!actions_.canUndo || actions_.canUndo());
     const std::string undoName = actions_.undoName ? actions_.undoName() : std::string();
-    action("undo")->setText(menuText(undoName.empty() ? "Undo" : "Undo " + undoName));
+    action("undo")->setText(menuText(
+        undoName.empty() ? QCoreApplication::translate("Shell", "Undo")
+                         : QCoreApplication::translate("Shell", "Undo %1").arg(QString::fromStdString(undoName))));
     action("undo")->setEnabled(canUndo);
 
     // A page not offered has neither its item nor its shortcut (a hidden item takes no shortcut).

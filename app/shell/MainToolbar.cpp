@@ -61,7 +61,7 @@ QAction* pageAction(AppModel& model, SidebarItem page, const QString& title, QOb
 }  // namespace
 
 MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* parent)
-    : QToolBar(QStringLiteral("Toolbar"), parent),
+    : QToolBar(QCoreApplication::translate("Shell", "Toolbar"), parent),
       model_(model),
       actions_(actions),
       processMonitor_(platform::findProcessMonitor(platform::xdgDataFolders())) {
@@ -71,8 +71,11 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
     setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     // 1 Back to Map
-    auto* back = addItem(ToolbarItem::backToMap, new QAction(symbolIcon("chevron.backward"), "Back to Map", this));
-    back->setToolTip(qtext("Back to the map (" + nativeKeyText(pageShortcut(1)) + ")"));
+    auto* back =
+        addItem(ToolbarItem::backToMap,
+                new QAction(symbolIcon("chevron.backward"), QCoreApplication::translate("Shell", "Back to Map"), this));
+    back->setToolTip(
+        QCoreApplication::translate("Shell", "Back to the map (%1)").arg(qtext(nativeKeyText(pageShortcut(1)))));
     connect(back, &QAction::triggered, this, [this] { model_.setSection(SidebarItem::overview); });
 
     // 2 Scan / Stop
@@ -88,27 +91,30 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
 
     // 3 Range of What Changed
     range_ = new QActionGroup(this);
-    const std::pair<HistoryPage::Range, const char*> ranges[] = {
-        {HistoryPage::Range::week, "Last 7 Days"},
-        {HistoryPage::Range::month, "Last 30 Days"},
-        {HistoryPage::Range::sinceLastScan, "Since Last Scan"}};
+    const std::pair<HistoryPage::Range, QString> ranges[] = {
+        {HistoryPage::Range::week, QCoreApplication::translate("Shell", "Last 7 Days")},
+        {HistoryPage::Range::month, QCoreApplication::translate("Shell", "Last 30 Days")},
+        {HistoryPage::Range::sinceLastScan, QCoreApplication::translate("Shell", "Since Last Scan")}};
     for (const auto& [range, title] : ranges) {
         auto* choice = addItem(ToolbarItem::historyRange, new QAction(title, range_));
         choice->setCheckable(true);
         choice->setData(static_cast<int>(range));
-        choice->setToolTip("Compare the daily measurements of a week or a month, or the two newest scans");
+        choice->setToolTip(QCoreApplication::translate(
+            "Shell", "Compare the daily measurements of a week or a month, or the two newest scans"));
         connect(choice, &QAction::triggered, this, [this, range = range] { model_.spaceHistory().setRange(range); });
     }
 
     // 4 Tab of Applications
     tab_ = new QActionGroup(this);
-    const std::pair<ApplicationsPage::Tab, const char*> tabs[] = {{ApplicationsPage::Tab::installed, "Installed"},
-                                                                  {ApplicationsPage::Tab::removed, "Left Behind"}};
+    const std::pair<ApplicationsPage::Tab, QString> tabs[] = {
+        {ApplicationsPage::Tab::installed, QCoreApplication::translate("Shell", "Installed")},
+        {ApplicationsPage::Tab::removed, QCoreApplication::translate("Shell", "Left Behind")}};
     for (const auto& [tab, title] : tabs) {
         auto* choice = addItem(ToolbarItem::applicationsTab, new QAction(title, tab_));
         choice->setCheckable(true);
         choice->setData(static_cast<int>(tab));
-        choice->setToolTip("Show installed apps, or what apps that are gone left behind");
+        choice->setToolTip(
+            QCoreApplication::translate("Shell", "Show installed apps, or what apps that are gone left behind"));
         connect(choice, &QAction::triggered, this, [this, tab = tab] {
             model_.applications().mutateApplicationsPage([tab](ApplicationsPage& page) { page.tab = tab; });
         });
@@ -123,15 +129,15 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
 
     // 6 View picker
     display_ = new QActionGroup(this);
-    const std::tuple<OverviewDisplay, const char*, const char*> displays[] = {
-        {OverviewDisplay::treemap, "rectangle.split.2x2", "Treemap"},
-        {OverviewDisplay::sunburst, "circle.circle", "Sunburst"},
-        {OverviewDisplay::list, "list.bullet.indent", "List"}};
+    const std::tuple<OverviewDisplay, const char*, QString> displays[] = {
+        {OverviewDisplay::treemap, "rectangle.split.2x2", QCoreApplication::translate("Shell", "Treemap")},
+        {OverviewDisplay::sunburst, "circle.circle", QCoreApplication::translate("Shell", "Sunburst")},
+        {OverviewDisplay::list, "list.bullet.indent", QCoreApplication::translate("Shell", "List")}};
     for (const auto& [display, icon, title] : displays) {
         auto* choice = addItem(ToolbarItem::viewPicker, new QAction(symbolIcon(icon), title, display_));
         choice->setCheckable(true);
         choice->setData(static_cast<int>(display));
-        choice->setToolTip("Show the disk as a treemap, a sunburst or a list");
+        choice->setToolTip(QCoreApplication::translate("Shell", "Show the disk as a treemap, a sunburst or a list"));
         connect(choice, &QAction::triggered, this, [this, display = display] { setOverviewDisplay(model_, display); });
     }
 
@@ -140,7 +146,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
     colorBy_->setIcon(symbolIcon("paintpalette"));
     colorBy_->setPopupMode(QToolButton::InstantPopup);
     colorBy_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    colorBy_->setToolTip("Choose what the map's colors show");
+    colorBy_->setToolTip(QCoreApplication::translate("Shell", "Choose what the map's colors show"));
     colorBy_->setMenu(new QMenu(colorBy_));
     addItem(ToolbarItem::colorBy, addWidget(colorBy_));
 
@@ -148,16 +154,19 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
     tools_ = new QToolButton(this);
     tools_->setObjectName(QStringLiteral("toolsButton"));
     tools_->setIcon(symbolIcon("wrench.and.screwdriver"));
-    tools_->setText("Tools");
+    tools_->setText(QCoreApplication::translate("Shell", "Tools"));
     tools_->setPopupMode(QToolButton::InstantPopup);
     tools_->setMenu(new QMenu(tools_));
     addItem(ToolbarItem::tools, addWidget(tools_));
 
     // 9 System Monitor, its title beside its symbol
     auto* monitor = new QToolButton(this);
-    auto* monitorAction = new QAction(symbolIcon("waveform.path.ecg"), "System Monitor", monitor);
-    monitorAction->setToolTip(qtext("Open the System Monitor (" + nativeKeyText(pageShortcut(7)) +
-                                    "): CPU, memory, network, power and what each app uses"));
+    auto* monitorAction =
+        new QAction(symbolIcon("waveform.path.ecg"), QCoreApplication::translate("Shell", "System Monitor"), monitor);
+    monitorAction->setToolTip(
+        QCoreApplication::translate("Shell",
+                                    "Open the System Monitor (%1): CPU, memory, network, power and what each app uses")
+            .arg(qtext(nativeKeyText(pageShortcut(7)))));
     connect(monitorAction, &QAction::triggered, this, [this] { openPage(model_, SidebarItem::systemMonitor); });
     monitor->setDefaultAction(monitorAction);
     monitor->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -174,7 +183,8 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
     connect(appearance_, &QAction::triggered, this, [this] {
         if (actions_.setAppearance) actions_.setAppearance(appearanceToggle(isDarkAppearance()).stores);
     });
-    inspector_ = addItem(ToolbarItem::inspector, new QAction(symbolIcon("sidebar.trailing"), "Inspector", this));
+    inspector_ = addItem(ToolbarItem::inspector, new QAction(symbolIcon("sidebar.trailing"),
+                                                             QCoreApplication::translate("Shell", "Inspector"), this));
     connect(inspector_, &QAction::triggered, this, [this] {
         if (actions_.toggleInspector) {
             actions_.toggleInspector();
@@ -246,10 +256,8 @@ void MainToolbar::rebuildToolsMenu(const PageFilter& offered) {
     QMenu* menu = tools_->menu();
     clearMenuLater(menu);
     for (QMenu* submenu : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) submenu->deleteLater();
-    QStringList titles;
     for (const auto& entry : toolsEntries_) {
         const QString title = qtext(app::title(entry.page));
-        titles << title;
         // An "&" in a title is a character of the menu, not a mnemonic.
         if (entry.subpages.empty()) {
             menu->addAction(pageAction(model_, entry.page, menuText(title), menu));
@@ -257,14 +265,14 @@ void MainToolbar::rebuildToolsMenu(const PageFilter& offered) {
         }
         QMenu* submenu = menu->addMenu(symbolIcon(symbol(entry.page)), menuText(title));
         if (entry.offersPage) {
-            submenu->addAction(pageAction(model_, entry.page, menuText("All of " + title), submenu));
+            submenu->addAction(pageAction(
+                model_, entry.page, menuText(QCoreApplication::translate("Shell", "All of %1").arg(title)), submenu));
             submenu->addSeparator();
         }
         for (auto page : entry.subpages)
             submenu->addAction(pageAction(model_, page, menuText(qtext(app::title(page))), submenu));
     }
-    const QString last = titles.isEmpty() ? QString() : titles.takeLast();
-    tools_->setToolTip("Open a tool: " + (titles.isEmpty() ? last : titles.join(", ") + " or " + last));
+    tools_->setToolTip(qtext(toolsHelp(toolsEntries_)));
 }
 
 void MainToolbar::refresh() {
@@ -302,8 +310,9 @@ void MainToolbar::refresh() {
 
     if (processMonitor_) {
         processMonitorAction_->setText(QString::fromStdString(processMonitor_->name));
-        processMonitorAction_->setToolTip(QString::fromStdString(
-            "Open " + processMonitor_->name + ", to quit a process or see its threads and open files"));
+        processMonitorAction_->setToolTip(
+            QCoreApplication::translate("Shell", "Open %1, to quit a process or see its threads and open files")
+                .arg(QString::fromStdString(processMonitor_->name)));
     }
 
     const auto toggle = appearanceToggle(isDarkAppearance());

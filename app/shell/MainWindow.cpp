@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include "app/monitor/SystemMonitorModel.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/RootView.h"
+#include "support/Translation.h"
 #if __has_include("app/shell/MainToolbar.h")
 #include "app/shell/MainToolbar.h"
 #define PARDLE_HAS_MAIN_TOOLBAR 1
@@ -41,7 +43,7 @@ MainWindow::MainWindow(AppModel& model, WindowActions actions, QWidget* parent)
 #endif
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setAccessibleName(QStringLiteral("Status"));
+    status_->setAccessibleName(QCoreApplication::translate("Shell", "Status"));
     status_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(status_, 1);
     connectEach(&model_.scan(), this, &MainWindow::refreshStatus, &ScanFeature::activityChanged,
@@ -74,7 +76,8 @@ QString MainWindow::statusLine(const AppModel& model) {
     if (model.section() == SidebarItem::systemMonitor) return {};
     std::string line = model.statusText();
     if (model.scan().activity() == Activity::scanning)
-        if (const auto count = scanProgress(model).countLine) line += " \u00B7 " + *count;
+        if (const auto count = scanProgress(model).countLine)
+            line = support::trFormat("Shell", "{0} \u00B7 {1}")(line, *count);
     return QString::fromStdString(line);
 }
 

@@ -121,7 +121,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     if (auto& make = viewFactories().highlightSection) sidebar->setHighlightSection(make(model_, sidebar));
     sidebar_ = sidebar;
 #else
-    sidebar_ = makePlaceholder(QStringLiteral("Sidebar"), splitter_);
+    sidebar_ = makePlaceholder(QCoreApplication::translate("Shell", "Sidebar"), splitter_);
 #endif
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
@@ -142,12 +142,12 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
     title_->setFont(titleFont);
-    title_->setAccessibleName(QStringLiteral("Page title"));
+    title_->setAccessibleName(QCoreApplication::translate("Shell", "Page title"));
     status_ = new QLabel(header);
     status_->setObjectName(QStringLiteral("pageSubtitle"));
     status_->setTextFormat(Qt::PlainText);
     showAsSecondaryText(status_);
-    status_->setAccessibleName(QStringLiteral("Scan status"));
+    status_->setAccessibleName(QCoreApplication::translate("Shell", "Scan status"));
     headerLayout->addWidget(title_);
     headerLayout->addWidget(status_);
     detailLayout->addWidget(header);
@@ -174,8 +174,8 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     close->setObjectName(QStringLiteral("hideInspector"));
     close->setIcon(symbolIcon("xmark"));
     close->setAutoRaise(true);
-    close->setToolTip(QStringLiteral("Hide the inspector"));
-    close->setAccessibleName(QStringLiteral("Hide the inspector"));
+    close->setToolTip(QCoreApplication::translate("Shell", "Hide the inspector"));
+    close->setAccessibleName(QCoreApplication::translate("Shell", "Hide the inspector"));
     connect(close, &QToolButton::clicked, this, [this] { model_.mapTools().setShowsInspector(false); });
     closeRow->addWidget(close);
     inspectorLayout->addLayout(closeRow);
@@ -281,10 +281,11 @@ void RootView::refreshInspector() {
     if (inspectorContent_) retireWidget(inspectorContent_);
     auto& factories = viewFactories();
     if (progress)
-        inspectorContent_ =
-            makeOrPlaceholder(factories.scanProgress, model_, QStringLiteral("Scan Progress"), inspector_);
+        inspectorContent_ = makeOrPlaceholder(factories.scanProgress, model_,
+                                              QCoreApplication::translate("Shell", "Scan Progress"), inspector_);
     else if (factories.inspector)
-        inspectorContent_ = makeOrPlaceholder(factories.inspector, model_, QStringLiteral("Inspector"), inspector_);
+        inspectorContent_ = makeOrPlaceholder(factories.inspector, model_,
+                                              QCoreApplication::translate("Shell", "Inspector"), inspector_);
     else
         inspectorContent_ = new InspectorView(model_.scan(), model_.mapTools(), model_.settings(), model_.cleanup(),
                                               model_.itemSheet(), model_.inspector(), model_.hubs(),
@@ -336,13 +337,13 @@ void RootView::refreshSheets() {
 
 void RootView::refreshFolderChooser() {
     if (model_.settings().showsFolderPicker() && !chooser_) {
-        auto* chooser = new QFileDialog(window(), QStringLiteral("Choose a Folder to Scan"));
+        auto* chooser = new QFileDialog(window(), QCoreApplication::translate("Shell", "Choose a Folder to Scan"));
         chooser->setAttribute(Qt::WA_DeleteOnClose);
         chooser->setWindowModality(Qt::WindowModal);
         chooser->setFileMode(QFileDialog::Directory);
         chooser->setOption(QFileDialog::ShowDirsOnly);
         chooser->setAcceptMode(QFileDialog::AcceptOpen);
-        chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Scan"));
+        chooser->setLabelText(QFileDialog::Accept, QCoreApplication::translate("Shell", "Scan"));
         // It opens in the home folder, not in the folder the program was started from.
         chooser->setDirectory(QString::fromStdString(std::string(model_.environment().places.context.home())));
         if (model_.environment().isRunningTests) chooser->setOption(QFileDialog::DontUseNativeDialog);
@@ -373,7 +374,7 @@ void RootView::refreshAlert() {
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::WindowModal);
             box->setIcon(QMessageBox::NoIcon);
-            QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+            QPushButton* ok = box->addButton(QCoreApplication::translate("Shell", "OK"), QMessageBox::RejectRole);
             box->setDefaultButton(ok);
             box->setEscapeButton(ok);
             // Dismissing the alert in any way clears the model's alert.

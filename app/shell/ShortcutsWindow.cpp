@@ -1,5 +1,6 @@
 #include "app/shell/ShortcutsWindow.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -23,7 +24,7 @@ std::string nativeKeyText(std::string_view portable) {
 }
 
 ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered, bool helpOffered) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    setWindowTitle(QCoreApplication::translate("Shell", "Keyboard Shortcuts"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);

@@ -6,6 +6,7 @@
 #include "app/shell/AppModel.h"
 #include "app/shell/ModelCommands.h"
 #include "support/NumberFormat.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -30,7 +31,7 @@ std::vector<LocationRow> locationRows(const std::vector<ScanLocation>& locations
             row.isScanning = activity == Activity::scanning;
         } else {
             row.enabled = canScan;
-            row.help = "Scan " + location.name + ". The map shows one scan at a time.";
+            row.help = support::trFormat("Shell", "Scan {0}. The map shows one scan at a time.")(location.name);
         }
         rows.push_back(std::move(row));
     }
@@ -61,7 +62,8 @@ DiskGauge diskGauge(const SpaceMeter& meter, const std::string& locale) {
     DiskGauge gauge;
     gauge.usedFraction = usedFraction(meter.used, meter.available);
     gauge.percentText = support::formatPercent(gauge.usedFraction, 0, locale);
-    gauge.accessibilityLabel = meter.volumeName + " used";
+    //: The storage gauge, to a screen reader: the volume's name and the share of it in use.
+    gauge.accessibilityLabel = support::trFormat("Shell", "{0} used")(meter.volumeName);
     gauge.total = formatBytes(nonNegative(meter.capacity));
     gauge.used = formatBytes(nonNegative(meter.used));
     gauge.available = formatBytes(nonNegative(meter.available));
@@ -78,20 +80,20 @@ std::optional<std::uint64_t> safeToRemoveSize(Activity activity, const ScanDocum
 }
 
 std::string safeToRemoveTitle(std::uint64_t bytes) {
-    return formatBytes(bytes) + " safe to remove";
+    return support::trFormat("Shell", "{0} safe to remove")(formatBytes(bytes));
 }
 
-std::string trashSummaryText(const std::optional<TrashSummary>& summary, node_model::SizeMode mode,
-                             const std::string& locale) {
+std::string trashSummaryText(const std::optional<TrashSummary>& summary, node_model::SizeMode mode) {
     if (!summary) return {};
     const auto& trash = summary->summary;
     if (trash.itemCount > 0) {
-        return support::countedNoun(trash.itemCount, "item", "items", locale) + " \u00b7 " +
-               formatBytes(trash.sizes.value(mode));
+        return support::trFormat("Shell", "{0, plural, one {# item} other {# items}} \u00b7 {1}")(
+            trash.itemCount, formatBytes(trash.sizes.value(mode)));
     }
     // Linux has no privacy gate to grant: an unreadable Trash folder is a matter of permissions.
-    if (!trash.unreadableFolders.empty()) return "Needs permission to read";
-    return "Empty";
+    if (!trash.unreadableFolders.empty()) return support::trText("Shell", "Needs permission to read");
+    //: The Trash holds nothing.
+    return support::trText("Shell", "Empty");
 }
 
 std::string trashSymbol(const std::optional<TrashSummary>& summary) {
@@ -99,7 +101,8 @@ std::string trashSymbol(const std::optional<TrashSummary>& summary) {
 }
 
 std::string emptyTrashTitle(bool isEmptyingTrash) {
-    return isEmptyingTrash ? "Emptying\u2026" : "Empty\u2026";
+    //: The button that empties the Trash, while it empties and before.
+    return isEmptyingTrash ? support::trText("Shell", "Emptying\u2026") : support::trText("Shell", "Empty\u2026");
 }
 
 }  // namespace app

@@ -60,10 +60,10 @@ std::optional<std::uint64_t> safeToRemoveSize(Activity activity, const ScanDocum
 /// "<size> safe to remove".
 std::string safeToRemoveTitle(std::uint64_t bytes);
 
-/// The Trash line under "Trash": empty before the Trash is measured; "<n> item(s) · <size>" when it
-/// holds items; "Needs permission to read" when only unreadable folders were found; else "Empty".
-std::string trashSummaryText(const std::optional<TrashSummary>& summary, node_model::SizeMode mode,
-                             const std::string& locale = {});
+/// The Trash line under "Trash": empty before the Trash is measured; "<n> items · <size>" when it
+/// holds items (the count in the user's locale); "Needs permission to read" when only unreadable
+/// folders were found; else "Empty".
+std::string trashSummaryText(const std::optional<TrashSummary>& summary, node_model::SizeMode mode);
 /// "trash.fill" when the measured Trash holds an item, else "trash".
 std::string trashSymbol(const std::optional<TrashSummary>& summary);
 /// "Emptying…" while emptying, else "Empty…".

@@ -1,5 +1,6 @@
 #include "app/shell/SidebarView.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ QFont tabularFont(QFont font) {
 // ---- the gauge ----
 
 GaugeRing::GaugeRing(QWidget* parent) : QWidget(parent) {
-    setAccessibleName(QStringLiteral("Used"));
+    setAccessibleName(QCoreApplication::translate("Shell", "Used"));
     setFixedSize(sizeHint());
 }
 
@@ -85,7 +86,10 @@ DiskGaugeView::DiskGaugeView(AppModel& model, QWidget* parent) : QWidget(parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
     int index = 0;
-    for (const char* title : {"Total", "Used", "Available", "Reserved by the system"}) {
+    for (const QString& title :
+         {QCoreApplication::translate("Shell", "Total"), QCoreApplication::translate("Shell", "Used"),
+          QCoreApplication::translate("Shell", "Available"),
+          QCoreApplication::translate("Shell", "Reserved by the system")}) {
         auto* label = new QLabel(title, this);
         titles_.push_back(label);
         showAsSecondaryText(label);
@@ -110,7 +114,8 @@ DiskGaugeView::DiskGaugeView(AppModel& model, QWidget* parent) : QWidget(parent)
 
     safeToRemove_ = new QPushButton(symbolIcon("checkmark.circle"), QString(), this);
     safeToRemove_->setFlat(true);
-    safeToRemove_->setToolTip("Light up the items that are safe to remove on the map");
+    safeToRemove_->setToolTip(
+        QCoreApplication::translate("Shell", "Light up the items that are safe to remove on the map"));
     QFont semibold = tabularFont(safeToRemove_->font());
     semibold.setWeight(QFont::DemiBold);
     safeToRemove_->setFont(semibold);
@@ -149,7 +154,7 @@ TrashBar::TrashBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     column->addWidget(divider);
 
     auto* bar = new QWidget(this);
-    bar->setAccessibleName(QStringLiteral("Trash"));
+    bar->setAccessibleName(QCoreApplication::translate("Shell", "Trash"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(8);
@@ -157,7 +162,7 @@ TrashBar::TrashBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     row->addWidget(symbol_);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
-    lines->addWidget(new QLabel(QStringLiteral("Trash"), bar));
+    lines->addWidget(new QLabel(QCoreApplication::translate("Shell", "Trash"), bar));
     summary_ = new QLabel(bar);
     showAsSecondaryText(summary_);
     QFont caption = tabularFont(summary_->font());
@@ -170,16 +175,17 @@ TrashBar::TrashBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
     history_ = new QToolButton(bar);
     history_->setIcon(symbolIcon("clock.arrow.circlepath"));
-    history_->setText(QStringLiteral("Cleanup History"));
-    history_->setAccessibleName(QStringLiteral("Cleanup History"));
+    history_->setText(QCoreApplication::translate("Shell", "Cleanup History"));
+    history_->setAccessibleName(QCoreApplication::translate("Shell", "Cleanup History"));
     history_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     history_->setAutoRaise(true);
-    history_->setToolTip("Show past cleanups, and put items back");
+    history_->setToolTip(QCoreApplication::translate("Shell", "Show past cleanups, and put items back"));
     connect(history_, &QToolButton::clicked, this, [this] { Q_EMIT openWindowRequested("cleanup-history"); });
     row->addWidget(history_);
 
     empty_ = new QPushButton(bar);
-    empty_->setToolTip("Erase what's in the Trash for good, after a confirmation");
+    empty_->setToolTip(
+        QCoreApplication::translate("Shell", "Erase what's in the Trash for good, after a confirmation"));
     connect(empty_, &QPushButton::clicked, this, [this] {
         if (ModelCommands::canEmptyTrash(model_)) model_.cleanup().setShowsEmptyTrashConfirmation(true);
     });
@@ -217,7 +223,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     column_->setContentsMargins(4, 4, 4, 4);
     column_->setSpacing(2);
 
-    column_->addWidget(header(QStringLiteral("Locations"), content));
+    column_->addWidget(header(QCoreApplication::translate("Shell", "Locations"), content));
     locations_ = new QListWidget(content);
     locations_->setFrameShape(QFrame::NoFrame);
     locations_->setTextElideMode(Qt::ElideMiddle);
@@ -227,7 +233,8 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(locations_, &QListWidget::itemClicked, this, &SidebarView::rowClicked);
     connect(locations_, &QListWidget::itemActivated, this, &SidebarView::rowClicked);
     column_->addWidget(locations_);
-    chooseFolder_ = new QPushButton(symbolIcon("folder.badge.plus"), QStringLiteral("Choose Folder…"), content);
+    chooseFolder_ = new QPushButton(symbolIcon("folder.badge.plus"),
+                                    QCoreApplication::translate("Shell", "Choose Folder…"), content);
     chooseFolder_->setFlat(true);
     connect(chooseFolder_, &QPushButton::clicked, this, [this] {
         if (ModelCommands::canScan(model_)) model_.settings().setShowsFolderPicker(true);
@@ -237,7 +244,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     storage_ = new QWidget(content);
     auto* storageColumn = new QVBoxLayout(storage_);
     storageColumn->setContentsMargins(0, 0, 0, 0);
-    storageColumn->addWidget(header(QStringLiteral("Storage"), storage_));
+    storageColumn->addWidget(header(QCoreApplication::translate("Shell", "Storage"), storage_));
     gauge_ = new DiskGaugeView(model_, storage_);
     storageColumn->addWidget(gauge_);
     column_->addWidget(storage_);
@@ -290,7 +297,7 @@ void SidebarView::fillRow(int index) {
         busy->setRange(0, 0);
         busy->setTextVisible(false);
         busy->setFixedSize(40, 8);
-        busy->setAccessibleName(QStringLiteral("Scanning"));
+        busy->setAccessibleName(QCoreApplication::translate("Shell", "Scanning"));
         busy->setObjectName(QStringLiteral("scanning"));
         layout->addWidget(busy);
         locations_->setItemWidget(item, holder);

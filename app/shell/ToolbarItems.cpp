@@ -9,6 +9,7 @@
 #include "app/core/MapColors.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/shell/AppModel.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -35,9 +36,10 @@ std::vector<ToolbarItem> toolbarItems(std::optional<SidebarItem> section, const 
 
 ScanButton scanButton(Activity activity, bool isUpdatingScan, bool canScan) {
     if (activity == Activity::scanning || isUpdatingScan) {
-        return {true, "Stop", "stop.fill", "Stop scanning", true};
+        return {true, support::trText("Shell", "Stop"), "stop.fill", support::trText("Shell", "Stop scanning"), true};
     }
-    return {false, "Scan", "arrow.clockwise", "Scan the system disk", canScan};
+    return {false, support::trText("Shell", "Scan"), "arrow.clockwise",
+            support::trText("Shell", "Scan the system disk"), canScan};
 }
 
 OverviewDisplay overviewDisplay(bool showsList, visualizer::MapStyle mapStyle) {
@@ -79,7 +81,7 @@ std::vector<ColorByChoice> colorByChoices(bool hasGrowth, std::optional<support:
         if (coloring == MapColoring::growth && !hasGrowth) continue;
         std::string name(title(coloring));
         if (coloring == MapColoring::growth && growthBaseline) {
-            name = "Growth Since " + dayAndMonth(*growthBaseline, locale);
+            name = support::trFormat("Shell", "Growth Since {0}")(dayAndMonth(*growthBaseline, locale));
         }
         choices.push_back({coloring, std::move(name), std::string(help(coloring))});
     }
@@ -87,16 +89,20 @@ std::vector<ColorByChoice> colorByChoices(bool hasGrowth, std::optional<support:
 }
 
 std::string colorByTitle(MapColoring coloring) {
-    return "Color By " + std::string(title(coloring));
+    return support::trFormat("Shell", "Color By {0}")(title(coloring));
 }
 
 AppearanceToggleState appearanceToggle(bool isDark) {
-    if (isDark) return {"Light Appearance", "sun.max", "Switch to the light appearance", AppAppearance::light};
-    return {"Dark Appearance", "moon", "Switch to the dark appearance", AppAppearance::dark};
+    if (isDark)
+        return {support::trText("Shell", "Light Appearance"), "sun.max",
+                support::trText("Shell", "Switch to the light appearance"), AppAppearance::light};
+    return {support::trText("Shell", "Dark Appearance"), "moon",
+            support::trText("Shell", "Switch to the dark appearance"), AppAppearance::dark};
 }
 
 std::string inspectorHelp(bool showsInspector) {
-    return showsInspector ? "Hide the inspector" : "Show the inspector";
+    return showsInspector ? support::trText("Shell", "Hide the inspector")
+                          : support::trText("Shell", "Show the inspector");
 }
 
 std::vector<ToolsMenuEntry> toolsMenu(const PageFilter& offered) {
@@ -109,6 +115,21 @@ std::vector<ToolsMenuEntry> toolsMenu(const PageFilter& offered) {
         if (entry.offersPage || !entry.subpages.empty()) entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::string toolsHelp(const std::vector<ToolsMenuEntry>& entries) {
+    std::vector<std::string> titles;
+    for (const auto& entry : entries) titles.emplace_back(title(entry.page));
+    std::string list = titles.empty() ? std::string() : titles.back();
+    if (titles.size() > 1) {
+        std::string start = titles.front();
+        for (std::size_t i = 1; i + 1 < titles.size(); ++i)
+            //: A list of names: the list so far and the next name ("System Data, Developer Data").
+            start = support::trFormat("Shell", "{0}, {1}")(start, titles[i]);
+        //: The end of a list of choices: the names before and the last one ("System Data, Developer Data or What Changed").
+        list = support::trFormat("Shell", "{0} or {1}")(start, titles.back());
+    }
+    return support::trFormat("Shell", "Open a tool: {0}")(list);
 }
 
 }  // namespace app

@@ -96,5 +96,8 @@ struct ToolsMenuEntry {
 /// The offered tools only: a submenu keeps its offered pages, and a tool with neither its page nor
 /// a page of its submenu offered is left out.
 std::vector<ToolsMenuEntry> toolsMenu(const PageFilter& offered = {});
+/// The Tools button's tool tip: "Open a tool: " and the entries' titles as a list of choices
+/// ("Open a tool: System Data, Developer Data or What Changed").
+std::string toolsHelp(const std::vector<ToolsMenuEntry>& entries);
 
 }  // namespace app

@@ -199,8 +199,8 @@ TEST(SidebarRows, TrashLines) {
     };
     EXPECT_EQ(trashSummaryText(std::nullopt, SizeMode::allocated), "");
     EXPECT_EQ(trashSymbol(std::nullopt), "trash");
-    EXPECT_EQ(trashSummaryText(summary(1, {}), SizeMode::allocated, "en_US"), "1 item \u00b7 " + formatBytes(2048));
-    EXPECT_EQ(trashSummaryText(summary(3, {"/x"}), SizeMode::logical, "en_US"), "3 items \u00b7 " + formatBytes(1000));
+    EXPECT_EQ(trashSummaryText(summary(1, {}), SizeMode::allocated), "1 item \u00b7 " + formatBytes(2048));
+    EXPECT_EQ(trashSummaryText(summary(3, {"/x"}), SizeMode::logical), "3 items \u00b7 " + formatBytes(1000));
     EXPECT_EQ(trashSymbol(summary(1, {})), "trash.fill");
     EXPECT_EQ(trashSummaryText(summary(0, {"/media/x/.Trash-0"}), SizeMode::allocated), "Needs permission to read");
     EXPECT_EQ(trashSummaryText(summary(0, {}), SizeMode::allocated), "Empty");

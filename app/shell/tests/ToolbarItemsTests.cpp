@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "app/core/AppAppearance.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/shell/ToolbarItems.h"
 #include "app/testing/WindowModelHarness.h"
+#include "support/Translation.h"
 
 namespace app {
 namespace {
@@ -116,6 +120,42 @@ TEST(ToolbarItems, ToolsMenu) {
     EXPECT_EQ(entries[1].subpages.size(), 6u);
     EXPECT_EQ(entries[2].subpages.back(), SidebarItem::largeFiles);
     EXPECT_EQ(entries[5], (ToolsMenuEntry{SidebarItem::systemMonitor, {}}));
+}
+
+TEST(ToolbarItems, ToolsHelpListsTheToolsAsChoices) {
+    struct Case {
+        std::vector<SidebarItem> pages;
+        std::string help;
+    };
+    const Case cases[] = {
+        {{SidebarItem::whatChanged}, "Open a tool: What Changed"},
+        {{SidebarItem::developerData, SidebarItem::whatChanged}, "Open a tool: Developer Data or What Changed"},
+        {{SidebarItem::systemData, SidebarItem::xcode, SidebarItem::systemMonitor},
+         "Open a tool: System Data, Xcode & Simulators or System Monitor"},
+        {{SidebarItem::systemData, SidebarItem::developerData, SidebarItem::whatChanged, SidebarItem::applications},
+         "Open a tool: System Data, Developer Data, What Changed or Applications"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ToolsMenuEntry> entries;
+        for (auto page : c.pages) entries.push_back({page, {}});
+        EXPECT_EQ(toolsHelp(entries), c.help);
+    }
+}
+
+TEST(ToolbarItems, ToolsHelpTakesTheListsWordsFromTheCatalog) {
+    // A language joins a list its own way: the separators come with the patterns, not the code.
+    const std::map<std::string, std::string> german = {
+        {"{0}, {1}", "{0}; {1}"}, {"{0} or {1}", "{0} oder {1}"}, {"Open a tool: {0}", "Werkzeug \u00F6ffnen: {0}"}};
+    support::installTranslations([german](const char* context, const char* english) -> std::optional<std::string> {
+        const auto found = german.find(english);
+        if (std::string_view(context) != "Shell" || found == german.end()) return std::nullopt;
+        return found->second;
+    });
+    const std::vector<ToolsMenuEntry> entries = {
+        {SidebarItem::systemData, {}}, {SidebarItem::developerData, {}}, {SidebarItem::whatChanged, {}}};
+    const auto help = toolsHelp(entries);
+    support::installTranslations({});
+    EXPECT_EQ(help, "Werkzeug \u00F6ffnen: System Data; Developer Data oder What Changed");
 }
 
 }  // namespace
