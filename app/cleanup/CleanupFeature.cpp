@@ -31,6 +31,7 @@
 #include "platform/volumes/VolumeFacts.h"
 #include "support/Paths.h"
 #include "support/ThreadName.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -107,8 +108,8 @@ std::string CleanupFeature::cleanupActionTitle(std::int64_t item) const {
         static_cast<std::size_t>(item) < model_.scan().document()->analysis.items().size() &&
         model_.scan().document()->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
             rules::RuleRemoval::Method::command)
-        return "Clean Up\u2026";
-    return "Move to Trash\u2026";
+        return support::trText("Cleanup", "Clean Up\u2026");
+    return support::trText("Cleanup", "Move to Trash\u2026");
 }
 
 namespace {
@@ -128,21 +129,21 @@ CommandPage commandPage(const std::optional<SidebarItem>& section, const Applica
 std::string CleanupFeature::cleanupCommandTitle() const {
     switch (commandPage(model_.section(), model_.applications().applicationsPage())) {
         case CommandPage::snapshots:
-            return "Delete Snapshots\u2026";
+            return support::trText("Cleanup", "Delete Snapshots\u2026");
         case CommandPage::installed:
-            return "Uninstall\u2026";
+            return support::trText("Cleanup", "Uninstall\u2026");
         case CommandPage::removed:
-            return "Review Files\u2026";
+            return support::trText("Cleanup", "Review Files\u2026");
         case CommandPage::hub:
             return model_.hubs().environment().hubCleanupTitle
                        ? model_.hubs().environment().hubCleanupTitle(model_, *model_.section())
-                       : "Clean Up\u2026";
+                       : support::trText("Cleanup", "Clean Up\u2026");
         case CommandPage::other:
             break;
     }
     auto node = selectedNode();
     auto item = node ? removableMatch(*node) : std::nullopt;
-    return item ? cleanupActionTitle(*item) : "Move to Trash\u2026";
+    return item ? cleanupActionTitle(*item) : support::trText("Cleanup", "Move to Trash\u2026");
 }
 
 bool CleanupFeature::canPerformCleanupCommand() const {
@@ -297,7 +298,8 @@ void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::ve
                                            ? checked.ready
                                            : static_cast<std::int64_t>(review_->readySteps(runningApps_, false).size());
                     if (model_.environment().announce)
-                        model_.environment().announce("Checked. " + countedNoun(ready, "item", "items") + " ready.");
+                        model_.environment().announce(support::trFormat(
+                            "Cleanup", "Checked. {0, plural, one {# item} other {# items}} ready.")(ready));
                 });
         });
 }
@@ -425,10 +427,16 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
     auto& services = model_.cleanupServices();
     services.cleanupLog.info("Cleanup moved {} items, skipped {}, ran {} commands", report.trashed.size(),
                              report.skipped.size(), report.commands.size());
-    const auto moved = countedNoun(static_cast<std::int64_t>(report.trashed.size()), "item", "items");
+    const auto moved = static_cast<std::int64_t>(report.trashed.size());
     if (model_.environment().announce)
-        model_.environment().announce((report.wasCancelled ? "Cleanup stopped. Moved " : "Cleanup finished. Moved ") +
-                                      moved + " to the Trash.");
+        model_.environment().announce(
+            report.wasCancelled
+                ? support::trFormat(
+                      "Cleanup",
+                      "Cleanup stopped. Moved {0, plural, one {# item} other {# items}} to the Trash.")(moved)
+                : support::trFormat(
+                      "Cleanup",
+                      "Cleanup finished. Moved {0, plural, one {# item} other {# items}} to the Trash.")(moved));
     if (model_.environment().usageStatisticsOn && model_.environment().usageStatisticsOn() &&
         model_.environment().sendUsageEvent)
         model_.environment().sendUsageEvent(
@@ -445,10 +453,11 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
         model_.undoTargets[runID] = target;
         if (auto manager = model_.windowUndoManager.lock()) {
             ModelGuard<AppCore> guard(&model_);
-            manager->registerUndo(target.get(), "Move to Trash", [guard, items = report.trashed, runID] {
-                // Undo runs the put back on the main thread; no redo is registered.
-                if (guard) guard->cleanup().putBackRun(items, runID);
-            });
+            manager->registerUndo(target.get(), support::trText("Cleanup", "Move to Trash"),
+                                  [guard, items = report.trashed, runID] {
+                                      // Undo runs the put back on the main thread; no redo is registered.
+                                      if (guard) guard->cleanup().putBackRun(items, runID);
+                                  });
         }
     }
 
@@ -602,7 +611,8 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
                 if (result.item.ruleID.rfind("app:", 0) == 0) appCameBack = true;
             }
             if (model_.environment().announce)
-                model_.environment().announce("Put back " + countedNoun(restored, "item", "items") + ".");
+                model_.environment().announce(
+                    support::trFormat("Cleanup", "Put back {0, plural, one {# item} other {# items}}.")(restored));
 
             auto finish = [this, results, appCameBack, answer = std::move(answer)]() mutable {
                 model_.refreshSpaceReport(
@@ -859,8 +869,9 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
                                          result.failedPaths.size());
                 setEmptyTrashResult(result);
                 if (model_.environment().announce)
-                    model_.environment().announce(
-                        "Emptied the Trash: " + countedNoun(result.removedCount, "item", "items") + ".");
+                    model_.environment().announce(support::trFormat(
+                        "Cleanup",
+                        "Emptied the Trash: {0, plural, one {# item} other {# items}}.")(result.removedCount));
                 if (model_.environment().usageStatisticsOn && model_.environment().usageStatisticsOn() &&
                     model_.environment().sendUsageEvent)
                     model_.environment().sendUsageEvent(
@@ -966,7 +977,7 @@ void CleanupFeature::relocateRecoveredMoves(Done done) {
 }
 
 std::string CleanupFeature::ruleTitle(const std::string& ruleID) const {
-    if (ruleID == "chosen") return "Chosen by you";
+    if (ruleID == "chosen") return support::trText("Cleanup", "Chosen by you");
     const rules::RuleCatalog* catalog = nullptr;
     if (model_.scan().document()) {
         catalog = &model_.scan().document()->analysis.catalog();
@@ -980,7 +991,7 @@ std::string CleanupFeature::ruleTitle(const std::string& ruleID) const {
         if (bundled) catalog = &*bundled;
     }
     if (catalog)
-        if (auto rule = catalog->rule(ruleID)) return rule->title;
+        if (auto rule = catalog->rule(ruleID)) return support::translated("Rules", rule->title);
     return ruleID;
 }
 

@@ -7,20 +7,23 @@
 #include "app/core/Labels.h"
 #include "dev-data/Docker.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace app {
 
 using cleanup::CleanupProblem;
 using cleanup::CommandOutcome;
 using cleanup::SkippedItem;
+using support::trFormat;
+using support::trText;
 
 RunningPresentation RunningPresentation::make(const std::optional<cleanup::CleanupProgress>& progress,
                                               const rules::PathContext* context) {
     const cleanup::CleanupProgress shown = progress.value_or(cleanup::CleanupProgress{});
     RunningPresentation out;
     out.fraction = shown.total > 0 ? static_cast<double>(shown.completed) / static_cast<double>(shown.total) : 1.0;
-    out.label = std::to_string(shown.completed) + " of " + std::to_string(shown.total);
-    out.valueLabel = formatBytes(shown.trashedBytes) + " moved to the Trash";
+    out.label = trFormat("Cleanup", "{0} of {1}")(shown.completed, shown.total);
+    out.valueLabel = trFormat("Cleanup", "{0} moved to the Trash")(formatBytes(shown.trashedBytes));
     if (shown.currentPath) out.path = context ? context->abbreviate(*shown.currentPath) : *shown.currentPath;
     return out;
 }
@@ -58,8 +61,8 @@ std::vector<SkippedGroupText> skippedGroups(const std::vector<SkippedItem>& skip
     std::vector<SkippedGroupText> out;
     out.reserve(groups.size());
     for (auto& [name, group] : groups) {
-        group.label = std::string(problemTitle(group.problem)) + ": " +
-                      counted(static_cast<std::int64_t>(group.paths.size()), "item", "items");
+        group.label = trFormat("Cleanup", "{0}: {1, plural, one {# item} other {# items}}")(
+            std::string(problemTitle(group.problem)), static_cast<std::int64_t>(group.paths.size()));
         group.detail = std::string(problemDetail(group.problem));
         out.push_back(std::move(group));
     }
@@ -75,8 +78,8 @@ PutBackSectionText putBackSection(const std::vector<cleanup::PutBack::Result>& r
         else
             out.stayed.emplace_back(result.item.logicalPath, std::string(putBackTitle(result.outcome)));
     }
-    out.summary = "Put back " + counted(restored, "item", "items") + " of " +
-                  std::to_string(static_cast<std::int64_t>(results.size())) + ".";
+    out.summary = trFormat("Cleanup", "Put back {0, plural, one {# item} other {# items}} of {1}.")(
+        restored, static_cast<std::int64_t>(results.size()));
     return out;
 }
 
@@ -97,14 +100,15 @@ CommandResultText commandResult(const CommandOutcome& outcome,
     if (!outcome.argv.empty() && support::lastPathComponent(outcome.argv.front()) == "docker") {
         const auto figure = dev_data::DockerParser::reclaimedSpace(outcome.outputTail);
         if (figure && *figure > freed) {
-            row.value = fill("Docker reclaimed %@", {formatBytes(*figure)});
+            row.value = trFormat("Cleanup", "Docker reclaimed {0}")(formatBytes(*figure));
             return row;
         }
     }
     if (!outcome.measured || *outcome.measured)
-        row.value = freed > 0 ? fill("Freed %@", {formatBytes(freed)}) : "Nothing to free";
+        row.value =
+            freed > 0 ? trFormat("Cleanup", "Freed {0}")(formatBytes(freed)) : trText("Cleanup", "Nothing to free");
     else
-        row.value = "Done";
+        row.value = trText("Cleanup", "Done");
     return row;
 }
 
@@ -117,34 +121,40 @@ CleanupResultPresentation CleanupResultPresentation::make(
     // A run that removed nothing because everything was refused or failed did not finish a cleanup.
     const bool refused = report.trashed.empty() && !commandSucceeded &&
                          (!report.skipped.empty() || !report.commands.empty() || report.journalFailed);
-    out.title = report.wasCancelled ? "Cleanup Stopped" : refused ? "Cleanup Failed" : "Cleanup Finished";
+    out.title = report.wasCancelled ? trText("Cleanup", "Cleanup Stopped")
+                : refused           ? trText("Cleanup", "Cleanup Failed")
+                                    : trText("Cleanup", "Cleanup Finished");
     if (!report.trashed.empty())
-        out.moved = HeaderLine{"arrow.uturn.backward.circle",
-                               "Moved " + counted(static_cast<std::int64_t>(report.trashed.size()), "item", "items") +
-                                   ", " + formatBytes(report.trashedBytes()) + ", to the Trash.",
-                               false};
+        out.moved =
+            HeaderLine{"arrow.uturn.backward.circle",
+                       trFormat("Cleanup", "Moved {0, plural, one {# item} other {# items}}, {1}, to the Trash.")(
+                           static_cast<std::int64_t>(report.trashed.size()), formatBytes(report.trashedBytes())),
+                       false};
     else if (!commandSucceeded)
-        out.moved = HeaderLine{"", "Nothing was removed.", false};
+        out.moved = HeaderLine{"", trText("Cleanup", "Nothing was removed."), false};
     if (commandSucceeded) {
         const std::uint64_t freed = report.commandFreedBytes();
-        out.commandsLine = HeaderLine{"terminal",
-                                      freed > 0 ? fill("The tools' own commands freed %@.", {formatBytes(freed)})
-                                                : std::string("The tools' own commands had nothing to free."),
-                                      false};
+        out.commandsLine =
+            HeaderLine{"terminal",
+                       freed > 0 ? trFormat("Cleanup", "The tools' own commands freed {0}.")(formatBytes(freed))
+                                 : trText("Cleanup", "The tools' own commands had nothing to free."),
+                       false};
     }
     const auto unreached = std::count_if(report.skipped.begin(), report.skipped.end(), [](const SkippedItem& item) {
         return item.problem == CleanupProblem::cancelled;
     });
     // The verb agrees with the count as the noun does ("1 item wasn't", "2 items weren't").
     if (unreached >= 1)
-        out.unreached = counted(unreached, "item wasn't", "items weren't") +
-                        " reached before you stopped. They stay where they are.";
+        out.unreached = trFormat("Cleanup",
+                                 "{0, plural, one {# item wasn't} other {# items weren't}} reached before you stopped. "
+                                 "They stay where they are.")(static_cast<std::int64_t>(unreached));
     if (!report.trashed.empty())
-        out.trashNote =
-            "Empty the Trash to free the space. Until then, Put Back or Edit › Undo returns everything moved to the "
-            "Trash.";
+        out.trashNote = trText("Cleanup",
+                               "Empty the Trash to free the space. Until then, Put Back or Edit › Undo returns "
+                               "everything moved to the Trash.");
     if (report.journalFailed)
-        out.journalNote = "The cleanup stopped because its log couldn't be written. What was moved is in the Trash.";
+        out.journalNote = trText(
+            "Cleanup", "The cleanup stopped because its log couldn't be written. What was moved is in the Trash.");
 
     if (putBack) out.putBack = putBackSection(*putBack);
     for (const auto& outcome : commandsThatRan(report)) out.commands.push_back(commandResult(outcome, ruleTitle));

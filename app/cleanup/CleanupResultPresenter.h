@@ -15,11 +15,12 @@
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/run/CleanupRun.h"
 #include "rules/PathContext.h"
+#include "support/Translation.h"
 
 namespace app {
 
 struct RunningPresentation {
-    std::string title = "Cleaning Up…";
+    std::string title = support::trText("Cleanup", "Cleaning Up…");
     /// completed / total; a full bar (1) when total is 0.
     double fraction = 1;
     std::string label;

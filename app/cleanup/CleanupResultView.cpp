@@ -1,5 +1,6 @@
 #include "app/cleanup/CleanupResultView.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -17,7 +18,7 @@ CleanupRunningView::CleanupRunningView(const CleanupFeature& cleanup, const Scan
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    layout->addWidget(headingLabel(QStringLiteral("Cleaning Up…"), 1.35, this));
+    layout->addWidget(headingLabel(QCoreApplication::translate("Cleanup", "Cleaning Up…"), 1.35, this));
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("progress"));
     bar_->setRange(0, 1000);
@@ -85,7 +86,7 @@ SkippedSections::SkippedSections(const std::vector<SkippedGroupText>& groups, QW
         hide();
         return;
     }
-    auto* section = new FormSection(QStringLiteral("Left Alone"), QString(), this);
+    auto* section = new FormSection(QCoreApplication::translate("Cleanup", "Left Alone"), QString(), this);
     for (const auto& group : groups) section->addRow(problemGroupRow(group.label, group.detail, group.paths, section));
     layout->addWidget(section);
 }
@@ -94,7 +95,7 @@ PutBackSection::PutBackSection(const PutBackSectionText& text, QWidget* parent) 
     setObjectName(QStringLiteral("putBackSection"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* section = new FormSection(QStringLiteral("Put Back"), QString(), this);
+    auto* section = new FormSection(QCoreApplication::translate("Cleanup", "Put Back"), QString(), this);
     auto* summary = new QLabel(qtext(text.summary), section);
     summary->setObjectName(QStringLiteral("putBackSummary"));
     section->addRow(summary);
@@ -158,7 +159,7 @@ CleanupResultView::CleanupResultView(const CleanupResultPresentation& result, QW
     auto* form = new FormView(this);
     if (result.putBack) form->addSection(new PutBackSection(*result.putBack));
     if (!result.commands.empty()) {
-        auto* section = new FormSection(QStringLiteral("Tools' Own Commands"), QString());
+        auto* section = new FormSection(QCoreApplication::translate("Cleanup", "Tools' Own Commands"), QString());
         for (const auto& command : result.commands) section->addRow(new CommandResultRow(command));
         form->addSection(section);
     }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "support/SideBySide.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -176,7 +177,8 @@ std::vector<CleanupReview::ProblemGroup> CleanupReview::problemGroups(const Runn
         if (waits(step, running)) continue;
         if (step.isCommand()) {
             if (const auto* problem = index.find(step.id); problem && *problem != CleanupProblem::needsAdministrator)
-                add(*problem, step.title ? *step.title + " (" + step.logicalPath + ")" : step.logicalPath);
+                add(*problem, step.title ? support::trFormat("Cleanup", "{0} ({1})")(*step.title, step.logicalPath)
+                                         : step.logicalPath);
             continue;
         }
         for (const auto& target : step.targets())
@@ -252,7 +254,8 @@ ReviewSummary::ReviewSummary(const CleanupReview& review, const CleanupReview::R
                     administratorCommandBytes = saturatingAdd(administratorCommandBytes, sizes[next - 1]);
                     continue;
                 }
-                list(*problem, step.title ? *step.title + " (" + step.logicalPath + ")" : step.logicalPath);
+                list(*problem, step.title ? support::trFormat("Cleanup", "{0} ({1})")(*step.title, step.logicalPath)
+                                          : step.logicalPath);
                 continue;
             }
             ready.push_back(&step);

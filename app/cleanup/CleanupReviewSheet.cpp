@@ -66,7 +66,7 @@ CleanupReviewSheet::CleanupReviewSheet(CleanupFeature& cleanup, HelperFeature& h
                                        const ScanFeature& scan, QWidget* parent)
     : QDialog(parent), cleanup_(cleanup), helper_(helper), mapTools_(mapTools), scan_(scan) {
     setObjectName(QStringLiteral("cleanupReviewSheet"));
-    setWindowTitle(QStringLiteral("Review Cleanup"));
+    setWindowTitle(QCoreApplication::translate("Cleanup", "Review Cleanup"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(560, 440);
     resize(640, 600);
@@ -101,15 +101,15 @@ CleanupReviewSheet::CleanupReviewSheet(CleanupFeature& cleanup, HelperFeature& h
     statusLayout->addWidget(statusSpinner_);
     statusLayout->addWidget(statusIcon_);
     statusLayout->addWidget(statusText_, 1);
-    putBack_ = formButton(QStringLiteral("Put Back"), bar);
+    putBack_ = formButton(QCoreApplication::translate("Cleanup", "Put Back"), bar);
     putBack_->setObjectName(QStringLiteral("putBack"));
-    cancel_ = formButton(QStringLiteral("Cancel"), bar);
+    cancel_ = formButton(QCoreApplication::translate("Cleanup", "Cancel"), bar);
     cancel_->setObjectName(QStringLiteral("cancel"));
     main_ = formButton(QString(), bar);
     main_->setObjectName(QStringLiteral("mainAction"));
-    stop_ = formButton(QStringLiteral("Stop"), bar);
+    stop_ = formButton(QCoreApplication::translate("Cleanup", "Stop"), bar);
     stop_->setObjectName(QStringLiteral("stop"));
-    done_ = formButton(QStringLiteral("Done"), bar);
+    done_ = formButton(QCoreApplication::translate("Cleanup", "Done"), bar);
     done_->setObjectName(QStringLiteral("done"));
     barLayout->addWidget(statusBox_, 1);
     barLayout->addWidget(putBack_);
@@ -264,8 +264,8 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
             spinner->setRange(0, 0);
             spinner->setTextVisible(false);
             spinner->setMaximumWidth(200);
-            spinner->setAccessibleName(QStringLiteral("Checking each item again…"));
-            auto* label = new QLabel(QStringLiteral("Checking each item again…"), box);
+            spinner->setAccessibleName(QCoreApplication::translate("Cleanup", "Checking each item again…"));
+            auto* label = new QLabel(QCoreApplication::translate("Cleanup", "Checking each item again…"), box);
             label->setObjectName(QStringLiteral("checkingLabel"));
             boxLayout->addWidget(spinner, 0, Qt::AlignHCenter);
             boxLayout->addWidget(label, 0, Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "app/cleanup/EmptyTrashConfirmation.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include "app/cleanup/CleanupFeature.h"
@@ -28,9 +29,9 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(CleanupFeature& cleanup, const He
     setIcon(QMessageBox::Warning);
     setTextFormat(Qt::PlainText);
     if (kind_ == Kind::confirmation) {
-        empty_ = addButton(QStringLiteral("Empty Trash"), QMessageBox::DestructiveRole);
+        empty_ = addButton(QCoreApplication::translate("Cleanup", "Empty Trash"), QMessageBox::DestructiveRole);
         empty_->setObjectName(QStringLiteral("emptyTrash"));
-        cancel_ = addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        cancel_ = addButton(QCoreApplication::translate("Cleanup", "Cancel"), QMessageBox::RejectRole);
         cancel_->setObjectName(QStringLiteral("cancel"));
         setDefaultButton(cancel_);
         setEscapeButton(cancel_);
@@ -43,7 +44,7 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(CleanupFeature& cleanup, const He
         connect(&mapTools_, &MapToolsFeature::sizeModeChanged, this, &EmptyTrashConfirmation::refresh);
         connect(&helper_, &HelperFeature::helperStateChanged, this, &EmptyTrashConfirmation::refresh);
     } else {
-        ok_ = addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        ok_ = addButton(QCoreApplication::translate("Cleanup", "OK"), QMessageBox::RejectRole);
         ok_->setObjectName(QStringLiteral("ok"));
         setDefaultButton(ok_);
         setEscapeButton(ok_);
@@ -66,8 +67,8 @@ void EmptyTrashConfirmation::refresh() {
         setText(qtext(text.title));
         setInformativeText(qtext(text.message));
     } else {
-        setWindowTitle(QString::fromLatin1(EmptyTrashResultText::title));
-        setText(QString::fromLatin1(EmptyTrashResultText::title));
+        setWindowTitle(qtext(EmptyTrashResultText::title()));
+        setText(qtext(EmptyTrashResultText::title()));
         setInformativeText(qtext(EmptyTrashResultText::message(cleanup_.emptyTrashResult())));
     }
 }

@@ -23,7 +23,7 @@ struct EmptyTrashConfirmationText {
 };
 
 struct EmptyTrashResultText {
-    static constexpr const char* title = "Some Items Stayed in the Trash";
+    static std::string title();
     /// Whether the report shows: a result whose failed paths are not empty.
     static bool isShown(const std::optional<cleanup::UserTrash::EmptyResult>& result);
     static std::string message(const std::optional<cleanup::UserTrash::EmptyResult>& result);

@@ -1,5 +1,6 @@
 #include "app/cleanup/ReviewList.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -98,7 +99,7 @@ void addHelperRows(FormSection* section, HelperFeature& helper, const Administra
 QWidget* needsAdministratorSection(HelperFeature& helper, const AdministratorSectionText* helperRows,
                                    ReviewRowsView* commands) {
     auto* section =
-        new FormSection(QStringLiteral("Needs an Administrator"),
+        new FormSection(QCoreApplication::translate("Cleanup", "Needs an Administrator"),
                         qtext(ReviewListPresentation::administratorFooter(helperRows != nullptr, commands != nullptr)));
     section->setObjectName(QStringLiteral("needsAdministrator"));
     if (helperRows) addHelperRows(section, helper, *helperRows);
@@ -137,15 +138,19 @@ ReviewList::ReviewList(CleanupFeature& cleanup, HelperFeature& helper, const Map
     }
     moves_ = new ReviewRowsView();
     commands_ = new ReviewRowsView();
-    setSection(movesSlot, rowsSection(QStringLiteral("Moves to the Trash"), QString(), "moves", moves_));
-    setSection(commandsSlot, rowsSection(QStringLiteral("Tools' Own Commands"),
-                                         QStringLiteral("Each tool cleans its own files, which is safer than "
-                                                        "removing them by hand. That part can't be put back."),
+    setSection(movesSlot,
+               rowsSection(QCoreApplication::translate("Cleanup", "Moves to the Trash"), QString(), "moves", moves_));
+    setSection(commandsSlot, rowsSection(QCoreApplication::translate("Cleanup", "Tools' Own Commands"),
+                                         QCoreApplication::translate(
+                                             "Cleanup",
+                                             "Each tool cleans its own files, which is safer than removing them by "
+                                             "hand. That part can't be put back."),
                                          "commands", commands_));
     // Shown in the "Needs an Administrator" section, which is made again when what it holds changes.
     administratorCommands_ = new ReviewRowsView(this);
     administratorCommands_->setObjectName(QStringLiteral("administratorCommandsRows"));
-    administratorCommands_->setAccessibleName(QStringLiteral("Commands that need an administrator"));
+    administratorCommands_->setAccessibleName(
+        QCoreApplication::translate("Cleanup", "Commands that need an administrator"));
     administratorCommands_->hide();
 }
 
@@ -215,9 +220,11 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
     if (first || shown_->waiting != list.waiting) {
         QWidget* section = nullptr;
         if (!list.waiting.empty()) {
-            auto* waiting = new FormSection(QStringLiteral("Left Out While Open"),
-                                            QStringLiteral("Quit an app to include its items. Quitting asks it to "
-                                                           "close normally, as Ctrl+Q does."));
+            auto* waiting = new FormSection(
+                QCoreApplication::translate("Cleanup", "Left Out While Open"),
+                QCoreApplication::translate("Cleanup",
+                                            "Quit an app to include its items. Quitting asks it to close "
+                                            "normally, as Ctrl+Q does."));
             waiting->setObjectName(QStringLiteral("waiting"));
             for (const auto& app : list.waiting) waiting->addRow(quitAppRow(cleanup_, app, waiting));
             section = waiting;
@@ -228,7 +235,7 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
     if (first || shown_->problems != list.problems) {
         QWidget* section = nullptr;
         if (!list.problems.empty()) {
-            auto* problems = new FormSection(QStringLiteral("Left Alone"), QString());
+            auto* problems = new FormSection(QCoreApplication::translate("Cleanup", "Left Alone"), QString());
             problems->setObjectName(QStringLiteral("problems"));
             for (const auto& group : list.problems)
                 problems->addRow(problemGroupRow(group.label, group.detail, group.paths, problems));
@@ -240,7 +247,7 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
     if (first || shown_->refused != list.refused) {
         QWidget* section = nullptr;
         if (list.refused) {
-            auto* refused = new FormSection(QStringLiteral("Not Removed"), QString());
+            auto* refused = new FormSection(QCoreApplication::translate("Cleanup", "Not Removed"), QString());
             refused->setObjectName(QStringLiteral("refused"));
             auto* text = new QLabel(qtext(*list.refused));
             text->setWordWrap(true);

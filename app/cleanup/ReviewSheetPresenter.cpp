@@ -4,6 +4,7 @@
 
 #include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -11,6 +12,8 @@ using cleanup::CleanupProblem;
 using cleanup::CleanupStep;
 using HelperStatus = helper_client::HelperDaemon::Status;
 using Kind = CleanupReview::Phase::Kind;
+using support::trFormat;
+using support::trText;
 
 std::uint64_t sizeOf(const node_model::NodeSizes& sizes, node_model::SizeMode mode) {
     return sizes.value(mode);
@@ -27,6 +30,16 @@ bool isAdministratorOnly(const ReviewSummary& summary) {
 
 namespace {
 
+/// A text of the rules catalog (a side effect) in the user's language; an empty text stays empty.
+std::string ruleText(const std::string& text) {
+    return text.empty() ? text : support::translated("Rules", text);
+}
+
+/// The step's own title, else its rule's title in the user's language.
+std::string stepTitle(const CleanupStep& step) {
+    return step.title ? *step.title : support::translated("Rules", step.rule->title);
+}
+
 bool someCommand(const ReviewSummary& summary) {
     for (auto step : summary.ready)
         if (step->isCommand()) return true;
@@ -34,23 +47,26 @@ bool someCommand(const ReviewSummary& summary) {
 }
 
 std::string headerTitle(const ReviewSummary& summary, bool checking) {
-    if (checking) return "Checking…";
-    if (isAdministratorOnly(summary)) return "An Administrator Is Needed";
-    if (summary.ready.empty()) return "Nothing Can Be Removed Right Now";
+    if (checking) return trText("Cleanup", "Checking…");
+    if (isAdministratorOnly(summary)) return trText("Cleanup", "An Administrator Is Needed");
+    if (summary.ready.empty()) return trText("Cleanup", "Nothing Can Be Removed Right Now");
     const auto count = static_cast<std::int64_t>(summary.ready.size());
-    if (someCommand(summary)) return "Clean Up " + counted(count, "Item", "Items") + "?";
-    return "Move " + counted(count, "Item", "Items") + " to the Trash?";
+    if (someCommand(summary)) return trFormat("Cleanup", "Clean Up {0, plural, one {# Item} other {# Items}}?")(count);
+    return trFormat("Cleanup", "Move {0, plural, one {# Item} other {# Items}} to the Trash?")(count);
 }
 
 std::string subtitleOf(const ReviewSummary& summary) {
     if (helperCanBeSetUp(summary.helper) && !summary.administratorPaths.empty()) {
         if (summary.waiting.empty() && summary.problems.empty())
-            return "Everything chosen belongs to the system or another user. Set up the helper to move it.";
-        return "Some of it needs the helper, and the rest waits for an app or was left alone, as listed below.";
+            return trText("Cleanup",
+                          "Everything chosen belongs to the system or another user. Set up the helper to move it.");
+        return trText("Cleanup",
+                      "Some of it needs the helper, and the rest waits for an app or was left alone, as listed below.");
     }
     if (!summary.waiting.empty())
-        return "Everything chosen waits for an open app to quit. Quit it below, and what it holds is included.";
-    return "Everything chosen was left alone for the reasons below.";
+        return trText("Cleanup",
+                      "Everything chosen waits for an open app to quit. Quit it below, and what it holds is included.");
+    return trText("Cleanup", "Everything chosen was left alone for the reasons below.");
 }
 
 }  // namespace
@@ -65,80 +81,95 @@ ReviewSheetPresentation ReviewSheetPresentation::make(const CleanupReview& revie
     if (!checking) {
         if (summary.ready.empty()) out.subtitle = subtitleOf(summary);
         if (summary.trashBytes > 0)
-            out.lines.push_back({"arrow.uturn.backward.circle",
-                                 fill("%@ goes to the Trash. You can put it back until you empty the Trash.",
-                                      {formatBytes(summary.trashBytes)})});
+            out.lines.push_back(
+                {"arrow.uturn.backward.circle",
+                 trFormat("Cleanup", "{0} goes to the Trash. You can put it back until you empty the Trash.")(
+                     formatBytes(summary.trashBytes))});
         if (summary.commandBytes > 0 || summary.upToBytes > 0)
             out.lines.push_back(
-                {"terminal", fill("The tools' own commands clean up to %@. What a command removes can't be put back.",
-                                  {formatBytes(saturatingAdd(summary.commandBytes, summary.upToBytes))})});
+                {"terminal",
+                 trFormat("Cleanup",
+                          "The tools' own commands clean up to {0}. What a command removes can't be put back.")(
+                     formatBytes(saturatingAdd(summary.commandBytes, summary.upToBytes)))});
         if (!summary.administratorCommands.empty())
             out.lines.push_back(
-                {"lock", fill("Running %@ needs an administrator: the system asks for an administrator's password "
-                              "first. What it frees isn't counted in what you can remove alone.",
-                              {counted(static_cast<std::int64_t>(summary.administratorCommands.size()), "command",
-                                       "commands")})});
+                {"lock", trFormat("Cleanup",
+                                  "Running {0, plural, one {# command} other {# commands}} needs an administrator: the "
+                                  "system asks for an administrator's password first. What it frees isn't counted in "
+                                  "what you can remove alone.")(
+                             static_cast<std::int64_t>(summary.administratorCommands.size()))});
         if (summary.helper == HelperStatus::enabled && !summary.administratorPaths.empty())
-            out.lines.push_back({"lock",
-                                 "Some of this belongs to the system or another user, so you'll be asked for an "
-                                 "administrator's name and password. Put Back works for it from this app, not "
-                                 "from Files."});
+            out.lines.push_back({"lock", trText("Cleanup",
+                                                "Some of this belongs to the system or another user, so you'll be "
+                                                "asked for an administrator's name and password. Put Back works for "
+                                                "it from this app, not from Files.")});
         if (summary.trashBytes > 0)
-            out.trashNote = "Moving items to the Trash doesn't free space until the Trash is emptied.";
+            out.trashNote =
+                trText("Cleanup", "Moving items to the Trash doesn't free space until the Trash is emptied.");
     }
 
     // The button bar.
     if (out.phase == Kind::checking || out.phase == Kind::ready) {
         if (helper.isAuthorizing) {
             out.status = ReviewSheetPresentation::Status::authorizing;
-            out.statusText = "Waiting for an administrator's name and password…";
+            out.statusText = trText("Cleanup", "Waiting for an administrator's name and password…");
         } else if (helper.authorizationError) {
             out.status = ReviewSheetPresentation::Status::error;
             out.statusText = *helper.authorizationError;
         }
-        out.cancel = {"Cancel", true, true, false, false, {}};
+        out.cancel = {trText("Cleanup", "Cancel"), true, true, false, false, {}};
         const bool canConfirm = out.phase == Kind::ready && !helper.isAuthorizing;
         if (isAdministratorOnly(summary)) {
             if (summary.helper == HelperStatus::waitingForApproval) {
                 // The system without a settings page for the helper gets no button that goes nowhere.
                 if (opensSettings) {
                     out.mainAction = MainAction::openSettings;
-                    out.main = {"Open Settings…", true, !helper.isSettingUp, true, false, {}};
+                    out.main = {trText("Cleanup", "Open Settings…"), true, !helper.isSettingUp, true, false, {}};
                 }
             } else {
                 out.mainAction = MainAction::setUpHelper;
-                out.main = {"Set Up Helper…", true, !helper.isSettingUp, true, false, {}};
+                out.main = {trText("Cleanup", "Set Up Helper…"), true, !helper.isSettingUp, true, false, {}};
             }
         } else if (someCommand(summary)) {
             out.mainAction = MainAction::cleanUp;
-            out.main = {"Clean Up",
+            out.main = {trText("Cleanup", "Clean Up"),
                         true,
                         canConfirm,
                         false,
                         true,
-                        "Move what's listed to the Trash and run the tools' commands. What a command removes "
-                        "can't be put back."};
+                        trText("Cleanup",
+                               "Move what's listed to the Trash and run the tools' commands. What a command removes "
+                               "can't be put back.")};
         } else {
             bool someNotReview = false;
             for (auto step : summary.ready)
                 if (step->rule->safety != rules::Rule::Safety::review) someNotReview = true;
             out.mainAction = MainAction::moveToTrash;
-            out.main = {"Move to Trash", true, canConfirm && !summary.ready.empty(), someNotReview, false, {}};
+            out.main = {trText("Cleanup", "Move to Trash"),
+                        true,
+                        canConfirm && !summary.ready.empty(),
+                        someNotReview,
+                        false,
+                        {}};
         }
     } else if (out.phase == Kind::running) {
-        out.stop = {"Stop", true,
-                    true,   false,
-                    false,  "Stop after the current item. What's done stays done, and Put Back still works for it."};
+        out.stop = {
+            trText("Cleanup", "Stop"),
+            true,
+            true,
+            false,
+            false,
+            trText("Cleanup", "Stop after the current item. What's done stays done, and Put Back still works for it.")};
     } else {
         const auto& report = review.phase.report;
         if (report && !report->trashed.empty() && !review.putBack)
-            out.putBack = {isPuttingBack ? "Putting Back…" : "Put Back",
+            out.putBack = {isPuttingBack ? trText("Cleanup", "Putting Back…") : trText("Cleanup", "Put Back"),
                            true,
                            !isPuttingBack,
                            false,
                            false,
-                           "Move everything this cleanup put in the Trash back where it was"};
-        out.done = {"Done", true, true, true, false, {}};
+                           trText("Cleanup", "Move everything this cleanup put in the Trash back where it was")};
+        out.done = {trText("Cleanup", "Done"), true, true, true, false, {}};
     }
     return out;
 }
@@ -174,9 +205,11 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text) {
 std::string stepDetail(const CleanupStep& step, const CleanupReview& review, bool administrator, bool withPath) {
     std::vector<std::string> parts;
     if (withPath) parts.push_back(step.logicalPath);
-    if (step.rule->removal.contentsOnly) parts.emplace_back("Empties the folder and keeps it");
+    if (step.rule->removal.contentsOnly) parts.push_back(trText("Cleanup", "Empties the folder and keeps it"));
     if (step.keptNestedItems > 0)
-        parts.push_back("Leaves " + counted(step.keptNestedItems, "item", "items") + " inside that other rules cover");
+        parts.push_back(trFormat("Cleanup",
+                                 "Leaves {0, plural, one {# item} other {# items}} inside that other rules "
+                                 "cover")(step.keptNestedItems));
     bool needsAdministrator = false;
     std::int64_t leftAlone = 0;
     for (const auto& target : step.targets()) {
@@ -188,8 +221,10 @@ std::string stepDetail(const CleanupStep& step, const CleanupReview& review, boo
         }
         ++leftAlone;
     }
-    if (needsAdministrator) parts.emplace_back("Needs an administrator");
-    if (leftAlone > 0) parts.push_back(counted(leftAlone, "part", "parts") + " left alone, listed below");
+    if (needsAdministrator) parts.push_back(trText("Cleanup", "Needs an administrator"));
+    if (leftAlone > 0)
+        parts.push_back(
+            trFormat("Cleanup", "{0, plural, one {# part} other {# parts}} left alone, listed below")(leftAlone));
     std::string out;
     for (const auto& part : parts) {
         if (!out.empty()) out += " \u00B7 ";
@@ -209,7 +244,7 @@ std::vector<StepRowText> ruleGroupChildren(const RuleGroupRow& group, const Clea
         row.title = step->title ? *step->title : step->logicalPath;
         row.detail = stepDetail(*step, review, administrator, !row.titleIsPath);
         row.note = noteOf(review, step->id);
-        if (!row.note && notes) row.note = step->rule->sideEffects;
+        if (!row.note && notes) row.note = ruleText(step->rule->sideEffects);
         row.note = nonEmpty(row.note);
         row.value = formatBytes(sizeOf(step->sizes, mode));
         rows.push_back(std::move(row));
@@ -224,27 +259,27 @@ std::optional<AdministratorSectionText> ReviewListPresentation::administratorSec
     // What needs an administrator while the helper is not set up.
     if (!helperCanBeSetUp(summary.helper) || summary.administratorPaths.empty()) return std::nullopt;
     AdministratorSectionText section;
-    section.label = "Owned by the system or another user: " +
-                    counted(static_cast<std::int64_t>(summary.administratorPaths.size()), "item", "items");
+    section.label =
+        trFormat("Cleanup", "Owned by the system or another user: {0, plural, one {# item} other {# items}}")(
+            static_cast<std::int64_t>(summary.administratorPaths.size()));
     section.value = formatBytes(summary.administratorBytes);
     section.paths = summary.administratorPaths;
-    section.explanation = fill(
-        "The helper is a small part of %@ that moves these with an administrator's permission. The system "
-        "will ask you to let %@ run in the background: that's the helper, and it runs only while a task you "
-        "confirmed needs it.",
-        {appName, appName});
+    section.explanation = trFormat("Cleanup",
+                                   "The helper is a small part of {0} that moves these with an administrator's "
+                                   "permission. The system will ask you to let {0} run in the background: that's the "
+                                   "helper, and it runs only while a task you confirmed needs it.")(appName);
     const bool only = isAdministratorOnly(summary);
     if (summary.helper == HelperStatus::waitingForApproval) {
-        section.prompt = "Allow the helper in Startup Applications, then come back.";
+        section.prompt = trText("Cleanup", "Allow the helper in Startup Applications, then come back.");
         if (!only && opensSettings) {
             section.button = AdministratorSectionText::Button::openSettings;
-            section.buttonTitle = "Open Settings…";
+            section.buttonTitle = trText("Cleanup", "Open Settings…");
         }
     } else {
-        section.prompt = "You set it up once, and the system asks you to allow it.";
+        section.prompt = trText("Cleanup", "You set it up once, and the system asks you to allow it.");
         if (!only) {
             section.button = AdministratorSectionText::Button::setUpHelper;
-            section.buttonTitle = "Set Up Helper…";
+            section.buttonTitle = trText("Cleanup", "Set Up Helper…");
             section.buttonEnabled = !helper.isSettingUp;
         }
     }
@@ -255,9 +290,12 @@ std::optional<AdministratorSectionText> ReviewListPresentation::administratorSec
 std::string ReviewListPresentation::administratorFooter(bool helperItems, bool commands) {
     std::string footer;
     if (commands)
-        footer = "These commands change what belongs to the system. They run only after an administrator allows them.";
+        footer = trText("Cleanup",
+                        "These commands change what belongs to the system. They run only after an administrator "
+                        "allows them.");
     if (helperItems)
-        footer += std::string(footer.empty() ? "" : " ") + "You can turn the helper off in Settings › Helper.";
+        footer += std::string(footer.empty() ? "" : " ") +
+                  trText("Cleanup", "You can turn the helper off in Settings › Helper.");
     return footer;
 }
 
@@ -276,16 +314,17 @@ ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review,
         row.steps = group;
         const CleanupStep& first = *group.front();
         if (group.size() == 1) {
-            row.label.title = first.displayTitle();
+            row.label.title = stepTitle(first);
             row.label.detail = stepDetail(first, review, administrator, true);
             row.label.note = noteOf(review, first.id);
-            if (!row.label.note) row.label.note = first.rule->sideEffects;
+            if (!row.label.note) row.label.note = ruleText(first.rule->sideEffects);
             row.label.value = formatBytes(sizeOf(first.sizes, mode));
         } else {
             row.isGroup = true;
-            row.label.title = first.rule->title;
-            row.label.detail = counted(static_cast<std::int64_t>(group.size()), "item", "items");
-            if (!groupHasNotes(group, review)) row.label.note = first.rule->sideEffects;
+            row.label.title = support::translated("Rules", first.rule->title);
+            row.label.detail = trFormat(
+                "Cleanup", "{0, plural, one {# item} other {# items}}")(static_cast<std::int64_t>(group.size()));
+            if (!groupHasNotes(group, review)) row.label.note = ruleText(first.rule->sideEffects);
             row.label.value = formatBytes(stepsSize(group, mode));
         }
         row.label.note = nonEmpty(row.label.note);
@@ -300,17 +339,17 @@ ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review,
         const auto* command = std::get_if<CleanupStep::Command>(&step->action);
         if (!command) continue;
         CommandRowText row;
-        row.title = step->displayTitle();
+        row.title = stepTitle(*step);
         for (const auto& argument : command->argv) {
             if (!row.command.empty()) row.command += ' ';
             row.command += argument;
         }
         row.path = step->logicalPath;
-        row.note = noteOf(review, step->id).value_or(step->rule->sideEffects);
+        row.note = noteOf(review, step->id).value_or(ruleText(step->rule->sideEffects));
         const std::string size = formatBytes(sizeOf(step->sizes, mode));
-        row.value = command->partial ? fill("Up to %@", {size}) : size;
+        row.value = command->partial ? trFormat("Cleanup", "Up to {0}")(size) : size;
         if (asAdministrator.count(step)) {
-            row.note = "The system asks for an administrator's password when it runs.";
+            row.note = trText("Cleanup", "The system asks for an administrator's password when it runs.");
             out.administratorCommands.push_back(std::move(row));
         } else {
             out.commands.push_back(std::move(row));
@@ -322,16 +361,17 @@ ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review,
         QuitAppRowText row;
         row.name = app.name;
         row.bundleID = app.bundleID;
-        row.title = fill("%@ is open", {app.name});
-        row.subtitle = counted(static_cast<std::int64_t>(steps.size()), "item", "items") + ", " +
-                       formatBytes(stepsSize(steps, mode)) + ", checked again when it quits.";
+        row.title = trFormat("Cleanup", "{0} is open")(app.name);
+        row.subtitle =
+            trFormat("Cleanup", "{0, plural, one {# item} other {# items}}, {1}, checked again when it quits.")(
+                static_cast<std::int64_t>(steps.size()), formatBytes(stepsSize(steps, mode)));
         if (app.bundleID && quittingApps.contains(*app.bundleID)) {
-            row.buttonTitle = "Quitting…";
+            row.buttonTitle = trText("Cleanup", "Quitting…");
             row.buttonEnabled = false;
-            row.buttonTooltip = "The app may be asking you to save something first";
+            row.buttonTooltip = trText("Cleanup", "The app may be asking you to save something first");
         } else {
-            row.buttonTitle = fill("Quit %@", {app.name});
-            row.buttonTooltip = "Ask the app to quit, as Ctrl+Q does";
+            row.buttonTitle = trFormat("Cleanup", "Quit {0}")(app.name);
+            row.buttonTooltip = trText("Cleanup", "Ask the app to quit, as Ctrl+Q does");
         }
         out.waiting.push_back(std::move(row));
     }
@@ -342,16 +382,17 @@ ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review,
     for (const auto& [problem, paths] : summary.problems) {
         ProblemGroupText group;
         group.problem = problem;
-        group.label = std::string(problemTitle(problem)) + ": " +
-                      counted(static_cast<std::int64_t>(paths.size()), "item", "items");
+        group.label = trFormat("Cleanup", "{0}: {1, plural, one {# item} other {# items}}")(
+            std::string(problemTitle(problem)), static_cast<std::int64_t>(paths.size()));
         group.detail = std::string(problemDetail(problem));
         group.paths = paths;
         out.problems.push_back(std::move(group));
     }
 
     if (!review.plan.refused.empty())
-        out.refused = "Only the system, the app that owns it, or you can remove " +
-                      counted(static_cast<std::int64_t>(review.plan.refused.size()), "item", "items") + ".";
+        out.refused = trFormat("Cleanup",
+                               "Only the system, the app that owns it, or you can remove {0, plural, one {# item} "
+                               "other {# items}}.")(static_cast<std::int64_t>(review.plan.refused.size()));
     return out;
 }
 

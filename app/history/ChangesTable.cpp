@@ -1,5 +1,6 @@
 #include "app/history/ChangesTable.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -56,7 +57,8 @@ ChangesTable::ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan
       model_(model),
       rows_(new QStandardItemModel(this)) {
     rows_->setHorizontalHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("Change")});
+        {QCoreApplication::translate("History", "Name"), QCoreApplication::translate("History", "Before"),
+         QCoreApplication::translate("History", "After"), QCoreApplication::translate("History", "Change")});
     setModel(rows_);
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -67,7 +69,7 @@ ChangesTable::ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan
     setAllColumnsShowFocus(true);
     setMinimumHeight(160);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    setAccessibleName(QStringLiteral("Changes"));
+    setAccessibleName(QCoreApplication::translate("History", "Changes"));
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
     header()->setSectionsClickable(false);
@@ -166,8 +168,9 @@ std::optional<node_model::NodeID> ChangesTable::folderNode(const std::vector<Cha
 
 QStringList ChangesTable::menuTitles(const ChangeRowKey& key) const {
     if (!folderNode({key})) return {};
-    return {QStringLiteral("Show in Map"), QStringLiteral("Show in Files"), QStringLiteral("-"),
-            QStringLiteral("Copy Path")};
+    return {QCoreApplication::translate("History", "Show in Map"),
+            QCoreApplication::translate("History", "Show in Files"), QStringLiteral("-"),
+            QCoreApplication::translate("History", "Copy Path")};
 }
 
 void ChangesTable::showInOverview(node_model::NodeID node) {
@@ -182,10 +185,12 @@ void ChangesTable::openMenu(const QPoint& position) {
     const auto node = folderNode({*key});
     if (!node) return;
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Show in Map"), this, [this, node] { showInOverview(*node); });
-    menu.addAction(QStringLiteral("Show in Files"), this, [this, node] { model_.revealInFileManager(*node); });
+    menu.addAction(QCoreApplication::translate("History", "Show in Map"), this,
+                   [this, node] { showInOverview(*node); });
+    menu.addAction(QCoreApplication::translate("History", "Show in Files"), this,
+                   [this, node] { model_.revealInFileManager(*node); });
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Copy Path"), this, [this, node] { model_.copyPath(*node); });
+    menu.addAction(QCoreApplication::translate("History", "Copy Path"), this, [this, node] { model_.copyPath(*node); });
     menu.exec(viewport()->mapToGlobal(position));
 }
 

@@ -7,12 +7,15 @@
 #include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
 #include "app/history/HistoryCalendar.h"
+#include "support/Translation.h"
 #include "uninstaller/UninstallPlanner.h"
 
 namespace app {
 
 using cleanup::CleanupKind;
 using cleanup::CleanupProblem;
+using support::trFormat;
+using support::trText;
 
 bool removedApp(const HistoryRun& run) {
     return std::any_of(run.record.trashed.begin(), run.record.trashed.end(), [](const cleanup::TrashedItem& item) {
@@ -38,12 +41,36 @@ std::optional<std::string> runDateText(const cleanup::CleanupRecord& record) {
 
 namespace {
 
-std::string subjectOf(const cleanup::CleanupRecord& record) {
-    return record.subject ? *record.subject : std::string("an app");
+std::int64_t countOf(std::size_t count) {
+    return static_cast<std::int64_t>(count);
 }
 
-std::string items(std::size_t count) {
-    return counted(static_cast<std::int64_t>(count), "item", "items");
+/// The summary of an uninstall's row: by the app's name when the record has one.
+std::string uninstallSummary(const HistoryRun& run) {
+    const auto& record = run.record;
+    const auto count = countOf(record.trashed.size());
+    const auto size = formatBytes(record.trashedBytes());
+    if (record.subject) {
+        if (removedApp(run))
+            return trFormat("History", "Uninstalled {0}: {1, plural, one {# item} other {# items}}, {2}")(
+                *record.subject, count, size);
+        return trFormat("History", "Files of {0}: {1, plural, one {# item} other {# items}}, {2}")(*record.subject,
+                                                                                                   count, size);
+    }
+    if (removedApp(run))
+        return trFormat("History", "Uninstalled an app: {0, plural, one {# item} other {# items}}, {1}")(count, size);
+    return trFormat("History", "Files of an app: {0, plural, one {# item} other {# items}}, {1}")(count, size);
+}
+
+/// The heading of an uninstall's detail: by the app's name when the record has one.
+std::string uninstallTitle(const HistoryRun& run, const std::string& date) {
+    const auto& record = run.record;
+    if (record.subject) {
+        if (removedApp(run)) return trFormat("History", "Uninstalled {0}, {1}")(*record.subject, date);
+        return trFormat("History", "Removed files of {0}, {1}")(*record.subject, date);
+    }
+    if (removedApp(run)) return trFormat("History", "Uninstalled an app, {0}")(date);
+    return trFormat("History", "Removed files of an app, {0}")(date);
 }
 
 }  // namespace
@@ -51,21 +78,25 @@ std::string items(std::size_t count) {
 HistoryRowText HistoryRowText::make(const HistoryRun& run) {
     const auto& record = run.record;
     HistoryRowText row;
-    row.date = runDateText(record).value_or("Unknown date");
+    row.date = runDateText(record).value_or(trText("History", "Unknown date"));
     switch (record.kind) {
         case CleanupKind::cleanup:
-            row.summary = items(record.trashed.size()) + ", " + formatBytes(record.trashedBytes());
-            if (!record.commands.empty())
-                row.summary +=
-                    " \u00B7 " + counted(static_cast<std::int64_t>(record.commands.size()), "command", "commands");
+            if (record.commands.empty())
+                row.summary = trFormat("History", "{0, plural, one {# item} other {# items}}, {1}")(
+                    countOf(record.trashed.size()), formatBytes(record.trashedBytes()));
+            else
+                row.summary = trFormat("History",
+                                       "{0, plural, one {# item} other {# items}}, {1} \u00B7 {2, plural, one {# "
+                                       "command} other {# commands}}")(countOf(record.trashed.size()),
+                                                                       formatBytes(record.trashedBytes()),
+                                                                       countOf(record.commands.size()));
             break;
         case CleanupKind::emptyTrash:
-            row.summary =
-                "Emptied the Trash: " + counted(record.emptied ? record.emptied->itemCount : 0, "item", "items");
+            row.summary = trFormat("History", "Emptied the Trash: {0, plural, one {# item} other {# items}}")(
+                record.emptied ? record.emptied->itemCount : 0);
             break;
         case CleanupKind::uninstall:
-            row.summary = fill(removedApp(run) ? "Uninstalled %@: " : "Files of %@: ", {subjectOf(record)}) +
-                          items(record.trashed.size()) + ", " + formatBytes(record.trashedBytes());
+            row.summary = uninstallSummary(run);
             break;
     }
     return row;
@@ -80,16 +111,16 @@ std::optional<std::string> keptSelection(const std::optional<std::string>& selec
     return history.front().id();
 }
 
-std::string_view itemStateTitle(HistoryRun::ItemState state) {
+std::string itemStateTitle(HistoryRun::ItemState state) {
     switch (state) {
         case HistoryRun::ItemState::inTrash:
-            return "In the Trash";
+            return trText("History", "In the Trash");
         case HistoryRun::ItemState::putBack:
-            return "Put back";
+            return trText("History", "Put back");
         case HistoryRun::ItemState::noLongerInTrash:
-            return "No longer in the Trash";
+            return trText("History", "No longer in the Trash");
     }
-    return "";
+    return {};
 }
 
 HistoryDetailPresentation HistoryDetailPresentation::make(
@@ -102,14 +133,13 @@ HistoryDetailPresentation HistoryDetailPresentation::make(
     const std::string date = runDateText(record).value_or("");
     switch (record.kind) {
         case CleanupKind::cleanup:
-            out.title = fill("Cleanup, %@", {date});
+            out.title = trFormat("History", "Cleanup, {0}")(date);
             break;
         case CleanupKind::emptyTrash:
-            out.title = fill("Emptied the Trash, %@", {date});
+            out.title = trFormat("History", "Emptied the Trash, {0}")(date);
             break;
         case CleanupKind::uninstall:
-            out.title =
-                fill(removedApp(run) ? "Uninstalled %@, %@" : "Removed files of %@, %@", {subjectOf(record), date});
+            out.title = uninstallTitle(run, date);
             break;
     }
     // The restorable items are those in the Trash: counted, and matched with the selection, without
@@ -121,34 +151,38 @@ HistoryDetailPresentation HistoryDetailPresentation::make(
         ++restorable;
         anyChosen = anyChosen || (!selection.empty() && selection.contains(item.trashPath));
     }
-    if (!out.isEmptyTrash) out.stillInTrash = items(restorable) + " still in the Trash.";
+    if (!out.isEmptyTrash)
+        out.stillInTrash =
+            trFormat("History", "{0, plural, one {# item} other {# items}} still in the Trash.")(countOf(restorable));
     const auto commands = ranCommands(record);
     if (!commands.empty())
-        out.commandsButton = counted(static_cast<std::int64_t>(commands.size()), "Tool Command", "Tool Commands") + "…";
+        out.commandsButton = trFormat(
+            "History", "{0, plural, one {# Tool Command…} other {# Tool Commands…}}")(countOf(commands.size()));
     if (!record.isFinished())
         out.stoppedNote = record.kind == CleanupKind::uninstall
-                              ? "This uninstall stopped unexpectedly. Everything it moved is listed."
-                              : "This cleanup stopped unexpectedly. Everything it moved is listed.";
+                              ? trText("History", "This uninstall stopped unexpectedly. Everything it moved is listed.")
+                              : trText("History", "This cleanup stopped unexpectedly. Everything it moved is listed.");
     if (!record.interrupted.empty())
-        out.interruptedNote = items(record.interrupted.size()) +
-                              " it was moving couldn't be found again. It's most likely in the Trash; " + appName +
-                              " finds it there at the next launch.";
+        out.interruptedNote = trFormat("History",
+                                       "{0, plural, one {# item} other {# items}} it was moving couldn't be found "
+                                       "again. It's most likely in the Trash; {1} finds it there at the next launch.")(
+            countOf(record.interrupted.size()), appName);
     if (results) {
         const auto restored = std::count_if(results->begin(), results->end(), [](const auto& result) {
             return result.outcome == cleanup::PutBackOutcome::restored;
         });
-        out.resultsLine = "Put back " + counted(restored, "item", "items") + " of " +
-                          std::to_string(static_cast<std::int64_t>(results->size())) + ".";
+        out.resultsLine = trFormat("History", "Put back {0, plural, one {# item} other {# items}} of {1}.")(
+            static_cast<std::int64_t>(restored), countOf(results->size()));
     }
-    out.putBackTitle = anyChosen ? "Put Back Selected" : "Put Back All";
+    out.putBackTitle = anyChosen ? trText("History", "Put Back Selected") : trText("History", "Put Back All");
     out.putBackEnabled = restorable > 0 && !busy.any();
     if (out.isEmptyTrash && record.emptied) {
         const QLocale locale;
-        out.totals.emplace_back("Items erased",
+        out.totals.emplace_back(trText("History", "Items erased"),
                                 locale.toString(static_cast<qlonglong>(record.emptied->itemCount)).toStdString());
-        out.totals.emplace_back("Space freed", formatBytes(record.emptied->bytes));
+        out.totals.emplace_back(trText("History", "Space freed"), formatBytes(record.emptied->bytes));
         if (record.emptied->failedCount >= 1)
-            out.totals.emplace_back("Left in the Trash",
+            out.totals.emplace_back(trText("History", "Left in the Trash"),
                                     locale.toString(static_cast<qlonglong>(record.emptied->failedCount)).toStdString());
     }
     return out;
@@ -175,7 +209,7 @@ HistoryItemRow HistoryItems::row(std::size_t index) const {
     row.path = trashed.logicalPath;
     row.size = formatBytes(trashed.bytes);
     row.state = state(index);
-    row.stateTitle = std::string(itemStateTitle(row.state));
+    row.stateTitle = itemStateTitle(row.state);
     // The restorable items are exactly those in the Trash.
     row.restorable = row.state == HistoryRun::ItemState::inTrash;
     return row;
@@ -209,7 +243,7 @@ std::vector<HistoryCommandRow> historyCommandRows(const std::vector<cleanup::Com
         row.title = command.title ? *command.title : (ruleTitle ? ruleTitle(command.ruleID) : command.ruleID);
         row.command = commandLine(command.argv);
         row.value = command.problem ? std::string(problemTitle(*command.problem))
-                                    : fill("Freed %@", {formatBytes(command.freedBytes())});
+                                    : trFormat("History", "Freed {0}")(formatBytes(command.freedBytes()));
         rows.push_back(std::move(row));
     }
     return rows;

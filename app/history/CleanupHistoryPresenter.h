@@ -83,7 +83,7 @@ struct HistoryDetailPresentation {
 };
 
 /// "In the Trash", "Put back" or "No longer in the Trash".
-std::string_view itemStateTitle(HistoryRun::ItemState state);
+std::string itemStateTitle(HistoryRun::ItemState state);
 
 /// The trashed items of one run, in journal order, as the table asks for them: a row is made only
 /// when asked for, and each rule's title is looked up once for the run (a run of many items has

@@ -149,7 +149,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         case idRole:
             return qtext(ids_[static_cast<std::size_t>(index.row())]);
         case Qt::AccessibleTextRole:
-            return qtext(row.date + ", " + row.summary);
+            return QCoreApplication::translate("History", "%1, %2").arg(qtext(row.date), qtext(row.summary));
         default:
             return {};
     }
@@ -211,7 +211,7 @@ QVariant HistoryItemsModel::data(const QModelIndex& index, int role) const {
                 return qtext(items_.title(row)) + QChar('\n') + qtext(items_.item(row).logicalPath);
             if (role == Qt::ToolTipRole) return {};
             if (index.column() == 1) return qtext(formatBytes(items_.item(row).bytes));
-            return qtext(std::string(itemStateTitle(items_.state(row))));
+            return qtext(itemStateTitle(items_.state(row)));
         case Qt::TextAlignmentRole:
             if (index.column() == 1) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
@@ -230,11 +230,11 @@ QVariant HistoryItemsModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case 0:
-            return QStringLiteral("Item");
+            return QCoreApplication::translate("History", "Item");
         case 1:
-            return QStringLiteral("Size");
+            return QCoreApplication::translate("History", "Size");
         default:
-            return QStringLiteral("Status");
+            return QCoreApplication::translate("History", "Status");
     }
 }
 
@@ -277,7 +277,8 @@ HistoryDetail::HistoryDetail(const CleanupFeature& cleanup, const ScanFeature& s
     commands_ = new PopoverButton(model_.environment().clock, header);
     commands_->setObjectName(QStringLiteral("commandsButton"));
     commands_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    commands_->setToolTip(QStringLiteral("The tools' own commands this cleanup ran. They can't be put back."));
+    commands_->setToolTip(
+        QCoreApplication::translate("History", "The tools' own commands this cleanup ran. They can't be put back."));
     commands_->popover()->setFixedSize(420, 320);
     commands_->popover()->setObjectName(QStringLiteral("commandsPopover"));
     texts->addWidget(commands_, 0, Qt::AlignLeft);
@@ -289,7 +290,7 @@ HistoryDetail::HistoryDetail(const CleanupFeature& cleanup, const ScanFeature& s
     results_Line_->setObjectName(QStringLiteral("resultsLine"));
     texts->addWidget(results_Line_);
     headerLayout->addLayout(texts, 1);
-    putBack_ = formButton(QStringLiteral("Put Back All"), header);
+    putBack_ = formButton(QCoreApplication::translate("History", "Put Back All"), header);
     putBack_->setObjectName(QStringLiteral("putBackRun"));
     headerLayout->addWidget(putBack_, 0, Qt::AlignTop);
     layout->addWidget(header);
@@ -360,13 +361,13 @@ QMenu* HistoryDetail::makeContextMenu(const std::set<std::string>& rows, QWidget
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("itemMenu"));
     const auto targets = run_ ? restorableAmong(*run_, rows) : std::vector<cleanup::TrashedItem>{};
-    QAction* putBack = menu->addAction(QStringLiteral("Put Back"));
+    QAction* putBack = menu->addAction(QCoreApplication::translate("History", "Put Back"));
     putBack->setObjectName(QStringLiteral("putBackItems"));
     putBack->setEnabled(!targets.empty());
     connect(putBack, &QAction::triggered, this, [this, targets] {
         if (!targets.empty()) runPutBack(targets);
     });
-    QAction* reveal = menu->addAction(QStringLiteral("Show in Files"));
+    QAction* reveal = menu->addAction(QCoreApplication::translate("History", "Show in Files"));
     reveal->setObjectName(QStringLiteral("revealInTrash"));
     reveal->setEnabled(!targets.empty());
     connect(reveal, &QAction::triggered, this, [this, targets] {
@@ -419,17 +420,18 @@ void HistoryDetail::rebuildCommands() {
     layout->setSpacing(0);
     auto* headerRow = new QHBoxLayout();
     headerRow->setContentsMargins(12, 10, 12, 0);
-    auto* heading = new QLabel(QStringLiteral("Tool Commands"), commandsContent_);
+    auto* heading = new QLabel(QCoreApplication::translate("History", "Tool Commands"), commandsContent_);
     QFont font = heading->font();
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
-    heading->setAccessibleDescription(QStringLiteral("heading"));
+    heading->setAccessibleDescription(QCoreApplication::translate("History", "heading"));
     headerRow->addWidget(heading);
     headerRow->addStretch(1);
     headerRow->addWidget(new PopoverCloseButton(commandsContent_));
     layout->addLayout(headerRow);
     auto* form = new FormView(commandsContent_);
-    auto* section = new FormSection(QString(), QStringLiteral("What a command removes can't be put back."));
+    auto* section =
+        new FormSection(QString(), QCoreApplication::translate("History", "What a command removes can't be put back."));
     for (const auto& row :
          historyCommandRows(commands, [this](const std::string& id) { return cleanup_.ruleTitle(id); })) {
         auto* line = new LabeledRow();
@@ -486,7 +488,7 @@ CleanupHistoryView::CleanupHistoryView(CleanupFeature& cleanup, const ScanFeatur
                                        const ItemSheetFeature& itemSheet, AppCore& model, QWidget* parent)
     : QWidget(parent), cleanup_(cleanup) {
     setObjectName(QStringLiteral("cleanupHistory"));
-    setWindowTitle(QStringLiteral("Cleanup History"));
+    setWindowTitle(QCoreApplication::translate("History", "Cleanup History"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -504,18 +506,20 @@ CleanupHistoryView::CleanupHistoryView(CleanupFeature& cleanup, const ScanFeatur
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     listColumn->addWidget(list_);
-    auto* empty = unavailableView(QStringLiteral("No Cleanups Yet"), "clock",
-                                  QStringLiteral("Each cleanup and uninstall is listed here, with everything it moved "
-                                                 "to the Trash."),
-                                  listColumn);
+    auto* empty = unavailableView(
+        QCoreApplication::translate("History", "No Cleanups Yet"), "clock",
+        QCoreApplication::translate(
+            "History", "Each cleanup and uninstall is listed here, with everything it moved to the Trash."),
+        listColumn);
     empty->setObjectName(QStringLiteral("noCleanups"));
     listColumn->addWidget(empty);
     splitter_->addWidget(listColumn);
 
     detailStack_ = new QStackedWidget(splitter_);
     detailStack_->setMinimumSize(380, 300);
-    noSelection_ = unavailableView(QStringLiteral("No Cleanup Selected"), "trash",
-                                   QStringLiteral("Select a cleanup to see what it did."), detailStack_);
+    noSelection_ =
+        unavailableView(QCoreApplication::translate("History", "No Cleanup Selected"), "trash",
+                        QCoreApplication::translate("History", "Select a cleanup to see what it did."), detailStack_);
     noSelection_->setObjectName(QStringLiteral("noSelection"));
     detailStack_->addWidget(noSelection_);
     detail_ = new HistoryDetail(cleanup_, scan, model, detailStack_);

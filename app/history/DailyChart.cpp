@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QtCharts/QBarCategoryAxis>
@@ -84,7 +85,7 @@ public:
         return -1;
     }
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return QStringLiteral("Change in used space each day");
+        if (kind == QAccessible::Name) return QCoreApplication::translate("History", "Change in used space each day");
         return QAccessibleWidget::text(kind);
     }
 
@@ -115,7 +116,7 @@ DailyChart::DailyChart(QWidget* parent) : QChartView(parent) {
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QStringLiteral("Change in used space each day"));
+    setAccessibleName(QCoreApplication::translate("History", "Change in used space each day"));
     // The view's own chart (a chart handed to setChart would leave the view's first one behind).
     QChart* chart = this->chart();
     chart->legend()->hide();
@@ -153,8 +154,8 @@ void DailyChart::redraw() {
     QColor secondary = palette().color(QPalette::PlaceholderText);
     const QColor grid = palette().color(QPalette::Mid);
 
-    auto* chosen = new QBarSet(QStringLiteral("Chosen"));
-    auto* others = new QBarSet(QStringLiteral("Others"));
+    auto* chosen = new QBarSet(QCoreApplication::translate("History", "Chosen"));
+    auto* others = new QBarSet(QCoreApplication::translate("History", "Others"));
     chosen->setColor(textColor);
     chosen->setBorderColor(Qt::transparent);
     const bool dimmed =
@@ -203,7 +204,7 @@ void DailyChart::redraw() {
     bars->attachAxis(changes);
 
     auto* zero = new QLineSeries();
-    zero->setName(QStringLiteral("No Change"));
+    zero->setName(QCoreApplication::translate("History", "No Change"));
     QColor rule = palette().color(QPalette::PlaceholderText);
     rule.setAlphaF(0.6f);
     zero->setPen(QPen(rule, 1));

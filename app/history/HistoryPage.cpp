@@ -4,6 +4,8 @@
 #include <limits>
 #include <set>
 
+#include "support/Translation.h"
+
 namespace app {
 
 using change_tracking::Comparison;
@@ -61,7 +63,7 @@ std::vector<ChangeRow> ChangeRow::rowsByKind(const Comparison& comparison, const
             if (!reachesFloor(delta)) continue;
             const auto rule = catalog.rule(change.ruleID);
             ruleRows.push_back({{ChangeRowKey::Kind::rule, change.ruleID},
-                                rule ? rule->title : change.ruleID,
+                                rule ? support::translated("Rules", rule->title) : change.ruleID,
                                 sizeIn(change.before, logical),
                                 sizeIn(change.after, logical),
                                 delta,
@@ -80,7 +82,7 @@ std::vector<ChangeRow> ChangeRow::rowsByKind(const Comparison& comparison, const
                 after = addClamped(after, sizeIn(found->second, logical));
         }
         ChangeRow row{{ChangeRowKey::Kind::group, group.group.id},
-                      group.group.title,
+                      support::translated("Rules", group.group.title),
                       before,
                       after,
                       groupChange,

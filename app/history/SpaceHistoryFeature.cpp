@@ -11,6 +11,7 @@
 #include "app/scan/ScanFeature.h"
 #include "crash-reports/CrashReporting.h"
 #include "history/HistoryStore.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -78,7 +79,7 @@ HistoryCalendar SpaceHistoryFeature::calendarOf(const AppCore& model) {
 }
 
 std::string historyReadProblem(const std::string& appName) {
-    return "The history couldn't be read. Quit and reopen " + appName + " to try again.";
+    return support::trFormat("History", "The history couldn't be read. Quit and reopen {0} to try again.")(appName);
 }
 
 void SpaceHistoryFeature::load(AppCore& model, std::function<void()> done) {

@@ -3,11 +3,13 @@
 #include <limits>
 
 #include "app/core/Labels.h"
-#include "support/NumberFormat.h"
+#include "support/Translation.h"
 
 namespace app {
 
 using change_tracking::Comparison;
+using support::trFormat;
+using support::trText;
 
 namespace {
 
@@ -38,27 +40,30 @@ constexpr const char* historySymbol = "chart.line.uptrend.xyaxis";
 WhatChangedPlaceholder emptyState(HistoryPage::Range range, const WhatChangedFacts& facts) {
     if (range == HistoryPage::Range::sinceLastScan) {
         return {"arrow.clockwise",
-                "Scan Again to Compare",
-                "Since Last Scan compares the two newest scans of the system disk. Every scan adds one.",
+                trText("History", "Scan Again to Compare"),
+                trText("History",
+                       "Since Last Scan compares the two newest scans of the system disk. Every scan adds "
+                       "one."),
                 WhatChangedPlaceholder::Action::scan,
-                "Scan System Disk",
+                trText("History", "Scan System Disk"),
                 facts.canScan,
                 std::nullopt};
     }
     switch (facts.agentStatus) {
         case AgentState::Status::running:
             return {historySymbol,
-                    "History Starts Today",
-                    "The first comparison appears after the second daily measurement, about a day from now. Two "
-                    "scans of the system disk compare right away under Since Last Scan.",
+                    trText("History", "History Starts Today"),
+                    trText("History",
+                           "The first comparison appears after the second daily measurement, about a day from now. Two "
+                           "scans of the system disk compare right away under Since Last Scan."),
                     WhatChangedPlaceholder::Action::none,
                     {},
                     true,
                     std::nullopt};
         case AgentState::Status::needsApproval:
             return {historySymbol,
-                    "Daily History Is Waiting",
-                    "It's turned off in Settings. Turn it on under Startup Applications.",
+                    trText("History", "Daily History Is Waiting"),
+                    trText("History", "It's turned off in Settings. Turn it on under Startup Applications."),
                     WhatChangedPlaceholder::Action::none,
                     {},
                     true,
@@ -67,20 +72,21 @@ WhatChangedPlaceholder emptyState(HistoryPage::Range range, const WhatChangedFac
             break;
     }
     return {historySymbol,
-            "Daily History Is Off",
-            "Turn it on to see what grows on this computer, day by day. It adds available space to the panel and "
-            "opens when you log in. Once a day, at low priority, it measures caches, developer tools, AI models and "
-            "backups. It only reads.",
+            trText("History", "Daily History Is Off"),
+            trText("History",
+                   "Turn it on to see what grows on this computer, day by day. It adds available space to the panel "
+                   "and opens when you log in. Once a day, at low priority, it measures caches, developer tools, AI "
+                   "models and backups. It only reads."),
             WhatChangedPlaceholder::Action::turnOnAgent,
-            "Turn On Daily History",
+            trText("History", "Turn On Daily History"),
             facts.canTurnOnAgent,
             facts.agentProblem};
 }
 
 WhatChangedPlaceholder nothingChanged() {
     return {"equal.circle",
-            "Nothing Changed Much",
-            "No change of 10 MB or more in the places compared.",
+            trText("History", "Nothing Changed Much"),
+            trText("History", "No change of 10 MB or more in the places compared."),
             WhatChangedPlaceholder::Action::none,
             {},
             true,
@@ -92,7 +98,7 @@ WhatChangedState state(const HistoryPage& page, const WhatChangedFacts& facts) {
     if (page.problem) {
         return {WhatChangedState::Kind::unavailable,
                 {"exclamationmark.triangle",
-                 "History Isn't Available",
+                 trText("History", "History Isn't Available"),
                  *page.problem,
                  WhatChangedPlaceholder::Action::none,
                  {},
@@ -104,11 +110,13 @@ WhatChangedState state(const HistoryPage& page, const WhatChangedFacts& facts) {
 }
 
 std::string headline(std::optional<std::int64_t> usedChange) {
-    if (!usedChange) return "What Changed";
+    if (!usedChange) return trText("History", "What Changed");
     const auto change = *usedChange;
-    if (change > 999'999) return "Used space grew by " + formatBytes(static_cast<std::uint64_t>(change));
-    if (change < -999'999) return "Used space shrank by " + formatBytes(change_tracking::magnitude(change));
-    return "Used space didn't change";
+    if (change > 999'999)
+        return trFormat("History", "Used space grew by {0}")(formatBytes(static_cast<std::uint64_t>(change)));
+    if (change < -999'999)
+        return trFormat("History", "Used space shrank by {0}")(formatBytes(change_tracking::magnitude(change)));
+    return trText("History", "Used space didn't change");
 }
 
 std::string periodText(HistoryPage::Range range, std::optional<support::Date> selectedDay, const Comparison& comparison,
@@ -116,10 +124,11 @@ std::string periodText(HistoryPage::Range range, std::optional<support::Date> se
     const auto a = comparison.earlier().date;
     const auto b = comparison.later().date;
     if (range == HistoryPage::Range::sinceLastScan)
-        return "Between the scans of " + calendar.dateAndTime(a) + " and " + calendar.dateAndTime(b);
-    if (!selectedDay) return "Since " + calendar.dateAndTime(a);
-    return calendar.format(*selectedDay, "EEEEdMMMM") + ": between the measurements of " +
-           calendar.format(a, "EEEjmm") + " and " + calendar.format(b, "EEEjmm");
+        return trFormat("History", "Between the scans of {0} and {1}")(calendar.dateAndTime(a),
+                                                                       calendar.dateAndTime(b));
+    if (!selectedDay) return trFormat("History", "Since {0}")(calendar.dateAndTime(a));
+    return trFormat("History", "{0}: between the measurements of {1} and {2}")(
+        calendar.format(*selectedDay, "EEEEdMMMM"), calendar.format(a, "EEEjmm"), calendar.format(b, "EEEjmm"));
 }
 
 std::optional<std::int64_t> otherChange(std::optional<std::int64_t> usedChange, const Comparison::Totals& totals) {
@@ -128,27 +137,28 @@ std::optional<std::int64_t> otherChange(std::optional<std::int64_t> usedChange, 
 }
 
 std::vector<std::string> measuredSummary(const Comparison::Totals& totals, std::optional<std::int64_t> other) {
-    std::vector<std::string> lines{"In the places measured, items grew by " +
-                                   formatBytes(change_tracking::magnitude(totals.increase)) + " and shrank by " +
-                                   formatBytes(change_tracking::magnitude(totals.decrease)) + "."};
+    std::vector<std::string> lines{trFormat("History", "In the places measured, items grew by {0} and shrank by {1}.")(
+        formatBytes(change_tracking::magnitude(totals.increase)),
+        formatBytes(change_tracking::magnitude(totals.decrease)))};
     if (other && (*other >= 100'000'000 || *other <= -100'000'000))
-        lines.push_back("The other " + formatByteChange(*other) + " changed elsewhere.");
+        lines.push_back(trFormat("History", "The other {0} changed elsewhere.")(formatByteChange(*other)));
     return lines;
 }
 
 std::vector<std::string> notes(HistoryPage::Range range, std::int64_t notComparedCount) {
     std::vector<std::string> lines;
     if (range == HistoryPage::Range::sinceLastScan)
-        lines.emplace_back(
-            "Scans list folders of 500 MB or more, so a change to or from a smaller folder is shown as at least that "
-            "much.");
+        lines.push_back(trText("History",
+                               "Scans list folders of 500 MB or more, so a change to or from a smaller folder is shown "
+                               "as at least that much."));
     else
-        lines.emplace_back(
-            "Measured once a day in caches, developer tools, AI models and backups. Your own files and project build "
-            "folders are compared under Since Last Scan.");
+        lines.push_back(trText("History",
+                               "Measured once a day in caches, developer tools, AI models and backups. Your own files "
+                               "and project build folders are compared under Since Last Scan."));
     if (notComparedCount >= 1)
-        lines.push_back("Not compared: " + support::countedNoun(notComparedCount, "kind of item", "kinds of items") +
-                        " in folders that could be read only one of the two times.");
+        lines.push_back(trFormat("History",
+                                 "Not compared: {0, plural, one {# kind of item} other {# kinds of items}} in folders "
+                                 "that could be read only one of the two times.")(notComparedCount));
     return lines;
 }
 
@@ -158,13 +168,16 @@ const std::vector<ChangeRow>& listedRows(const HistoryPage& page, bool showsFold
 
 Cell sizeCell(std::optional<std::uint64_t> size, std::uint64_t threshold) {
     if (size) return {formatBytes(*size), false, {}};
-    return {"under " + formatBytes(threshold), true, {}};
+    return {trFormat("History", "under {0}")(formatBytes(threshold)), true, {}};
 }
 
 Cell changeCell(std::int64_t change, bool isAtLeast) {
-    Cell cell{formatByteChange(change) + (isAtLeast ? " or more" : ""), change < 0, {}};
+    Cell cell{isAtLeast ? trFormat("History", "{0} or more")(formatByteChange(change)) : formatByteChange(change),
+              change < 0,
+              {}};
     if (isAtLeast)
-        cell.tooltip = "It was under a scan's smallest listed size one time, so the change is at least this.";
+        cell.tooltip =
+            trText("History", "It was under a scan's smallest listed size one time, so the change is at least this.");
     return cell;
 }
 

@@ -1,6 +1,7 @@
 #include "app/history/WhatChangedView.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
       agent_(agent),
       settings_(settings),
       model_(model) {
-    setAccessibleName(QStringLiteral("What Changed"));
+    setAccessibleName(QCoreApplication::translate("History", "What Changed"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);
@@ -86,7 +87,7 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
     busy->setRange(0, 0);
     busy->setMaximumWidth(160);
     busy->setTextVisible(false);
-    busy->setAccessibleName(QStringLiteral("Loading the history"));
+    busy->setAccessibleName(QCoreApplication::translate("History", "Loading the history"));
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);
@@ -108,12 +109,12 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
     headlineFont.setPointSizeF(headlineFont.pointSizeF() * 1.3);
     headlineFont.setWeight(QFont::DemiBold);
     headline_->setFont(headlineFont);
-    headline_->setAccessibleName(QStringLiteral("Headline"));
+    headline_->setAccessibleName(QCoreApplication::translate("History", "Headline"));
     headlineRow->addWidget(headline_, 1, Qt::AlignBottom);
     dayPicker_ = new QToolButton(comparison_);
     dayPicker_->setPopupMode(QToolButton::InstantPopup);
     dayPicker_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    dayPicker_->setAccessibleName(QStringLiteral("Day"));
+    dayPicker_->setAccessibleName(QCoreApplication::translate("History", "Day"));
     dayPicker_->setMenu(new QMenu(dayPicker_));
     headlineRow->addWidget(dayPicker_, 0, Qt::AlignBottom);
     column->addLayout(headlineRow);
@@ -130,9 +131,9 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
     showGroup_ = new QButtonGroup(showRow_);
     showGroup_->setExclusive(true);
     byKind_ = new QToolButton(showRow_);
-    byKind_->setText(QStringLiteral("By Kind"));
+    byKind_->setText(QCoreApplication::translate("History", "By Kind"));
     byFolder_ = new QToolButton(showRow_);
-    byFolder_->setText(QStringLiteral("By Folder"));
+    byFolder_->setText(QCoreApplication::translate("History", "By Folder"));
     for (auto* segment : {byKind_, byFolder_}) {
         segment->setCheckable(true);
         segment->setAutoRaise(true);
@@ -141,7 +142,7 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
     }
     byKind_->setChecked(true);
     showLayout->addStretch(1);
-    showRow_->setAccessibleName(QStringLiteral("Show"));
+    showRow_->setAccessibleName(QCoreApplication::translate("History", "Show"));
     connect(showGroup_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
         showsFolders_ = button == byFolder_;
         refresh();
@@ -152,7 +153,7 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
     chart_->onChoose = [this](std::optional<support::Date> day) { history_.selectDay(model_, day); };
     column->addWidget(chart_);
     caption_ = secondaryLine(comparison_);
-    caption_->setText(QStringLiteral("Click a bar to see what changed that day."));
+    caption_->setText(QCoreApplication::translate("History", "Click a bar to see what changed that day."));
     makeCaption(caption_);
     column->addWidget(caption_);
     column->addWidget(divider(comparison_));
@@ -272,8 +273,9 @@ void WhatChangedView::refreshComparison() {
     dayPicker_->setVisible(!sinceLastScan);
     QMenu* menu = dayPicker_->menu();
     menu->clear();
-    QString chosenTitle = QStringLiteral("All Days");
-    auto* all = menu->addAction(QStringLiteral("All Days"), this, [this] { history_.selectDay(model_, std::nullopt); });
+    const QString allDays = QCoreApplication::translate("History", "All Days");
+    QString chosenTitle = allDays;
+    auto* all = menu->addAction(allDays, this, [this] { history_.selectDay(model_, std::nullopt); });
     all->setCheckable(true);
     all->setChecked(!page.selectedDay);
     menu->addSeparator();
@@ -284,7 +286,7 @@ void WhatChangedView::refreshComparison() {
         action->setChecked(page.selectedDay == start);
         if (page.selectedDay == start) chosenTitle = guidance::qs(title);
     }
-    if (page.selectedDay && chosenTitle == QLatin1String("All Days"))
+    if (page.selectedDay && chosenTitle == allDays)
         chosenTitle = guidance::qs(calendar.format(*page.selectedDay, "EEEEdMMM"));
     dayPicker_->setText(chosenTitle);
 

@@ -1,6 +1,7 @@
 #include "app/item-sheet/ItemPathList.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -63,7 +64,8 @@ QVariant ItemPathModel::data(const QModelIndex& index, int role) const {
 
 QVariant ItemPathModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return section == 0 ? QStringLiteral("Name") : QStringLiteral("Size");
+    return section == 0 ? QCoreApplication::translate("ItemSheet", "Name")
+                        : QCoreApplication::translate("ItemSheet", "Size");
 }
 
 void PathStepDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -131,9 +133,10 @@ ItemPathList::ItemPathList(const AppCore& model, ItemSheetFeature& itemSheet, Ma
         QMenu menu(this);
         const auto& step = model_->steps()[static_cast<std::size_t>(row)];
         if (step.node && step.isFolder)
-            menu.addAction(QStringLiteral("Show Here"), this,
+            menu.addAction(QCoreApplication::translate("ItemSheet", "Show Here"), this,
                            [this, node = *step.node] { itemSheet_.showInItemSheet(node); });
-        menu.addAction(QStringLiteral("Show in Files"), this, [this, row] { revealStep(row); });
+        menu.addAction(QCoreApplication::translate("ItemSheet", "Show in Files"), this,
+                       [this, row] { revealStep(row); });
         menu.exec(viewport()->mapToGlobal(at));
     });
 }
@@ -149,8 +152,8 @@ void ItemPathList::show(const ScanDocument& document, NodeID node) {
 QStringList ItemPathList::menuTitles(int row) const {
     const auto& step = model_->steps()[static_cast<std::size_t>(row)];
     QStringList titles;
-    if (step.node && step.isFolder) titles << QStringLiteral("Show Here");
-    titles << QStringLiteral("Show in Files");
+    if (step.node && step.isFolder) titles << QCoreApplication::translate("ItemSheet", "Show Here");
+    titles << QCoreApplication::translate("ItemSheet", "Show in Files");
     return titles;
 }
 

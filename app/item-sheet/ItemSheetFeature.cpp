@@ -18,6 +18,7 @@
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/Preflight.h"
 #include "cleanup/run/CleanupRunner.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -188,9 +189,10 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         model_.undoTargets[runID] = target;
         if (auto manager = model_.windowUndoManager.lock()) {
             ModelGuard<AppCore> weak(&model_);
-            manager->registerUndo(target.get(), "Move to Trash", [weak, items = report.trashed, runID] {
-                if (weak) weak->cleanup().putBackRun(items, runID);
-            });
+            manager->registerUndo(target.get(), support::trText("ItemSheet", "Move to Trash"),
+                                  [weak, items = report.trashed, runID] {
+                                      if (weak) weak->cleanup().putBackRun(items, runID);
+                                  });
         }
     }
 
@@ -223,11 +225,11 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         if (environment.announce) {
             const std::string shown = support::repairedUTF8(name);
             if (trashed)
-                environment.announce("Moved " + shown + " to the Trash.");
+                environment.announce(support::trFormat("ItemSheet", "Moved {0} to the Trash.")(shown));
             else if (made)
-                environment.announce("Cleaned up \u201C" + shown + "\u201D.");
+                environment.announce(support::trFormat("ItemSheet", "Cleaned up \u201C{0}\u201D.")(shown));
             else
-                environment.announce(shown + " wasn't moved.");
+                environment.announce(support::trFormat("ItemSheet", "{0} wasn't moved.")(shown));
         }
         const std::uint64_t bytes = cleanup::saturatingAdd(movedReport.trashedBytes(), movedReport.commandFreedBytes());
         if (environment.usageStatisticsOn && environment.usageStatisticsOn() && environment.sendUsageEvent)

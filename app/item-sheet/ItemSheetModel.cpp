@@ -7,6 +7,7 @@
 
 #include "app/core/NodePaint.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -123,16 +124,16 @@ std::string itemKindText(std::string_view name, node_model::NodeKind kind) {
     const std::string extension = support::pathExtension(name);
     switch (kind) {
         case node_model::NodeKind::directory:
-            if (extension == "app") return "Application";
+            if (extension == "app") return support::trText("ItemSheet", "Application");
             if (!extension.empty() && isPackageExtension(extension))
                 if (auto description = typeDescription(extension)) return description->toStdString();
-            return "Folder";
+            return support::trText("ItemSheet", "Folder");
         case node_model::NodeKind::symlink:
-            return "Alias";
+            return support::trText("ItemSheet", "Alias");
         default:
             if (!extension.empty())
                 if (auto description = typeDescription(extension)) return description->toStdString();
-            return "Document";
+            return support::trText("ItemSheet", "Document");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/item-sheet/ItemSheetParts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -299,13 +300,13 @@ QVariant ItemContentsModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case name:
-            return QStringLiteral("Name");
+            return QCoreApplication::translate("ItemSheet", "Name");
         case size:
-            return QStringLiteral("Size");
+            return QCoreApplication::translate("ItemSheet", "Size");
         case kind:
-            return QStringLiteral("Kind");
+            return QCoreApplication::translate("ItemSheet", "Kind");
         case safety:
-            return QStringLiteral("Safety");
+            return QCoreApplication::translate("ItemSheet", "Safety");
         default:
             return QString();
     }
@@ -419,7 +420,7 @@ ItemContentsTable::ItemContentsTable(AppCore& model, ItemSheetFeature& itemSheet
     for (int column = 0; column < ItemContentsModel::columns; ++column) header->resizeSection(column, widths[column]);
     layout->addWidget(table_, 1);
 
-    empty_ = new QLabel(QStringLiteral("Empty Folder"), table_->viewport());
+    empty_ = new QLabel(QCoreApplication::translate("ItemSheet", "Empty Folder"), table_->viewport());
     empty_->setObjectName(QStringLiteral("emptyFolder"));
     empty_->setAlignment(Qt::AlignCenter);
     QFont big = empty_->font();
@@ -468,9 +469,12 @@ QMenu* ItemContentsTable::menuFor(const QModelIndex& index) {
     if (!index.isValid()) return nullptr;
     const NodeID node(model_->data(index, ItemContentsModel::nodeRole).value<quint32>());
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Show Details"), this, [this, node] { itemSheet_.showInItemSheet(node); });
-    menu->addAction(QStringLiteral("Show in Files"), this, [this, node] { appModel_.revealInFileManager(node); });
-    menu->addAction(QStringLiteral("Preview"), this, [this, node] { mapTools_.quickLook(node); });
+    menu->addAction(QCoreApplication::translate("ItemSheet", "Show Details"), this,
+                    [this, node] { itemSheet_.showInItemSheet(node); });
+    menu->addAction(QCoreApplication::translate("ItemSheet", "Show in Files"), this,
+                    [this, node] { appModel_.revealInFileManager(node); });
+    menu->addAction(QCoreApplication::translate("ItemSheet", "Preview"), this,
+                    [this, node] { mapTools_.quickLook(node); });
     return menu;
 }
 

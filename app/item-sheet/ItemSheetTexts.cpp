@@ -8,19 +8,15 @@
 #include "app/inspector/InspectorCardModels.h"
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/Preflight.h"
-#include "support/NumberFormat.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
 
+using support::trFormat;
+using support::trText;
+
 namespace {
-
-constexpr const char* open = "\u201C";
-constexpr const char* close = "\u201D";
-
-std::string quoted(const std::string& name) {
-    return open + shownName(name) + close;
-}
 
 bool removesByCommand(const ScanDocument& document, std::int64_t index) {
     const auto& items = document.analysis.items();
@@ -29,7 +25,7 @@ bool removesByCommand(const ScanDocument& document, std::int64_t index) {
 }
 
 std::string safetySentence(rules::Rule::Safety safety) {
-    return std::string(safetyTitle(safety)) + ": " + std::string(safetyExplanation(safety));
+    return trFormat("ItemSheet", "{0}: {1}")(std::string(safetyTitle(safety)), std::string(safetyExplanation(safety)));
 }
 
 std::string joinedArguments(const std::vector<std::string>& argv) {
@@ -54,7 +50,7 @@ std::optional<SheetCommand> commandOfItem(const ScanDocument& document, std::int
     SheetCommand command;
     command.node = item.node;
     command.index = index;
-    command.title = rule.title;
+    command.title = support::translated("Rules", rule.title);
     command.command = joinedArguments(*rule.removal.argv);
     command.folder = document.matcher.context().abbreviate(step.measurePath.value_or(step.path));
     command.bytes = step.sizes.value(mode);
@@ -125,27 +121,34 @@ ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, S
         if (auto covering = document.itemContaining(node))
             detail = safetySentence(document.analysis.items()[static_cast<std::size_t>(*covering)].rule->safety);
         else
-            detail = "No rule explains it, so make sure you don't need it.";
+            detail = trText("ItemSheet", "No rule explains it, so make sure you don't need it.");
     }
     if (offer.kind == TrashOffer::Kind::rule && removesByCommand(document, offer.index)) {
         if (!command)
-            return {"Clean up " + quoted(name) + "?",
-                    size + ". " + detail + " Its tool's own command removes it, and that can't be put back.",
-                    "Clean Up"};
-        // The command as it runs: all it removes, and who may run it.
-        std::string message = size + ". " + detail;
+            return {trFormat("ItemSheet", "Clean up \u201C{0}\u201D?")(shownName(name)),
+                    trFormat("ItemSheet", "{0}. {1} Its tool's own command removes it, and that can't be put back.")(
+                        size, detail),
+                    trText("ItemSheet", "Clean Up")};
+        // The command as it runs: all it removes, and who may run it. Each sentence is whole.
+        std::string message = trFormat("ItemSheet", "{0}. {1}")(size, detail);
         if (command->items > 1)
-            message += std::string(" ") + open + command->command + close + " removes all " +
-                       support::formatCount(command->items) + " of them in " + shownName(command->folder) +
-                       ", and that can't be put back.";
+            message += " " + trFormat("ItemSheet",
+                                      "\u201C{0}\u201D removes all {1, plural, one {# of them} other {# of them}} in "
+                                      "{2}, and that can't be put back.")(command->command, command->items,
+                                                                          shownName(command->folder));
         else
-            message += std::string(" ") + open + command->command + close + " removes it, and that can't be put back.";
+            message += " " + trFormat("ItemSheet",
+                                      "\u201C{0}\u201D removes it, and that can't be put back.")(command->command);
         if (command->needsAdministrator)
-            message += " It needs an administrator: you'll be asked for an administrator's password.";
-        return {"Clean up " + quoted(command->items > 1 ? command->title : name) + "?", message, "Clean Up"};
+            message += " " + trText("ItemSheet",
+                                    "It needs an administrator: you'll be asked for an administrator's password.");
+        return {
+            trFormat("ItemSheet", "Clean up \u201C{0}\u201D?")(shownName(command->items > 1 ? command->title : name)),
+            message, trText("ItemSheet", "Clean Up")};
     }
-    return {"Move " + quoted(name) + " to the Trash?",
-            size + ". " + detail + " You can put it back with Undo or from Cleanup History.", "Move to Trash"};
+    return {trFormat("ItemSheet", "Move \u201C{0}\u201D to the Trash?")(shownName(name)),
+            trFormat("ItemSheet", "{0}. {1} You can put it back with Undo or from Cleanup History.")(size, detail),
+            trText("ItemSheet", "Move to Trash")};
 }
 
 std::optional<ConfirmationTexts> pendingConfirmation(const std::optional<ItemSheetConfirming>& confirming,
@@ -161,10 +164,11 @@ std::optional<ConfirmationTexts> pendingConfirmation(const std::optional<ItemShe
 std::string itemSheetSubtitle(const ScanDocument& document, NodeID node, SizeMode mode) {
     const auto& tree = document.scan.tree;
     const auto kind = tree.kind(node);
-    std::string text = formatBytes(tree.size(node, mode)) + " \u00B7 " + itemKindText(tree.name(node), kind);
+    const std::string size = formatBytes(tree.size(node, mode));
     if (kind == node_model::NodeKind::directory)
-        text += " \u00B7 " + support::countedNoun(tree.children(node).size(), "item", "items");
-    return text;
+        return trFormat("ItemSheet", "{0} \u00B7 {1} \u00B7 {2, plural, one {# item} other {# items}}")(
+            size, itemKindText(tree.name(node), kind), static_cast<std::int64_t>(tree.children(node).size()));
+    return trFormat("ItemSheet", "{0} \u00B7 {1}")(size, itemKindText(tree.name(node), kind));
 }
 
 SymbolLabel verdictLabel(const ItemVerdict& verdict) {
@@ -185,9 +189,9 @@ SymbolLabel verdictLabel(const ItemVerdict& verdict) {
             return {title, "", Tone::secondary};
         }
         case ItemVerdict::Kind::unexplained:
-            return {"Not explained", "questionmark.circle", Tone::secondary};
+            return {trText("ItemSheet", "Not explained"), "questionmark.circle", Tone::secondary};
         case ItemVerdict::Kind::protected_:
-            return {"Protected", "lock.fill", Tone::secondary};
+            return {trText("ItemSheet", "Protected"), "lock.fill", Tone::secondary};
     }
     return {};
 }
@@ -196,34 +200,42 @@ VerdictBoxContent verdictBoxContent(const ScanDocument& document, NodeID node, c
     const NodeDetails details(document, node);
     VerdictBoxContent content;
     content.verdict = ItemVerdict::of(node, offer, document);
-    if (details.item) content.explanation = details.item->rule->explanation.shortText;
+    if (details.item) {
+        const auto& shortText = details.item->rule->explanation.shortText;
+        content.explanation = shortText.empty() ? shortText : support::translated("Rules", shortText);
+    }
     switch (offer.kind) {
         case TrashOffer::Kind::rule:
         case TrashOffer::Kind::chosen:
             if (!details.item)
                 content.detail =
-                    "No rule explains it. You can still move it to the Trash if you're sure you don't need it.";
+                    trText("ItemSheet",
+                           "No rule explains it. You can still move it to the Trash if you're sure you don't need it.");
             else if (details.isItem)
                 content.detail = std::string(safetyExplanation(details.item->rule->safety));
             else
-                content.detail = "Inside " + shownName(details.item->logicalPath) + ": " +
-                                 std::string(safetyExplanation(details.item->rule->safety));
+                content.detail = trFormat("ItemSheet", "Inside {0}: {1}")(
+                    shownName(details.item->logicalPath), std::string(safetyExplanation(details.item->rule->safety)));
             break;
         case TrashOffer::Kind::wholeItemOnly: {
             const auto& item = document.analysis.items()[static_cast<std::size_t>(offer.index)];
-            content.detail = "It's part of " + item.rule->title + ", which its tool's own command removes as a whole.";
+            content.detail =
+                trFormat("ItemSheet", "It's part of {0}, which its tool's own command removes as a whole.")(
+                    support::translated("Rules", item.rule->title));
             break;
         }
         case TrashOffer::Kind::managed:
             if (details.item && details.item->rule->removal.instructions)
-                content.detail = *details.item->rule->removal.instructions;
+                content.detail = support::translated("Rules", *details.item->rule->removal.instructions);
             else
-                content.detail = "The system or its owner manages it. It's never moved to the Trash.";
+                content.detail =
+                    trText("ItemSheet", "The system or its owner manages it. It's never moved to the Trash.");
             break;
         case TrashOffer::Kind::protected_:
-            content.detail = node == NodeID::root ? "It's the folder this scan shows."
-                                                  : "The system, your own folders, synced folders, keys and "
-                                                    "settings are never moved from here.";
+            content.detail = node == NodeID::root ? trText("ItemSheet", "It's the folder this scan shows.")
+                                                  : trText("ItemSheet",
+                                                           "The system, your own folders, synced folders, keys and "
+                                                           "settings are never moved from here.");
             break;
     }
     return content;
@@ -237,23 +249,26 @@ std::vector<ItemAction> itemActions(const ScanDocument& document, NodeID node, c
     switch (offer.kind) {
         case TrashOffer::Kind::rule:
         case TrashOffer::Kind::chosen:
-            actions.push_back({Kind::ask, runsCommand ? "Clean Up\u2026" : "Move to Trash\u2026",
-                               "Asks before anything moves", !busy, node});
+            actions.push_back(
+                {Kind::ask,
+                 runsCommand ? trText("ItemSheet", "Clean Up\u2026") : trText("ItemSheet", "Move to Trash\u2026"),
+                 trText("ItemSheet", "Asks before anything moves"), !busy, node});
             break;
         case TrashOffer::Kind::wholeItemOnly: {
             const NodeID itemNode = document.analysis.items()[static_cast<std::size_t>(offer.index)].node;
-            actions.push_back({Kind::showItem, "Show " + shownName(tree.name(itemNode)),
-                               "Its tool's own command removes it as a whole, from there", true, itemNode});
+            actions.push_back({Kind::showItem, trFormat("ItemSheet", "Show {0}")(shownName(tree.name(itemNode))),
+                               trText("ItemSheet", "Its tool's own command removes it as a whole, from there"), true,
+                               itemNode});
             break;
         }
         case TrashOffer::Kind::managed:
         case TrashOffer::Kind::protected_:
             break;
     }
-    actions.push_back({Kind::reveal, "Show in Files", "", true, node});
-    actions.push_back({Kind::preview, "Preview", "", true, node});
+    actions.push_back({Kind::reveal, trText("ItemSheet", "Show in Files"), "", true, node});
+    actions.push_back({Kind::preview, trText("ItemSheet", "Preview"), "", true, node});
     if (tree.kind(node) == node_model::NodeKind::directory && node != NodeID::root)
-        actions.push_back({Kind::showInMap, "Show in Map", "", true, node});
+        actions.push_back({Kind::showInMap, trText("ItemSheet", "Show in Map"), "", true, node});
     return actions;
 }
 
@@ -261,73 +276,99 @@ RowCell rowCell(const TrashOffer& offer, bool busy, bool runsCommand, bool share
     switch (offer.kind) {
         case TrashOffer::Kind::rule:
             if (runsCommand && sharedCommand)
-                return {false, "By its command", "One command removes all of these together: see above", true};
+                return {false, trText("ItemSheet", "By its command"),
+                        trText("ItemSheet", "One command removes all of these together: see above"), true};
             [[fallthrough]];
         case TrashOffer::Kind::chosen:
-            return runsCommand ? RowCell{true, "Clean Up", "Runs its tool's own command, after asking", !busy}
-                               : RowCell{true, "Move to Trash", "Moves it to the Trash, after asking", !busy};
+            return runsCommand ? RowCell{true, trText("ItemSheet", "Clean Up"),
+                                         trText("ItemSheet", "Runs its tool's own command, after asking"), !busy}
+                               : RowCell{true, trText("ItemSheet", "Move to Trash"),
+                                         trText("ItemSheet", "Moves it to the Trash, after asking"), !busy};
         case TrashOffer::Kind::wholeItemOnly:
-            return {false, "By its tool", "Its tool's own command removes the whole item it's part of", true};
+            return {false, trText("ItemSheet", "By its tool"),
+                    trText("ItemSheet", "Its tool's own command removes the whole item it's part of"), true};
         case TrashOffer::Kind::managed:
-            return {false, "Managed", "Its owner or the system manages it", true};
+            return {false, trText("ItemSheet", "Managed"), trText("ItemSheet", "Its owner or the system manages it"),
+                    true};
         case TrashOffer::Kind::protected_:
-            return {false, "Protected", "Never moved from here", true};
+            return {false, trText("ItemSheet", "Protected"), trText("ItemSheet", "Never moved from here"), true};
     }
     return {};
 }
 
 std::string notShownText(std::int64_t count) {
     if (count <= 0) return {};
-    return support::countedNoun(count, "smaller item", "smaller items") + " not shown";
+    return trFormat("ItemSheet",
+                    "{0, plural, one {# smaller item not shown} other {# smaller items not shown}}")(count);
 }
 
 std::vector<FactRow> fileFacts(const ScanDocument& document, NodeID node) {
     const NodeDetails details(document, node);
     std::vector<FactRow> rows;
-    rows.push_back({"On disk", formatBytes(details.sizes.allocated), std::nullopt});
+    rows.push_back({trText("ItemSheet", "On disk"), formatBytes(details.sizes.allocated), std::nullopt});
     if (details.sizes.logical != details.sizes.allocated)
-        rows.push_back({"File size", formatBytes(details.sizes.logical), std::nullopt});
-    rows.push_back({"Share of the scan", formatShare(details.share), details.share});
+        rows.push_back({trText("ItemSheet", "File size"), formatBytes(details.sizes.logical), std::nullopt});
+    rows.push_back({trText("ItemSheet", "Share of the scan"), formatShare(details.share), details.share});
     if (auto modified = document.scan.tree.modifiedDate(node)) {
         // In the user's locale, as the inspector writes it.
-        rows.push_back({"Modified", evidenceDate(*modified, true), std::nullopt});
+        rows.push_back({trText("ItemSheet", "Modified"), evidenceDate(*modified, true), std::nullopt});
     }
     return rows;
 }
 
 MoveResult moveResult(const ItemSheetMove& move) {
-    const std::string name = quoted(move.name);
+    const std::string name = shownName(move.name);
     if (move.isPutBack)
-        return {MoveResult::Kind::putBack, {"Put " + name + " back.", "arrow.uturn.backward.circle"}, "", false};
+        return {MoveResult::Kind::putBack,
+                {trFormat("ItemSheet", "Put \u201C{0}\u201D back.")(name), "arrow.uturn.backward.circle"},
+                "",
+                false};
     if (!move.trashed.empty())
-        return {MoveResult::Kind::moved, {"Moved " + name + " to the Trash.", "trash"}, "", true};
-    if (move.ranCommand) return {MoveResult::Kind::cleanedUp, {"Cleaned up " + name + ".", "trash"}, "", false};
-    std::string reason = "nothing to move";
+        return {MoveResult::Kind::moved,
+                {trFormat("ItemSheet", "Moved \u201C{0}\u201D to the Trash.")(name), "trash"},
+                "",
+                true};
+    if (move.ranCommand)
+        return {MoveResult::Kind::cleanedUp,
+                {trFormat("ItemSheet", "Cleaned up \u201C{0}\u201D.")(name), "trash"},
+                "",
+                false};
+    // Why it wasn't moved (or cleaned up), as one sentence.
+    std::string title = move.wasCommand
+                            ? trFormat("ItemSheet", "\u201C{0}\u201D wasn't cleaned up: nothing to move.")(name)
+                            : trFormat("ItemSheet", "\u201C{0}\u201D wasn't moved: nothing to move.")(name);
     std::string help;
+    // A problem's or a refusal's label given as the reason.
+    const auto becauseOf = [&](std::string_view reason) {
+        return move.wasCommand ? trFormat("ItemSheet", "\u201C{0}\u201D wasn't cleaned up: {1}.")(name, reason)
+                               : trFormat("ItemSheet", "\u201C{0}\u201D wasn't moved: {1}.")(name, reason);
+    };
     const bool rights =
         move.problem == cleanup::CleanupProblem::needsAdministrator ||
         (move.problem == cleanup::CleanupProblem::commandFailed && saysItNeedsRights(move.commandOutput));
     if (move.wasCommand && rights) {
         // A command that only an administrator may run says so, and why it didn't run.
-        reason = "it needs an administrator's rights";
+        title = trFormat("ItemSheet", "\u201C{0}\u201D wasn't cleaned up: it needs an administrator's rights.")(name);
         help = move.problem == cleanup::CleanupProblem::needsAdministrator && !move.commandOutput.empty()
                    ? move.commandOutput
-                   : "Its command can only run as an administrator. Run it again and give an administrator's "
-                     "password when asked.";
+                   : trText("ItemSheet",
+                            "Its command can only run as an administrator. Run it again and give an administrator's "
+                            "password when asked.");
     } else if (move.problem) {
-        reason = problemTitle(*move.problem);
+        title = becauseOf(problemTitle(*move.problem));
         help = problemDetail(*move.problem);
     } else if (move.refusal) {
-        reason = refusalTitle(*move.refusal);
+        title = becauseOf(refusalTitle(*move.refusal));
         help = refusalDetail(*move.refusal);
     } else if (move.journalFailed) {
-        reason = "its log couldn't be written";
-        help = "Every move is logged so that it can be put back. The log couldn't be written, so nothing was moved.";
+        title = move.wasCommand
+                    ? trFormat("ItemSheet", "\u201C{0}\u201D wasn't cleaned up: its log couldn't be written.")(name)
+                    : trFormat("ItemSheet", "\u201C{0}\u201D wasn't moved: its log couldn't be written.")(name);
+        help = trText("ItemSheet",
+                      "Every move is logged so that it can be put back. The log couldn't be written, so nothing was "
+                      "moved.");
     }
-    return {MoveResult::Kind::notMoved,
-            {name + (move.wasCommand ? " wasn't cleaned up: " : " wasn't moved: ") + reason + ".",
-             "exclamationmark.triangle", Tone::orange},
-            std::move(help)};
+    return {MoveResult::Kind::notMoved, {std::move(title), "exclamationmark.triangle", Tone::orange}, std::move(help)};
 }
 
 bool saysItNeedsRights(std::string_view output) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFrame>
@@ -30,7 +31,7 @@
 #include "app/map/MapToolsFeature.h"
 #include "app/map/PreviewPanel.h"
 #include "app/scan/ScanFeature.h"
-#include "support/NumberFormat.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -85,12 +86,12 @@ ItemSheetView::ItemSheetView(AppCore& model, ItemSheetFeature& itemSheet, const 
     statusIcon_ = new QLabel(footer);
     status_ = new QLabel(footer);
     status_->setObjectName(QStringLiteral("sheetStatus"));
-    putBack_ = new QPushButton(QStringLiteral("Put Back"), footer);
+    putBack_ = new QPushButton(QCoreApplication::translate("ItemSheet", "Put Back"), footer);
     putBack_->setObjectName(QStringLiteral("putBackButton"));
-    putBack_->setToolTip(QStringLiteral("Move it back where it was"));
+    putBack_->setToolTip(QCoreApplication::translate("ItemSheet", "Move it back where it was"));
     putBack_->setAutoDefault(false);
     connect(putBack_, &QPushButton::clicked, this, [this] { itemSheet_.putBackItemSheetMove(); });
-    done_ = new QPushButton(QStringLiteral("Done"), footer);
+    done_ = new QPushButton(QCoreApplication::translate("ItemSheet", "Done"), footer);
     done_->setObjectName(QStringLiteral("doneButton"));
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &ItemSheetView::close);
@@ -212,7 +213,7 @@ QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QW
     texts->addWidget(subtitle);
     texts->addStretch(1);
     row->addLayout(texts, 1);
-    close_ = new QPushButton(QStringLiteral("Close"), header);
+    close_ = new QPushButton(QCoreApplication::translate("ItemSheet", "Close"), header);
     close_->setObjectName(QStringLiteral("closeButton"));
     close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &ItemSheetView::close);
@@ -228,9 +229,10 @@ QWidget* ItemSheetView::makeCommands(const std::vector<SheetCommand>& commands, 
     column->setSpacing(6);
     const bool administrator = std::any_of(commands.begin(), commands.end(),
                                            [](const SheetCommand& command) { return command.needsAdministrator; });
-    auto* heading = new QLabel(
-        administrator ? QStringLiteral("Needs an Administrator") : QStringLiteral("Removed by Its Tool's Command"),
-        section);
+    auto* heading =
+        new QLabel(administrator ? QCoreApplication::translate("ItemSheet", "Needs an Administrator")
+                                 : QCoreApplication::translate("ItemSheet", "Removed by Its Tool's Command"),
+                   section);
     heading->setObjectName(QStringLiteral("commandsHeading"));
     QFont bold = heading->font();
     bold.setWeight(QFont::DemiBold);
@@ -248,11 +250,21 @@ QWidget* ItemSheetView::makeCommands(const std::vector<SheetCommand>& commands, 
         texts->setSpacing(2);
         auto* title = new QLabel(qtext(command.title), row);
         title->setObjectName(QStringLiteral("commandTitle"));
-        std::string what = "Runs \u201C" + command.command + "\u201D";
-        if (command.items > 1)
-            what += ", which removes all " + support::formatCount(command.items) + " of them in " +
-                    shownName(command.folder);
-        if (command.needsAdministrator) what += ". Asks for an administrator's password first.";
+        std::string what;
+        if (command.items > 1 && command.needsAdministrator)
+            what = support::trFormat("ItemSheet",
+                                     "Runs \u201C{0}\u201D, which removes all {1, plural, one {# of them} other {# of "
+                                     "them}} in {2}. Asks for an administrator's password first.")(
+                command.command, command.items, shownName(command.folder));
+        else if (command.items > 1)
+            what = support::trFormat("ItemSheet",
+                                     "Runs \u201C{0}\u201D, which removes all {1, plural, one {# of them} other {# of "
+                                     "them}} in {2}")(command.command, command.items, shownName(command.folder));
+        else if (command.needsAdministrator)
+            what = support::trFormat(
+                "ItemSheet", "Runs \u201C{0}\u201D. Asks for an administrator's password first.")(command.command);
+        else
+            what = support::trFormat("ItemSheet", "Runs \u201C{0}\u201D")(command.command);
         auto* detail = new QLabel(qtext(what), row);
         detail->setObjectName(QStringLiteral("commandDetail"));
         detail->setWordWrap(true);
@@ -263,10 +275,10 @@ QWidget* ItemSheetView::makeCommands(const std::vector<SheetCommand>& commands, 
         auto* size = new QLabel(qtext(formatBytes(command.bytes)), row);
         size->setObjectName(QStringLiteral("commandSize"));
         line->addWidget(size, 0, Qt::AlignVCenter);
-        auto* button = new QPushButton(QStringLiteral("Clean Up\u2026"), row);
+        auto* button = new QPushButton(QCoreApplication::translate("ItemSheet", "Clean Up\u2026"), row);
         button->setObjectName(QStringLiteral("commandButton"));
         button->setIcon(itemSheetIcon("trash"));
-        button->setToolTip(QStringLiteral("Asks before anything runs"));
+        button->setToolTip(QCoreApplication::translate("ItemSheet", "Asks before anything runs"));
         button->setAutoDefault(false);
         button->setEnabled(!itemSheet_.isItemSheetBusy());
         const NodeID target = command.node;
@@ -304,7 +316,7 @@ void ItemSheetView::rebuildItemArea() {
     layout->setSpacing(0);
     itemLayout_->addWidget(item_);
     if (!document || !node) {
-        unavailable_ = new QLabel(QStringLiteral("No Longer in the Scan"), item_);
+        unavailable_ = new QLabel(QCoreApplication::translate("ItemSheet", "No Longer in the Scan"), item_);
         unavailable_->setObjectName(QStringLiteral("noLongerInTheScan"));
         unavailable_->setAlignment(Qt::AlignCenter);
         QFont big = unavailable_->font();
@@ -393,7 +405,7 @@ void ItemSheetView::refreshFooter() {
     status_->setToolTip(QString());
     Tone tone = Tone::primary;
     if (moving) {
-        status_->setText(QStringLiteral("Moving to the Trash\u2026"));
+        status_->setText(QCoreApplication::translate("ItemSheet", "Moving to the Trash\u2026"));
         tone = Tone::secondary;
     } else if (sheet && sheet->lastMove) {
         const auto result = moveResult(*sheet->lastMove);

@@ -6,6 +6,7 @@
 #include "app/cleanup/EmptyTrashTexts.h"
 #include "app/cleanup/ReviewSheetPresenter.h"
 #include "app/cleanup/tests/CleanupViewsFixtures.h"
+#include "app/cleanup/tests/TaggingCatalog.h"
 #include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
 #include "app/history/CleanupHistoryPresenter.h"
@@ -862,6 +863,91 @@ TEST(CleanupWording, LeftoverTitlesAndCounts) {
     EXPECT_EQ(counted(1200, "item", "items"), "1,200 items");
     EXPECT_EQ(fill("%@ and %@", {"a", "b"}), "a and b");
     EXPECT_EQ(fill("%@ and %@", {"a"}), "a and %@");
+}
+
+// Each text the presenters make comes from the catalog in the cleanup's or the history's context, a
+// rule's title and side effects in the rules catalog's context, and what the user or the caller
+// named (a step's own title, an app's name, a path) as it is.
+TEST(CleanupTexts, EachShownTextComesFromTheCatalogInItsContext) {
+    const TaggingCatalog tagged;
+    const auto caches = makeSharedRule("caches", Safety::safe, "Apps rebuild them.");
+    const auto logs = makeSharedRule("logs");
+    const auto tool = makeSharedRule("tool", Safety::safe, "Rebuilt on next build.");
+    const auto editor = appRule("editor", "Editor", "org.example.Editor");
+    auto review = readyReview(
+        {moveStep("item:0", caches, {makeTarget("/c1", 100)}), moveStep("item:1", caches, {makeTarget("/c2", 300)}),
+         moveStep("item:2", logs, {makeTarget("/l", 50)}, "Old Logs"), toolStep("tool:x", tool, std::nullopt, true, 70),
+         moveStep("item:3", editor, {makeTarget("/e", 20)}), moveStep("item:4", logs, {makeTarget("/root", 5)}),
+         moveStep("item:5", logs, {makeTarget("/busy", 5)})},
+        {{"/root", CleanupProblem::needsAdministrator}, {"/busy", CleanupProblem::inUse}});
+    review.plan.refused = {{7, cleanup::CleanupPlan::Refusal::protected_}};
+    HelperState helper;
+    helper.status = Status::notRegistered;
+    const ReviewSummary summary(review, {"org.example.Editor"}, SizeMode::allocated, Status::notRegistered);
+    const auto list = ReviewListPresentation::make(review, summary, helper, {}, SizeMode::allocated, "Pardle", true);
+    const auto sheet = ReviewSheetPresentation::make(review, summary, helper, false, true);
+    ASSERT_EQ(list.moves.size(), 2u);
+    ASSERT_EQ(list.commands.size(), 1u);
+    ASSERT_EQ(list.waiting.size(), 1u);
+    ASSERT_TRUE(list.administrator);
+    ASSERT_EQ(list.problems.size(), 1u);
+
+    cleanup::CleanupReport report;
+    report.trashed = {trashedItem("a", 1000), trashedItem("b", 24)};
+    report.commands = {commandOutcome({"/usr/bin/tool", "gc"}, 500, 100)};
+    report.skipped = {{"/p", "~/p", "r", 1, CleanupProblem::cancelled, std::nullopt}};
+    report.wasCancelled = true;
+    cleanup::PutBack::Result back;
+    back.outcome = cleanup::PutBackOutcome::restored;
+    const auto result = CleanupResultPresentation::make(std::vector{back}, report, {});
+    ASSERT_EQ(result.commands.size(), 1u);
+
+    TrashSummary trash;
+    trash.summary.itemCount = 5;
+    trash.ownItems = 1;
+    const auto emptying = EmptyTrashConfirmationText::make(trash, SizeMode::allocated, false);
+
+    auto run = historyRun("u", cleanup::CleanupKind::uninstall, {trashedItem("a", 1)});
+    const auto row = HistoryRowText::make(run);
+    const auto detail = HistoryDetailPresentation::make(run, {}, std::nullopt, {}, "Pardle");
+
+    const struct {
+        const char* name;
+        std::string shown;
+        std::string expected;
+    } cases[] = {
+        {"header title", sheet.title, "[Cleanup] Clean Up 4 Items?"},
+        {"main button", sheet.main.title, "[Cleanup] Clean Up"},
+        {"group title", list.moves[0].label.title, "[Rules] Rule caches"},
+        {"group count", list.moves[0].label.detail, "[Cleanup] 2 items"},
+        {"side effects", list.moves[0].label.note.value_or(""), "[Rules] Apps rebuild them."},
+        {"a step's own title", list.moves[1].label.title, "Old Logs"},
+        {"command title", list.commands[0].title, "[Rules] Rule tool"},
+        {"command note", list.commands[0].note, "[Rules] Rebuilt on next build."},
+        {"command value", list.commands[0].value, "[Cleanup] Up to " + formatBytes(70)},
+        {"open app", list.waiting[0].title, "[Cleanup] Editor is open"},
+        {"quit button", list.waiting[0].buttonTitle, "[Cleanup] Quit Editor"},
+        {"administrator label", list.administrator->label, "[Cleanup] Owned by the system or another user: 1 item"},
+        {"problem group", list.problems[0].label,
+         "[Cleanup] " + std::string(problemTitle(CleanupProblem::inUse)) + ": 1 item"},
+        {"refused", list.refused.value_or(""),
+         "[Cleanup] Only the system, the app that owns it, or you can remove 1 item."},
+        {"result title", result.title, "[Cleanup] Cleanup Stopped"},
+        {"moved line", result.moved ? result.moved->text : "",
+         "[Cleanup] Moved 2 items, " + formatBytes(1024) + ", to the Trash."},
+        {"unreached", result.unreached.value_or(""),
+         "[Cleanup] 1 item wasn't reached before you stopped. They stay where they are."},
+        {"put back", result.putBack ? result.putBack->summary : "", "[Cleanup] Put back 1 item of 1."},
+        {"command result", result.commands[0].value, "[Cleanup] Freed " + formatBytes(400)},
+        {"empty trash title", emptying.title, "[Cleanup] Permanently Erase 5 Items in the Trash?"},
+        {"history row", row.summary, "[History] Files of an app: 1 item, " + formatBytes(1)},
+        {"history button", detail.putBackTitle, "[History] Put Back All"},
+        {"history state", itemStateTitle(HistoryRun::ItemState::putBack), "[History] Put back"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.name;
+    EXPECT_TRUE(emptying.message.starts_with("[Cleanup] They take ")) << emptying.message;
+    EXPECT_NE(emptying.message.find("\n\n[Cleanup] 1 of them was moved there"), std::string::npos) << emptying.message;
+    EXPECT_TRUE(list.administrator->explanation.starts_with("[Cleanup] The helper is a small part of Pardle"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "app/cleanup/tests/TaggingCatalog.h"
+#include "app/core/Labels.h"
 #include "app/history/DailyChartModel.h"
 #include "app/history/WhatChangedPresenter.h"
 #include "app/history/tests/HistoryFixtures.h"
@@ -242,6 +244,46 @@ TEST(DailyChart, TicksAreRoundSteps) {
     EXPECT_EQ(changeTicks(0, 2'000'000'000),
               (std::vector<std::int64_t>{0, 500'000'000, 1'000'000'000, 1'500'000'000, 2'000'000'000}));
     EXPECT_EQ(changeTicks(-900, 100), (std::vector<std::int64_t>{-1000, -500, 0, 500}));
+}
+
+// The page's texts come from the catalog in the history's context, the rows' group and rule titles
+// in the rules catalog's context.
+TEST(WhatChangedTexts, EachShownTextComesFromTheCatalogInItsContext) {
+    const TaggingCatalog tagged;
+    HistoryPage page;
+    page.range = Range::week;
+    page.daily = {locations(nyDate(-8), {{"c1", 100 * MB}, {"c2", 100 * MB}}),
+                  locations(nyDate(0), {{"c1", 120 * MB}, {"c2", 85 * MB}})};
+    page.catalog = smallCatalog();
+    page.rebuild(nyDate(0), newYork());
+    ASSERT_EQ(page.rows.size(), 1u);
+    ASSERT_TRUE(page.rows[0].children);
+    ASSERT_EQ(page.rows[0].children->size(), 2u);
+    const auto scanAgain = whatChanged::emptyState(Range::sinceLastScan, {});
+    const auto notes = whatChanged::notes(Range::week, 1);
+    ASSERT_EQ(notes.size(), 2u);
+
+    const struct {
+        const char* name;
+        std::string shown;
+        std::string expected;
+    } cases[] = {
+        {"group row", page.rows[0].title, "[Rules] Caches"},
+        {"rule row", page.rows[0].children->front().title, "[Rules] Title of c1"},
+        {"headline", whatChanged::headline(2'000'000), "[History] Used space grew by " + formatBytes(2'000'000)},
+        {"no headline", whatChanged::headline(std::nullopt), "[History] What Changed"},
+        {"not compared", notes[1],
+         "[History] Not compared: 1 kind of item in folders that could be read only one of the two times."},
+        {"size under", whatChanged::sizeCell(std::nullopt, 500 * MB).text, "[History] under " + formatBytes(500 * MB)},
+        {"change at least", whatChanged::changeCell(5, true).text, "[History] " + formatByteChange(5) + " or more"},
+        {"placeholder", scanAgain.title, "[History] Scan Again to Compare"},
+        {"placeholder button", scanAgain.buttonTitle, "[History] Scan System Disk"},
+        {"nothing changed", whatChanged::nothingChanged().title, "[History] Nothing Changed Much"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.name;
+    ASSERT_TRUE(page.comparison);
+    EXPECT_TRUE(whatChanged::periodText(Range::week, std::nullopt, *page.comparison, newYork())
+                    .starts_with("[History] Since "));
 }
 
 }  // namespace

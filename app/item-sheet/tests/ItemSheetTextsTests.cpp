@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cleanup/tests/TaggingCatalog.h"
 #include "app/core/Labels.h"
 #include "app/item-sheet/ItemPathSteps.h"
 #include "app/item-sheet/ItemSheetTexts.h"
@@ -369,6 +370,46 @@ std::vector<StepRow> rowsOf(const ScanDocument& doc, const std::string& path, co
     for (const auto& step : itemPathSteps(node.value_or(NodeID::root), doc, node_model::SizeMode::allocated, volumes))
         rows.push_back({step.id, step.name, step.depth, step.node.has_value()});
     return rows;
+}
+
+// The sheet's texts come from the catalog in the item sheet's context, a rule's title, explanation
+// and removal instructions in the rules catalog's context, and names as they are.
+TEST(ItemSheetTexts, EachShownTextComesFromTheCatalogInItsContext) {
+    const app::testing::TaggingCatalog tagged;
+    const auto box = [](const char* node) {
+        return verdictBoxContent(document(), at(node), TrashOffer::of(at(node), document()));
+    };
+    ItemSheetMove nothing;
+    nothing.name = "x";
+    const auto& packages = packagesDocument();
+    const auto commands = sheetCommands(packages, *packages.scan.tree.nodeAtPath("/var/cache/apt/archives"),
+                                        node_model::SizeMode::allocated, {});
+    ASSERT_EQ(commands.size(), 1u);
+    const auto confirmation = confirmationTexts(document(), at("free.txt"), node_model::SizeMode::allocated);
+    const auto actions = itemActions(document(), at("cmd/x"), TrashOffer::of(at("cmd/x"), document()), false, false);
+
+    const struct {
+        const char* name;
+        std::string shown;
+        std::string expected;
+    } cases[] = {
+        {"confirmation", confirmation.title, "[ItemSheet] Move \u201Cfree.txt\u201D to the Trash?"},
+        {"confirmation button", confirmation.button, "[ItemSheet] Move to Trash"},
+        {"subtitle", itemSheetSubtitle(document(), at("one"), node_model::SizeMode::allocated),
+         "[ItemSheet] " + sizeOf("one") + " \u00B7 [ItemSheet] Folder \u00B7 1 item"},
+        {"rule explanation", box("tr").explanation.value_or(""), "[Rules] Downloaded packages."},
+        {"part of an item", box("cmd/x").detail,
+         "[ItemSheet] It's part of [Rules] Tool Cache, which its tool's own command removes as a whole."},
+        {"removal instructions", box("man/z").detail, "[Rules] Remove it in the tool's settings."},
+        {"verdict", verdictLabel(box("free.txt").verdict).title, "[ItemSheet] Not explained"},
+        {"show the item", actions.front().title, "[ItemSheet] Show cmd"},
+        {"row cell", rowCell(TrashOffer::managed(), false, false).title, "[ItemSheet] Managed"},
+        {"not shown", notShownText(2), "[ItemSheet] 2 smaller items not shown"},
+        {"fact", fileFacts(document(), at("free.txt")).front().title, "[ItemSheet] On disk"},
+        {"result line", moveResult(nothing).label.title, "[ItemSheet] \u201Cx\u201D wasn't moved: nothing to move."},
+        {"command title", commands[0].title, "[Rules] Downloaded Debian packages"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.name;
 }
 
 TEST(ItemPathSteps, FromTheVolumeDownToTheItem) {
