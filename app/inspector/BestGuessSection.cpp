@@ -47,11 +47,7 @@ void BestGuessSection::changeEvent(QEvent* event) {
 
 BestGuessSection::BestGuessSection(InspectorFeature& inspector, const ScanFeature& scan, const AppCore& model,
                                    BestGuessPlace place, QWidget* parent)
-    : QGroupBox(QStringLiteral("Best guess"), parent),
-      inspector_(inspector),
-      scan_(scan),
-      model_(model),
-      place_(std::move(place)) {
+    : QGroupBox(tr("Best guess"), parent), inspector_(inspector), scan_(scan), model_(model), place_(std::move(place)) {
     setObjectName(QStringLiteral("bestGuessSection"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(6);
@@ -66,9 +62,9 @@ BestGuessSection::BestGuessSection(InspectorFeature& inspector, const ScanFeatur
     progress_->setTextVisible(false);
     progress_->setMaximumWidth(60);
     progress_->setMaximumHeight(12);
-    progress_->setAccessibleName(QStringLiteral("Writing\u2026"));
+    progress_->setAccessibleName(tr("Writing…"));
     auto* writing = label(progressRow_);
-    writing->setText(QStringLiteral("Writing\u2026"));
+    writing->setText(tr("Writing…"));
     secondary(writing);
     progressLine->addWidget(progress_, 0, Qt::AlignVCenter);
     progressLine->addWidget(writing, 1, Qt::AlignVCenter);
@@ -154,7 +150,7 @@ void BestGuessSection::refresh() {
 
     // Only a change seen by this section: coming back to a written guess stays silent.
     if (announcement_.update(view_.visible && view_.content == Content::written) && model_.environment().announce)
-        model_.environment().announce("Best guess written");
+        model_.environment().announce(tr("Best guess written").toStdString());
     // Shown for its path: a guess kept from an earlier run comes back (once; a restore that lands
     // redraws the section again).
     if (view_.visible && !restored_) {
