@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -72,7 +73,6 @@ public:
         if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
         setPixmap(icon.pixmap(36, 36));
         setFixedSize(36, 36);
-        // A class of its own without Q_OBJECT: its texts name their context.
         setToolTip(QCoreApplication::translate("Settings", "Drag this icon into the Full Disk Access list"));
         setAccessibleName(QCoreApplication::translate("Settings", "App icon, drag it into the list"));
         setCursor(Qt::OpenHandCursor);
@@ -112,29 +112,39 @@ FullDiskAccessView::FullDiskAccessView(SettingsFeature& settings, const ScanFeat
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
+    column->addWidget(header("lock.shield", QCoreApplication::translate("Settings", "Allow Full Disk Access"),
+                             QCoreApplication::translate("Settings", "So the scan can see all of your computer."),
+                             this));
     column->addWidget(
-        header("lock.shield", tr("Allow Full Disk Access"), tr("So the scan can see all of your computer."), this));
-    column->addWidget(paragraph(tr("The system keeps some folders private, like other apps' mail, "
-                                   "messages and browser data. With Full Disk Access, the scan includes "
-                                   "them, so the numbers add up."),
-                                this));
-    column->addWidget(secondary(tr("Without it, the scan skips Desktop, Documents and Downloads, because "
-                                   "the system would stop it to ask about each one."),
-                                this));
+        paragraph(QCoreApplication::translate("Settings",
+                                              "The system keeps some folders private, like other apps' mail, "
+                                              "messages and browser data. With Full Disk Access, the scan includes "
+                                              "them, so the numbers add up."),
+                  this));
+    column->addWidget(
+        secondary(QCoreApplication::translate("Settings",
+                                              "Without it, the scan skips Desktop, Documents and Downloads, because "
+                                              "the system would stop it to ask about each one."),
+                  this));
     auto* notes = new QVBoxLayout();
     notes->setSpacing(6);
-    notes->addWidget(labelRow("doc.text.magnifyingglass",
-                              tr("The scan reads names, sizes and dates, never your documents. To name a "
-                                 "few things, it reads small files apps keep about their own data, such "
-                                 "as a phone backup's device name."),
+    notes->addWidget(
+        labelRow("doc.text.magnifyingglass",
+                 QCoreApplication::translate("Settings",
+                                             "The scan reads names, sizes and dates, never your documents. To name a "
+                                             "few things, it reads small files apps keep about their own data, such "
+                                             "as a phone backup's device name."),
+                 true, this));
+    notes->addWidget(labelRow("lock.laptopcomputer",
+                              QCoreApplication::translate("Settings", "Nothing about your files leaves your computer."),
                               true, this));
-    notes->addWidget(labelRow("lock.laptopcomputer", tr("Nothing about your files leaves your computer."), true, this));
     column->addLayout(notes);
 
     box_ = new QGroupBox(this);
     auto* boxLayout = new QVBoxLayout(box_);
     boxLayout->setContentsMargins(6 + 6, 6 + 6, 6 + 6, 6 + 6);
-    granted_ = labelRow("checkmark.circle.fill", tr("Full Disk Access is on."), false, box_);
+    granted_ = labelRow("checkmark.circle.fill", QCoreApplication::translate("Settings", "Full Disk Access is on."),
+                        false, box_);
     granted_->setObjectName(QStringLiteral("accessOn"));
     boxLayout->addWidget(granted_);
     steps_ = new QWidget(box_);
@@ -144,7 +154,10 @@ FullDiskAccessView::FullDiskAccessView(SettingsFeature& settings, const ScanFeat
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(12);
     grid->addWidget(new StepNumber(1, steps_), 0, 0, Qt::AlignTop);
-    grid->addWidget(paragraph(tr("Open Privacy & Security in Settings, then Full Disk Access."), steps_), 0, 1);
+    grid->addWidget(paragraph(QCoreApplication::translate(
+                                  "Settings", "Open Privacy & Security in Settings, then Full Disk Access."),
+                              steps_),
+                    0, 1);
     grid->addWidget(new StepNumber(2, steps_), 1, 0, Qt::AlignVCenter);
     auto* drag = new QWidget(steps_);
     auto* dragRow = new QHBoxLayout(drag);
@@ -152,13 +165,18 @@ FullDiskAccessView::FullDiskAccessView(SettingsFeature& settings, const ScanFeat
     dragRow->setSpacing(10);
     dragRow->addWidget(new DraggableAppIcon(drag));
     dragRow->addWidget(
-        paragraph(tr("Drag this icon into the list and turn it on, or click + and choose the app."), drag), 1);
+        paragraph(QCoreApplication::translate(
+                      "Settings", "Drag this icon into the list and turn it on, or click + and choose the app."),
+                  drag),
+        1);
     grid->addWidget(drag, 1, 1);
     grid->addWidget(new StepNumber(3, steps_), 2, 0, Qt::AlignTop);
-    grid->addWidget(paragraph(tr("Come back here. The app notices by itself, though the system may ask "
-                                 "you to quit and reopen it first."),
-                              steps_),
-                    2, 1);
+    grid->addWidget(
+        paragraph(QCoreApplication::translate("Settings",
+                                              "Come back here. The app notices by itself, though the system may ask "
+                                              "you to quit and reopen it first."),
+                  steps_),
+        2, 1);
     grid->setColumnStretch(1, 1);
     boxLayout->addWidget(steps_);
     column->addWidget(box_);
@@ -208,21 +226,26 @@ MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget*
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(header("chart.line.uptrend.xyaxis", tr("See What Changes"),
-                             tr("Available space in the panel, and a daily history."), this));
-    column->addWidget(paragraph(tr("%1 can keep a small item in the panel that shows available space. Once a day it "
-                                   "also measures caches, developer tools, AI models and backups, so What Changed "
-                                   "can show what grew, and when.")
-                                    .arg(shownAppName()),
-                                this));
+    column->addWidget(
+        header("chart.line.uptrend.xyaxis", QCoreApplication::translate("Settings", "See What Changes"),
+               QCoreApplication::translate("Settings", "Available space in the panel, and a daily history."), this));
+    column->addWidget(paragraph(
+        QCoreApplication::translate("Settings",
+                                    "%1 can keep a small item in the panel that shows available space. Once a day it "
+                                    "also measures caches, developer tools, AI models and backups, so What Changed "
+                                    "can show what grew, and when.")
+            .arg(shownAppName()),
+        this));
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     const std::pair<std::string_view, QString> rows[] = {
-        {"eye", tr("It only reads. It never moves or deletes anything.")},
-        {"clock", tr("It measures in the background, at low priority.")},
-        {"bell", tr("It tells you when space is low, or when something grows by 10 GB or more in a day.")},
-        {"lock.laptopcomputer", tr("Nothing about your files leaves your computer.")},
+        {"eye", QCoreApplication::translate("Settings", "It only reads. It never moves or deletes anything.")},
+        {"clock", QCoreApplication::translate("Settings", "It measures in the background, at low priority.")},
+        {"bell", QCoreApplication::translate(
+                     "Settings", "It tells you when space is low, or when something grows by 10 GB or more in a day.")},
+        {"lock.laptopcomputer",
+         QCoreApplication::translate("Settings", "Nothing about your files leaves your computer.")},
     };
     int at = 0;
     for (const auto& [symbol, text] : rows) {
@@ -239,12 +262,15 @@ MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget*
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setSpacing(4);
     boxLayout->setContentsMargins(12, 12, 12, 12);
-    toggle_ = new QCheckBox(tr("Show available space in the panel and keep a daily history"), box);
+    toggle_ = new QCheckBox(
+        QCoreApplication::translate("Settings", "Show available space in the panel and keep a daily history"), box);
     toggle_->setChecked(true);
     boxLayout->addWidget(toggle_);
-    auto* note = secondary(tr("It's added to the programs that start with your session. You can turn it "
-                              "off in Settings at any time."),
-                           box);
+    auto* note = secondary(
+        QCoreApplication::translate("Settings",
+                                    "It's added to the programs that start with your session. You can turn it "
+                                    "off in Settings at any time."),
+        box);
     QFont small = note->font();
     small.setPointSizeF(small.pointSizeF() * 0.92);
     note->setFont(small);
@@ -253,7 +279,7 @@ MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget*
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    continue_ = new QPushButton(tr("Continue"), this);
+    continue_ = new QPushButton(QCoreApplication::translate("Settings", "Continue"), this);
     continue_->setObjectName(QStringLiteral("defaultButton"));
     continue_->setDefault(true);
     buttons->addWidget(continue_);
@@ -265,7 +291,7 @@ MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget*
 OnboardingDialog::OnboardingDialog(SettingsFeature& settings, const ScanFeature& scan, QWidget* parent)
     : QDialog(parent), settings_(settings) {
     setObjectName(QStringLiteral("onboardingSheet"));
-    setWindowTitle(tr("Welcome"));
+    setWindowTitle(QCoreApplication::translate("Settings", "Welcome"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
