@@ -78,6 +78,7 @@ std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanFeature& sca
 }
 
 std::string AccessIssuesView::segmentTitle(Kind kind, std::size_t count) {
+    //: A tab's title with the count of its folders.
     return kind == Kind::unreadable ? support::trFormat("Settings", "Couldn't Read ({0})")(count)
                                     : support::trFormat("Settings", "Skipped on Purpose ({0})")(count);
 }

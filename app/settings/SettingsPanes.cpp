@@ -64,6 +64,7 @@ UpdatesSection UpdatesSection::make(const AppUpdater* updater, const std::string
             ? trFormat("Settings",
                        "Checking asks the update server for the list of versions and sends nothing about your files. "
                        "{0} never installs an update itself: the package manager that installed it does.")(appName)
+            //: The update server's host name, then the app's name.
             : trFormat("Settings",
                        "Checking asks {0} for the list of versions and sends nothing about your files. {1} never "
                        "installs an update itself: the package manager that installed it does.")(feedHost, appName);
@@ -81,6 +82,7 @@ GeneralSettingsPane GeneralSettingsPane::make(const platform::UserDefaults& defa
     const bool quiet = channels.isRunningTests || channels.hasFixtureRoot;
     const auto value = [quiet](const std::optional<std::string>& service) -> std::string {
         if (!service || quiet) return trText("Settings", "Not sent by this build");
+        //: The host name of the service the reports go to.
         return trFormat("Settings", "Sent to {0}")(*service);
     };
     pane.reports = {{trText("Settings", "Crash and error reports"), value(channels.crashService)},
@@ -88,6 +90,7 @@ GeneralSettingsPane GeneralSettingsPane::make(const platform::UserDefaults& defa
     const bool crashSent = channels.crashService && !quiet;
     const bool usageSent = channels.usageService && !quiet;
     if (crashSent && usageSent) {
+        //: The app's name, the host crash reports go to, then the host usage statistics go to.
         pane.reportsExplanation = trFormat(
             "Settings",
             "When something goes wrong, {0} sends {1} a report of where in its code it happened, with the app's and "
@@ -96,12 +99,14 @@ GeneralSettingsPane GeneralSettingsPane::make(const platform::UserDefaults& defa
             "space. File names, paths, your name and your computer's name never leave your computer.")(
             appName, *channels.crashService, *channels.usageService);
     } else if (crashSent) {
+        //: The app's name, then the host crash reports go to.
         pane.reportsExplanation = trFormat(
             "Settings",
             "When something goes wrong, {0} sends {1} a report of where in its code it happened, with the app's and "
             "the system's versions and your computer's model. File names, paths, your name and your computer's name "
             "never leave your computer.")(appName, *channels.crashService);
     } else if (usageSent) {
+        //: The app's name, then the host usage statistics go to.
         pane.reportsExplanation = trFormat(
             "Settings",
             "When something goes wrong, {0} sends {1} anonymous usage statistics: which pages you open, and when a "
@@ -173,6 +178,7 @@ HelperSettingsPane HelperSettingsPane::make(const HelperState& helper, bool isTu
         case Status::unavailable:
             pane.statusText = trText("Settings", "Not available");
             pane.statusSymbol = "minus.circle";
+            //: The install script's path.
             pane.note = lacksSignature ? trFormat("Settings",
                                                   "The helper isn't installed. An administrator installs it with {0} "
                                                   "from the app's source folder.")("scripts/install-helper.sh")

@@ -51,7 +51,9 @@ UpdateCheckMessage updateCheckMessage(const UpdateCheckOutcome& outcome, const s
                                       const std::string& version) {
     switch (outcome.kind) {
         case UpdateCheckOutcome::Kind::newer:
+            //: The app's name, then the new version.
             return {support::trFormat("Settings", "{0} {1} Is Available")(appName, outcome.detail),
+                    //: The app's name, then the installed version.
                     support::trFormat("Settings",
                                       "You have {0} {1}. Install the new version with the package manager that "
                                       "installed {0}; nothing was downloaded.")(appName, version)};
