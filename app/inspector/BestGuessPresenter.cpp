@@ -7,6 +7,7 @@
 
 #include "app/core/ScanDocument.h"
 #include "app/inspector/ExplainRequests.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -14,11 +15,12 @@ namespace {
 
 using Availability = ExplainingState::Availability;
 using Content = BestGuessView::Content;
+using support::trText;
 
-BestGuessButton explainButton(const char* title, bool busy, bool hasDocument) {
-    return BestGuessButton{title, !busy && hasDocument,
-                           busy ? "The local model is writing about another item"
-                                : "Ask the local model on this computer what this probably is"};
+BestGuessButton explainButton(std::string title, bool busy, bool hasDocument) {
+    return BestGuessButton{std::move(title), !busy && hasDocument,
+                           busy ? trText("Inspector", "The local model is writing about another item")
+                                : trText("Inspector", "Ask the local model on this computer what this probably is")};
 }
 
 }  // namespace
@@ -66,20 +68,24 @@ BestGuessView bestGuessView(const ExplainingState& explaining, const BestGuessPl
         view.content = Content::intro;
         switch (explaining.availability) {
             case Availability::appleIntelligenceOff:
-                view.note =
-                    "Turn on the local model in Settings to get a guess at what this is, written on this computer.";
+                view.note = trText("Inspector",
+                                   "Turn on the local model in Settings to get a guess at what this is, written on "
+                                   "this computer.");
                 return view;
             case Availability::modelNotReady:
-                view.note = "The local model is still getting ready on this computer. Try again in a while.";
+                view.note = trText("Inspector",
+                                   "The local model is still getting ready on this computer. Try again in a while.");
                 return view;
             default:
                 break;
         }
-        view.note = place.isFolder ? "The local model can guess what this folder is from its name, the names of "
-                                     "what's inside and its dates. Nothing leaves this computer."
-                                   : "The local model can guess what this file is from its name, type and dates. "
-                                     "Nothing leaves this computer.";
-        view.button = explainButton("Explain", busy, hasDocument);
+        view.note = place.isFolder ? trText("Inspector",
+                                            "The local model can guess what this folder is from its name, the names "
+                                            "of what's inside and its dates. Nothing leaves this computer.")
+                                   : trText("Inspector",
+                                            "The local model can guess what this file is from its name, type and "
+                                            "dates. Nothing leaves this computer.");
+        view.button = explainButton(trText("Inspector", "Explain"), busy, hasDocument);
         return view;
     }
     if (const auto* writing = std::get_if<ExplanationWriting>(&found->second)) {
@@ -90,22 +96,23 @@ BestGuessView bestGuessView(const ExplainingState& explaining, const BestGuessPl
     if (const auto* failure = std::get_if<explainer::ExplainerFailure>(&found->second)) {
         view.content = Content::failed;
         view.note = explainerFailureMessage(*failure);
-        view.button = explainButton("Try Again", busy, hasDocument);
+        view.button = explainButton(trText("Inspector", "Try Again"), busy, hasDocument);
         return view;
     }
     const auto& explanation = std::get<explainer::Explanation>(found->second);
     view.content = Content::written;
     view.summary = explanation.summary;
     view.details = explanation.details;
-    view.rows.emplace_back("Looks like", explanationKindLabel(explanation.kind));
+    // The summary, the details and the owner are the model's own answer, in its words.
+    view.rows.emplace_back(trText("Inspector", "Looks like"), explanationKindLabel(explanation.kind));
     if (explanation.owner) {
-        view.rows.emplace_back("Probably made by", *explanation.owner);
-        view.rows.emplace_back("Made again by its app", recreationLabel(explanation.recreation));
+        view.rows.emplace_back(trText("Inspector", "Probably made by"), *explanation.owner);
+        view.rows.emplace_back(trText("Inspector", "Made again by its app"), recreationLabel(explanation.recreation));
     }
-    view.button = explainButton("Explain Again", busy, hasDocument);
-    view.footer.emplace_back("Written on this computer by the local model. It can be wrong.");
+    view.button = explainButton(trText("Inspector", "Explain Again"), busy, hasDocument);
+    view.footer.push_back(trText("Inspector", "Written on this computer by the local model. It can be wrong."));
     if (hasChangedGreatly(explanation.bytes, bestGuessSizeNow(document, place)))
-        view.footer.emplace_back("This item has changed a lot since then.");
+        view.footer.push_back(trText("Inspector", "This item has changed a lot since then."));
     view.footerHelp = writtenHelp(explanation.written);
     return view;
 }
@@ -114,46 +121,46 @@ std::string explanationKindLabel(explainer::Explanation::Kind kind) {
     using K = explainer::Explanation::Kind;
     switch (kind) {
         case K::cache:
-            return "Cache";
+            return trText("Inspector", "Cache");
         case K::logs:
-            return "Logs";
+            return trText("Inspector", "Logs");
         case K::appData:
-            return "App data";
+            return trText("Inspector", "App data");
         case K::settings:
-            return "Settings";
+            return trText("Inspector", "Settings");
         case K::documents:
-            return "Documents";
+            return trText("Inspector", "Documents");
         case K::media:
-            return "Media";
+            return trText("Inspector", "Media");
         case K::download:
-            return "Download";
+            return trText("Inspector", "Download");
         case K::installer:
-            return "Installer";
+            return trText("Inspector", "Installer");
         case K::backup:
-            return "Backup";
+            return trText("Inspector", "Backup");
         case K::developerFiles:
-            return "Developer files";
+            return trText("Inspector", "Developer files");
         case K::virtualMachine:
-            return "Virtual machine";
+            return trText("Inspector", "Virtual machine");
         case K::systemFiles:
-            return "System files";
+            return trText("Inspector", "System files");
         case K::unknown:
             break;
     }
-    return "Can't tell";
+    return trText("Inspector", "Can't tell");
 }
 
 std::string recreationLabel(explainer::Explanation::Recreation recreation) {
     using R = explainer::Explanation::Recreation;
     switch (recreation) {
         case R::likely:
-            return "Probably";
+            return trText("Inspector", "Probably");
         case R::unlikely:
-            return "Probably not";
+            return trText("Inspector", "Probably not");
         case R::unclear:
             break;
     }
-    return "Can't tell";
+    return trText("Inspector", "Can't tell");
 }
 
 std::string writtenHelp(support::Date date) {
@@ -161,8 +168,10 @@ std::string writtenHelp(support::Date date) {
     QString format = locale.dateFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*")));
     const auto when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixTime() * 1000.0));
-    return "Written " + locale.toString(when, format.trimmed()).toStdString() + ", " +
-           locale.toString(when, locale.timeFormat(QLocale::ShortFormat)).toStdString();
+    //: The date a guess was written, then the time of day.
+    return support::trFormat("Inspector", "Written {0}, {1}")(
+        locale.toString(when, format.trimmed()).toStdString(),
+        locale.toString(when, locale.timeFormat(QLocale::ShortFormat)).toStdString());
 }
 
 bool BestGuessAnnouncement::update(bool written) {

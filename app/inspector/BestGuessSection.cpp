@@ -1,5 +1,6 @@
 #include "app/inspector/BestGuessSection.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ void BestGuessSection::changeEvent(QEvent* event) {
 
 BestGuessSection::BestGuessSection(InspectorFeature& inspector, const ScanFeature& scan, const AppCore& model,
                                    BestGuessPlace place, QWidget* parent)
-    : QGroupBox(QStringLiteral("Best guess"), parent),
+    : QGroupBox(QCoreApplication::translate("Inspector", "Best guess"), parent),
       inspector_(inspector),
       scan_(scan),
       model_(model),
@@ -66,9 +67,9 @@ BestGuessSection::BestGuessSection(InspectorFeature& inspector, const ScanFeatur
     progress_->setTextVisible(false);
     progress_->setMaximumWidth(60);
     progress_->setMaximumHeight(12);
-    progress_->setAccessibleName(QStringLiteral("Writing\u2026"));
+    progress_->setAccessibleName(QCoreApplication::translate("Inspector", "Writing…"));
     auto* writing = label(progressRow_);
-    writing->setText(QStringLiteral("Writing\u2026"));
+    writing->setText(QCoreApplication::translate("Inspector", "Writing…"));
     secondary(writing);
     progressLine->addWidget(progress_, 0, Qt::AlignVCenter);
     progressLine->addWidget(writing, 1, Qt::AlignVCenter);
@@ -154,7 +155,7 @@ void BestGuessSection::refresh() {
 
     // Only a change seen by this section: coming back to a written guess stays silent.
     if (announcement_.update(view_.visible && view_.content == Content::written) && model_.environment().announce)
-        model_.environment().announce("Best guess written");
+        model_.environment().announce(QCoreApplication::translate("Inspector", "Best guess written").toStdString());
     // Shown for its path: a guess kept from an earlier run comes back (once; a restore that lands
     // redraws the section again).
     if (view_.visible && !restored_) {

@@ -17,6 +17,7 @@
 #include "platform/Logger.h"
 #include "platform/desktop/DesktopApplications.h"
 #include "support/SerialQueue.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -54,24 +55,25 @@ std::string explainerFailureMessage(const explainer::ExplainerFailure& failure) 
     switch (failure.reason) {
         case Reason::unavailable:
             if (failure.availability == Availability::appleIntelligenceOff)
-                return "The local model is off. Turn it on in Settings to get a guess.";
+                return support::trText("Inspector", "The local model is off. Turn it on in Settings to get a guess.");
             if (failure.availability == Availability::modelNotReady)
-                return "The local model is still getting ready on this computer. Try again in a while.";
-            return "The local model isn't available on this computer.";
+                return support::trText(
+                    "Inspector", "The local model is still getting ready on this computer. Try again in a while.");
+            return support::trText("Inspector", "The local model isn't available on this computer.");
         case Reason::tooMuchToDescribe:
-            return "There was too much here to describe at once. Try a folder inside it.";
+            return support::trText("Inspector", "There was too much here to describe at once. Try a folder inside it.");
         case Reason::declined:
-            return "The local model didn't answer for this item.";
+            return support::trText("Inspector", "The local model didn't answer for this item.");
         case Reason::unsupportedLanguage:
-            return "The local model doesn't support this computer's language yet.";
+            return support::trText("Inspector", "The local model doesn't support this computer's language yet.");
         case Reason::busy:
-            return "The local model is busy. Try again in a moment.";
+            return support::trText("Inspector", "The local model is busy. Try again in a moment.");
         case Reason::unusableAnswer:
-            return "The answer didn't say clearly what this is. Try again.";
+            return support::trText("Inspector", "The answer didn't say clearly what this is. Try again.");
         case Reason::failed:
             break;
     }
-    return "The guess couldn't be written. Try again.";
+    return support::trText("Inspector", "The guess couldn't be written. Try again.");
 }
 
 explainer::ItemFacts::Limits explainLimits(std::int64_t contextSize) {

@@ -9,8 +9,8 @@
 #include "app/core/SafetyLabel.h"
 #include "app/inspector/ExplainRequests.h"
 #include "app/item-sheet/ItemSheetModel.h"
-#include "support/NumberFormat.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -20,6 +20,9 @@ namespace {
 using Kind = CardRow::Kind;
 using Style = CardRow::Style;
 using node_model::NodeFlags;
+using support::translated;
+using support::trFormat;
+using support::trText;
 
 CardRow header(std::string title, std::string path) {
     CardRow row;
@@ -86,7 +89,9 @@ CardRow safetyLabel(rules::Rule::Safety safety, Style style) {
     return symbolText(std::string(safetyTitle(safety)), std::string(SafetyLabel{safety}.symbol()), style);
 }
 
-const char* const stricterItemsNote = "Some items inside have stricter rules. Cleanup goes around them.";
+std::string stricterItemsNote() {
+    return trText("Inspector", "Some items inside have stricter rules. Cleanup goes around them.");
+}
 
 std::string countText(std::int64_t count) {
     return QLocale().toString(static_cast<qlonglong>(count)).toStdString();
@@ -96,27 +101,34 @@ std::string countText(std::int64_t count) {
 void appendRuleSections(CardModel& card, const rules::Rule& rule, std::optional<NodeStatus> status,
                         bool containsStricterItems, bool showsSafety) {
     if (showsSafety) {
-        CardSection safety{"Safety", {}, {}};
+        CardSection safety{trText("Inspector", "Safety"), {}, {}};
         safety.rows.push_back(safetyLabel(rule.safety, Style::headline));
         safety.rows.push_back(text(std::string(safetyExplanation(rule.safety)), Style::secondary));
         if (status) safety.rows.push_back(text(std::string(nodeStatusText(*status))));
         if (containsStricterItems)
-            safety.rows.push_back(symbolText(stricterItemsNote, "square.stack.3d.up", Style::secondary));
+            safety.rows.push_back(symbolText(stricterItemsNote(), "square.stack.3d.up", Style::secondary));
         card.sections.push_back(std::move(safety));
     }
-    card.sections.push_back(CardSection{
-        "What it is",
-        {},
-        {text(rule.explanation.shortText, Style::medium), text(rule.explanation.longText, Style::secondary)}});
-    card.sections.push_back(CardSection{"If it's removed", {}, {text(rule.sideEffects)}});
+    card.sections.push_back(CardSection{trText("Inspector", "What it is"),
+                                        {},
+                                        {text(translated("Rules", rule.explanation.shortText), Style::medium),
+                                         text(translated("Rules", rule.explanation.longText), Style::secondary)}});
+    card.sections.push_back(
+        CardSection{trText("Inspector", "If it's removed"), {}, {text(translated("Rules", rule.sideEffects))}});
     const std::optional<std::string> appName = rule.owner ? rule.owner->app : std::nullopt;
-    card.sections.push_back(CardSection{"How it's removed", {}, {text(removalSummary(rule.removal, appName))}});
+    // The catalog's own instructions are read in the user's language; the rest of the summary is
+    // worded for the method.
+    rules::RuleRemoval removal = rule.removal;
+    if (removal.instructions) removal.instructions = translated("Rules", *removal.instructions);
+    card.sections.push_back(
+        CardSection{trText("Inspector", "How it's removed"), {}, {text(removalSummary(removal, appName))}});
 }
 
 void appendSources(CardModel& card, const InspectorContext& context, const rules::Rule& rule) {
-    CardSection sources{"Sources", {}, {}};
+    CardSection sources{trText("Inspector", "Sources"), {}, {}};
     for (const auto& source : rule.sources) sources.rows.push_back(sourceRow(context, source));
-    auto line = text("Last checked " + rule.lastVerified + ". Rule " + rule.id + ".", Style::caption);
+    //: The date the rule was last checked, then the rule's identifier.
+    auto line = text(trFormat("Inspector", "Last checked {0}. Rule {1}.")(rule.lastVerified, rule.id), Style::caption);
     line.selectable = true;
     sources.rows.push_back(std::move(line));
     card.sections.push_back(std::move(sources));
@@ -126,15 +138,19 @@ std::vector<CardRow> verdictRows(const NodeDetails& details) {
     std::vector<CardRow> rows;
     if (!details.item) {
         if (details.status == NodeStatus::neverRemoved) {
-            rows.push_back(symbolText("Protected", "lock.fill", Style::headline));
-            rows.push_back(text("Never removed: it's on the list of protected places.", Style::secondary));
+            rows.push_back(symbolText(trText("Inspector", "Protected"), "lock.fill", Style::headline));
+            rows.push_back(
+                text(trText("Inspector", "Never removed: it's on the list of protected places."), Style::secondary));
         } else {
-            rows.push_back(symbolText("Not explained yet", "questionmark.circle", Style::headline));
+            rows.push_back(
+                symbolText(trText("Inspector", "Not explained yet"), "questionmark.circle", Style::headline));
             rows.push_back(text(details.kind == node_model::NodeKind::directory
-                                    ? "No rule explains this folder as a whole, so no cleanup offers it. Show "
-                                      "Details… can still move it to the Trash."
-                                    : "No rule explains this file, so no cleanup offers it. Show Details… can still "
-                                      "move it to the Trash.",
+                                    ? trText("Inspector",
+                                             "No rule explains this folder as a whole, so no cleanup offers it. Show "
+                                             "Details… can still move it to the Trash.")
+                                    : trText("Inspector",
+                                             "No rule explains this file, so no cleanup offers it. Show Details… can "
+                                             "still move it to the Trash."),
                                 Style::secondary));
         }
         return rows;
@@ -143,12 +159,12 @@ std::vector<CardRow> verdictRows(const NodeDetails& details) {
     rows.push_back(safetyLabel(rule.safety, Style::headline));
     rows.push_back(text(std::string(safetyExplanation(rule.safety)), Style::secondary));
     if (!details.isItem)
-        rows.push_back(
-            text("Inside " + support::repairedUTF8(details.item->logicalPath) + ", which this rule explains.",
-                 Style::secondary));
+        rows.push_back(text(trFormat("Inspector", "Inside {0}, which this rule explains.")(
+                                support::repairedUTF8(details.item->logicalPath)),
+                            Style::secondary));
     if (details.status) rows.push_back(text(std::string(nodeStatusText(*details.status))));
     if (details.containsStricterItems)
-        rows.push_back(symbolText(stricterItemsNote, "square.stack.3d.up", Style::secondary));
+        rows.push_back(symbolText(stricterItemsNote(), "square.stack.3d.up", Style::secondary));
     return rows;
 }
 
@@ -157,20 +173,23 @@ void appendCleanupButtons(std::vector<CardRow>& rows, const InspectorContext& co
         if (context.canPerformCleanupCommand && context.canPerformCleanupCommand()) {
             rows.push_back(button("cleanupCommandButton",
                                   context.cleanupCommandTitle ? context.cleanupCommandTitle() : std::string(),
-                                  "Review what happens before anything changes", call(context.performCleanupCommand)));
+                                  trText("Inspector", "Review what happens before anything changes"),
+                                  call(context.performCleanupCommand)));
         }
         return;
     }
     const auto title = context.removableMatchTitle ? context.removableMatchTitle(node) : std::nullopt;
     if (!title) return;
-    auto review = button("reviewButton", *title, "Review what happens before anything moves",
+    auto review = button("reviewButton", *title, trText("Inspector", "Review what happens before anything moves"),
                          call(context.beginCleanupReview, node));
     review.kind = Kind::prominentButton;
     rows.push_back(std::move(review));
     const bool inTray = context.isInTray && context.isInTray(node);
-    rows.push_back(button("trayButton", inTray ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
-                          "The tray above the map collects items to review together",
-                          call(context.toggleTrayItem, node)));
+    rows.push_back(
+        button("trayButton",
+               inTray ? trText("Inspector", "Remove from Cleanup Tray") : trText("Inspector", "Add to Cleanup Tray"),
+               trText("Inspector", "The tray above the map collects items to review together"),
+               call(context.toggleTrayItem, node)));
 }
 
 bool offersPageRow(const InspectorContext& context, SidebarItem page) {
@@ -183,13 +202,18 @@ CardSection scanSummary(const InspectorContext& context, const ScanDocument& doc
     const std::uint64_t matched = analysis.matchedSizes().value(mode);
     const std::uint64_t scanned = analysis.scannedSizes().value(mode);
     const double share = scanned == 0 ? 0.0 : static_cast<double>(matched) / static_cast<double>(scanned);
-    CardSection section{"This scan", {}, {}};
-    section.rows.push_back(labeled("Explained by rules", formatBytes(matched) + " (" + formatShare(share) + ")"));
-    section.rows.push_back(labeled("Safe to remove", formatBytes(analysis.tiers().preselected.value(mode))));
-    section.rows.push_back(navigation("Show what's safe on the map", call(context.highlightSafeToRemove)));
+    CardSection section{trText("Inspector", "This scan"), {}, {}};
+    //: A size, then its share of the scan.
+    const std::string explained = trFormat("Inspector", "{0} ({1})")(formatBytes(matched), formatShare(share));
+    section.rows.push_back(labeled(trText("Inspector", "Explained by rules"), explained));
+    section.rows.push_back(
+        labeled(trText("Inspector", "Safe to remove"), formatBytes(analysis.tiers().preselected.value(mode))));
+    section.rows.push_back(
+        navigation(trText("Inspector", "Show what's safe on the map"), call(context.highlightSafeToRemove)));
     for (auto page : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData}) {
         if (!offersPageRow(context, page)) continue;
-        std::string title = page == SidebarItem::systemData ? "System Data, explained" : std::string(app::title(page));
+        std::string title = page == SidebarItem::systemData ? trText("Inspector", "System Data, explained")
+                                                            : std::string(app::title(page));
         section.rows.push_back(navigation(std::move(title), call(context.setSection, page)));
     }
     return section;
@@ -201,19 +225,19 @@ std::optional<CardSection> explainedInside(const InspectorContext& context, cons
     const auto mode = context.sizeMode;
     const auto listed = evidence->explainedInside.find(mode);
     if (listed == evidence->explainedInside.end() || listed->second.empty()) return std::nullopt;
-    CardSection section{"Explained inside", {}, {}};
-    section.rows.push_back(text(formatBytes(evidence->explainedInsideSizes.value(mode)) + " of this is explained by " +
-                                    support::countedNoun(evidence->explainedInsideCount, "rule item", "rule items") +
-                                    ".",
-                                Style::secondary));
+    CardSection section{trText("Inspector", "Explained inside"), {}, {}};
+    section.rows.push_back(
+        text(trFormat("Inspector", "{0} of this is explained by {1, plural, one {# rule item} other {# rule items}}.")(
+                 formatBytes(evidence->explainedInsideSizes.value(mode)), evidence->explainedInsideCount),
+             Style::secondary));
     const auto& items = document.analysis.items();
     for (const auto index : listed->second) {
         if (index < 0 || static_cast<std::size_t>(index) >= items.size()) continue;
         const auto& item = items[static_cast<std::size_t>(index)];
-        auto row = navigation(item.rule->title, call(context.showInOverview, item.node));
+        auto row = navigation(translated("Rules", item.rule->title), call(context.showInOverview, item.node));
         row.detail = support::repairedUTF8(item.logicalPath);
         row.value = formatBytes(item.sizes.value(mode));
-        row.help = "Show it in the Overview";
+        row.help = trText("Inspector", "Show it in the Overview");
         section.rows.push_back(std::move(row));
     }
     return section;
@@ -222,15 +246,15 @@ std::optional<CardSection> explainedInside(const InspectorContext& context, cons
 std::vector<CardRow> evidenceRows(const InspectorContext& context, const NodeDetails& details,
                                   const std::optional<NodeEvidence>& evidence) {
     std::vector<CardRow> rows;
-    auto modified = labeled("Modified", {});
+    auto modified = labeled(trText("Inspector", "Modified"), {});
     if (!evidence)
         modified.busy = true;
     else
-        modified.value =
-            evidence->newestModification ? evidenceDate(*evidence->newestModification, true) : std::string("Unknown");
+        modified.value = evidence->newestModification ? evidenceDate(*evidence->newestModification, true)
+                                                      : trText("Inspector", "Unknown");
     rows.push_back(std::move(modified));
     if (evidence && evidence->lastOpened)
-        rows.push_back(labeled("Last opened", evidenceDate(*evidence->lastOpened, false)));
+        rows.push_back(labeled(trText("Inspector", "Last opened"), evidenceDate(*evidence->lastOpened, false)));
     if (details.item && details.item->rule->owner)
         rows.push_back(ownerRow(context, details.item->rule->owner, std::nullopt));
     else if (auto bundle = libraryBundleIdentifier(details.displayPath))
@@ -242,19 +266,24 @@ std::vector<CardRow> evidenceRows(const InspectorContext& context, const NodeDet
 std::vector<CardRow> itemActions(const InspectorContext& context, const ScanDocument& document, NodeID node,
                                  bool isDataless) {
     std::vector<CardRow> rows;
-    rows.push_back(button("revealButton", "Show in Files", {}, call(context.revealInFileManager, node), 1));
-    auto preview = button("previewButton", "Preview",
-                          isDataless ? "Preview would download this file from the cloud." : "Preview it",
+    rows.push_back(
+        button("revealButton", trText("Inspector", "Show in Files"), {}, call(context.revealInFileManager, node), 1));
+    auto preview = button("previewButton", trText("Inspector", "Preview"),
+                          isDataless ? trText("Inspector", "Preview would download this file from the cloud.")
+                                     : trText("Inspector", "Preview it"),
                           call(context.quickLook, node), 1);
     preview.enabled = !isDataless;
     rows.push_back(std::move(preview));
-    rows.push_back(button("copyPathButton", "Copy Path", {}, call(context.copyPath, node), 2));
+    rows.push_back(button("copyPathButton", trText("Inspector", "Copy Path"), {}, call(context.copyPath, node), 2));
     if (context.section != SidebarItem::overview)
-        rows.push_back(button("showInOverviewButton", "Show in Map", {}, call(context.showInOverview, node), 2));
+        rows.push_back(button("showInOverviewButton", trText("Inspector", "Show in Map"), {},
+                              call(context.showInOverview, node), 2));
     if (document.scan.tree.kind(node) == node_model::NodeKind::directory) {
-        auto rescan =
-            button("rescanButton", context.isUpdatingScan ? "Scanning…" : "Rescan This Folder",
-                   "Scan this folder again, for changes since the scan. Only reads.", call(context.rescanFolder, node));
+        auto rescan = button(
+            "rescanButton",
+            context.isUpdatingScan ? trText("Inspector", "Scanning…") : trText("Inspector", "Rescan This Folder"),
+            trText("Inspector", "Scan this folder again, for changes since the scan. Only reads."),
+            call(context.rescanFolder, node));
         rescan.enabled = context.canRescanFolder && context.canRescanFolder(node);
         rows.push_back(std::move(rescan));
     }
@@ -402,11 +431,12 @@ InspectorContent inspectorContent(const std::optional<CardSubject>& subject, con
 
 CardModel summaryCard(std::int64_t count) {
     CardModel card;
-    card.sections.push_back(
-        CardSection{{},
-                    {},
-                    {symbolText(support::countedNoun(count, "Row", "Rows") + " Selected", "checklist", Style::headline),
-                     text("Press Space to include them in the review or leave them out.", Style::secondary)}});
+    card.sections.push_back(CardSection{
+        {},
+        {},
+        {symbolText(trFormat("Inspector", "{0, plural, one {# Row Selected} other {# Rows Selected}}")(count),
+                    "checklist", Style::headline),
+         text(trText("Inspector", "Press Space to include them in the review or leave them out."), Style::secondary)}});
     return card;
 }
 
@@ -415,8 +445,9 @@ CardModel emptyCard() {
     card.sections.push_back(
         CardSection{{},
                     {},
-                    {symbolText("No Selection", "info.circle", Style::headline),
-                     text("Select an item to see what it is and whether it's safe to remove.", Style::secondary)}});
+                    {symbolText(trText("Inspector", "No Selection"), "info.circle", Style::headline),
+                     text(trText("Inspector", "Select an item to see what it is and whether it's safe to remove."),
+                          Style::secondary)}});
     return card;
 }
 
@@ -426,7 +457,7 @@ std::string nodeCardTitle(const NodeDetails& details, const ScanDocument& docume
         if (document.scan.info.rootPath == "/") return volumeName ? *volumeName : support::repairedUTF8(details.name);
         return support::repairedUTF8(support::lastPathComponent(details.name));
     }
-    if (details.isItem && details.item) return details.item->rule->title;
+    if (details.isItem && details.item) return translated("Rules", details.item->rule->title);
     return support::repairedUTF8(details.name);
 }
 
@@ -435,17 +466,20 @@ std::vector<std::string> nodeNotes(const NodeDetails& details, FullDiskAccessSta
     if (details.issue) notes.emplace_back(scanIssueTitle(access, details.issue->reason));
     const auto flags = details.flags;
     if (flags.contains(NodeFlags::sparse))
-        notes.emplace_back("A sparse file: it uses less space than its length suggests.");
+        notes.push_back(trText("Inspector", "A sparse file: it uses less space than its length suggests."));
     if (flags.contains(NodeFlags::cloneDuplicate))
-        notes.emplace_back("A clone of a file counted elsewhere, so it adds nothing here.");
+        notes.push_back(trText("Inspector", "A clone of a file counted elsewhere, so it adds nothing here."));
     else if (flags.contains(NodeFlags::sharesBlocks))
-        notes.emplace_back("Shares some space with a clone, so removing it may free less.");
+        notes.push_back(trText("Inspector", "Shares some space with a clone, so removing it may free less."));
     if (flags.contains(NodeFlags::hardLinkDuplicate))
-        notes.emplace_back("Another name for a file counted elsewhere (a hard link), so it adds nothing here.");
+        notes.push_back(
+            trText("Inspector", "Another name for a file counted elsewhere (a hard link), so it adds nothing here."));
     if (flags.contains(NodeFlags::dataless))
-        notes.emplace_back("Stored in the cloud and not downloaded, so it takes almost no space here.");
+        notes.push_back(
+            trText("Inspector", "Stored in the cloud and not downloaded, so it takes almost no space here."));
     if (flags.contains(NodeFlags::purgeable))
-        notes.emplace_back("The system marked it purgeable: it removes it by itself when space runs low.");
+        notes.push_back(
+            trText("Inspector", "The system marked it purgeable: it removes it by itself when space runs low."));
     return notes;
 }
 
@@ -457,8 +491,10 @@ std::string evidenceDate(support::Date date, bool withTime) {
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     const auto when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixTime() * 1000.0));
     QString out = locale.toString(when, format.trimmed());
-    if (withTime) out += QStringLiteral(", ") + locale.toString(when, locale.timeFormat(QLocale::ShortFormat));
-    return out.toStdString();
+    if (!withTime) return out.toStdString();
+    //: A date, then a time of day.
+    return trFormat("Inspector", "{0}, {1}")(
+        out.toStdString(), locale.toString(when, locale.timeFormat(QLocale::ShortFormat)).toStdString());
 }
 
 CardRow ownerRow(const InspectorContext& context, const std::optional<rules::RuleOwner>& owner,
@@ -466,14 +502,16 @@ CardRow ownerRow(const InspectorContext& context, const std::optional<rules::Rul
     std::optional<std::string> bundle = owner && owner->bundleId ? owner->bundleId : bundleIdentifier;
     std::optional<std::string> installed;
     if (bundle && context.installedApplication) installed = context.installedApplication(*bundle);
-    CardRow row = labeled("Owner", {});
+    CardRow row = labeled(trText("Inspector", "Owner"), {});
     if (owner && owner->app)
         row.value = *owner->app;
     else if (installed)
         row.value = *installed;
     else if (bundle)
         row.value = *bundle;
-    if (bundle) row.detail = installed ? "Installed" : "Not installed on this computer";
+    if (bundle)
+        row.detail =
+            installed ? trText("Inspector", "Installed") : trText("Inspector", "Not installed on this computer");
     return row;
 }
 
@@ -506,13 +544,14 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
         for (auto& row : verdictRows(details)) top.rows.push_back(std::move(row));
         // The sentence of an unexplained node points at the item sheet: its button is right here.
         if (!details.item && details.status != NodeStatus::neverRemoved && context.openItemSheet)
-            top.rows.push_back(button("showDetailsButton", "Show Details\u2026",
-                                      "What it holds, and Move to Trash for it", call(context.openItemSheet, node)));
+            top.rows.push_back(button("showDetailsButton", trText("Inspector", "Show Details…"),
+                                      trText("Inspector", "What it holds, and Move to Trash for it"),
+                                      call(context.openItemSheet, node)));
     }
-    top.rows.push_back(labeled("On disk", formatBytes(details.sizes.allocated)));
+    top.rows.push_back(labeled(trText("Inspector", "On disk"), formatBytes(details.sizes.allocated)));
     if (details.sizes.logical != details.sizes.allocated)
-        top.rows.push_back(labeled("File size", formatBytes(details.sizes.logical)));
-    if (!isRoot) top.rows.push_back(labeled("Share of the scan", formatShare(details.share)));
+        top.rows.push_back(labeled(trText("Inspector", "File size"), formatBytes(details.sizes.logical)));
+    if (!isRoot) top.rows.push_back(labeled(trText("Inspector", "Share of the scan"), formatShare(details.share)));
     appendCleanupButtons(top.rows, context, node);
     card.sections.push_back(std::move(top));
 
@@ -528,7 +567,9 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
             row.id = "itsPageRow";
             row.symbol = std::string(symbol(page->second));
             card.sections.push_back(CardSection{
-                "Its Page", "Everything of this kind in one list, with the tools' own ways to remove it.", {row}});
+                trText("Inspector", "Its Page"),
+                trText("Inspector", "Everything of this kind in one list, with the tools' own ways to remove it."),
+                {row}});
         }
     }
     if (!details.item) {
@@ -537,10 +578,10 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
             card.bestGuess = BestGuessPlace{node, details.kind == node_model::NodeKind::directory,
                                             explanationPathKey(document, node), document.revision};
             card.bestGuessSection = card.sections.size();
-            card.sections.push_back(CardSection{"Best guess", {}, {}});
+            card.sections.push_back(CardSection{trText("Inspector", "Best guess"), {}, {}});
         }
     }
-    card.sections.push_back(CardSection{"Evidence", {}, evidenceRows(context, details, evidence)});
+    card.sections.push_back(CardSection{trText("Inspector", "Evidence"), {}, evidenceRows(context, details, evidence)});
     card.sections.push_back(
         CardSection{{}, {}, itemActions(context, document, node, details.flags.contains(NodeFlags::dataless))});
     if (details.item) appendSources(card, context, details.item->rule.get());
@@ -552,9 +593,10 @@ CardModel ruleCard(const InspectorContext& context, const ScanDocument& document
     std::int64_t count = 0;
     const auto total = ruleTotal(document, rule.id, context.sizeMode, &count);
     CardSection top;
-    top.rows.push_back(header(rule.title, rule.paths.empty() ? std::string() : rule.paths.front()));
-    top.rows.push_back(labeled("Found", formatBytes(total)));
-    top.rows.push_back(labeled("Items", countText(count)));
+    top.rows.push_back(
+        header(translated("Rules", rule.title), rule.paths.empty() ? std::string() : rule.paths.front()));
+    top.rows.push_back(labeled(trText("Inspector", "Found"), formatBytes(total)));
+    top.rows.push_back(labeled(trText("Inspector", "Items"), countText(count)));
     if (rule.owner) top.rows.push_back(ownerRow(context, rule.owner, std::nullopt));
     card.sections.push_back(std::move(top));
     appendRuleSections(card, rule, std::nullopt, false, true);
@@ -567,12 +609,12 @@ CardModel groupCard(const InspectorContext& context, const ScanDocument& documen
     const auto totals = document.analysis.groupTotals([&](const rules::Rule& rule) { return rule.group == groupID; });
     const auto group = document.analysis.catalog().group(groupID);
     CardModel card;
-    card.sections.push_back(
-        CardSection{{},
-                    {},
-                    {header(group ? group->title : groupID, {}),
-                     labeled("Found", formatBytes(totals.empty() ? 0 : totals.front().sizes.value(mode)))}});
-    CardSection rules{"Rules", {}, {}};
+    card.sections.push_back(CardSection{
+        {},
+        {},
+        {header(group ? translated("Rules", group->title) : groupID, {}),
+         labeled(trText("Inspector", "Found"), formatBytes(totals.empty() ? 0 : totals.front().sizes.value(mode)))}});
+    CardSection rules{trText("Inspector", "Rules"), {}, {}};
     if (!totals.empty()) {
         auto ruleTotals = totals.front().rules;
         std::sort(ruleTotals.begin(), ruleTotals.end(), [mode](const auto& a, const auto& b) {
@@ -580,7 +622,7 @@ CardModel groupCard(const InspectorContext& context, const ScanDocument& documen
             return sa != sb ? sa > sb : a.rule.id < b.rule.id;
         });
         for (const auto& total : ruleTotals) {
-            auto row = labeled(total.rule.title, formatBytes(total.sizes.value(mode)));
+            auto row = labeled(translated("Rules", total.rule.title), formatBytes(total.sizes.value(mode)));
             row.symbol = std::string(SafetyLabel{total.rule.safety}.symbol());
             row.detail = std::string(safetyTitle(total.rule.safety));
             rules.rows.push_back(std::move(row));
@@ -596,11 +638,13 @@ CardModel snapshotsCard(const InspectorContext& context, const ScanDocument& doc
         all.begin(), all.end(), [](const rules::Rule& r) { return r.measure == rules::Rule::Measure::localSnapshots; });
     CardModel card;
     CardSection top;
-    top.rows.push_back(header(rule != all.end() ? rule->title : std::string("Local snapshots"), {}));
-    top.rows.push_back(labeled("Snapshots", countText(count)));
-    top.rows.push_back(text("The system doesn't report how much space each snapshot holds.", Style::secondary));
+    top.rows.push_back(
+        header(rule != all.end() ? translated("Rules", rule->title) : trText("Inspector", "Local snapshots"), {}));
+    top.rows.push_back(labeled(trText("Inspector", "Snapshots"), countText(count)));
+    top.rows.push_back(
+        text(trText("Inspector", "The system doesn't report how much space each snapshot holds."), Style::secondary));
     if (context.section != SidebarItem::snapshots && offersPageRow(context, SidebarItem::snapshots))
-        top.rows.push_back(button("showSnapshotsButton", "Show Local Snapshots", {},
+        top.rows.push_back(button("showSnapshotsButton", trText("Inspector", "Show Local Snapshots"), {},
                                   call(context.setSection, SidebarItem::snapshots)));
     card.sections.push_back(std::move(top));
     if (rule != all.end()) {
@@ -614,13 +658,17 @@ CardModel unexplainedCard(std::uint64_t bytes) {
     std::string places;
     for (const auto& place : rules::RuleAnalysis::systemDataLocations) places += (places.empty() ? "" : " · ") + place;
     CardModel card;
+    card.sections.push_back(CardSection{{},
+                                        {},
+                                        {header(trText("Inspector", "Not explained yet"), places),
+                                         labeled(trText("Inspector", "Found"), formatBytes(bytes))}});
     card.sections.push_back(
-        CardSection{{}, {}, {header("Not explained yet", places), labeled("Found", formatBytes(bytes))}});
-    card.sections.push_back(CardSection{
-        {},
-        {},
-        {text("Space in the folders where the system keeps most of System Data that no rule in the catalog covers "
-              "yet. It's never offered for removal. Select folders in the Overview to see what's inside them.")}});
+        CardSection{{},
+                    {},
+                    {text(trText("Inspector",
+                                 "Space in the folders where the system keeps most of System Data that no rule in "
+                                 "the catalog covers yet. It's never offered for removal. Select folders in the "
+                                 "Overview to see what's inside them."))}});
     return card;
 }
 

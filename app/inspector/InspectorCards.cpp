@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
@@ -150,7 +151,7 @@ void addRow(QFormLayout* form, const CardRow& row, QWidget* parent, QHBoxLayout*
                 progress->setMaximumWidth(60);
                 progress->setMaximumHeight(10);
                 progress->setTextVisible(false);
-                progress->setAccessibleName(QStringLiteral("Loading"));
+                progress->setAccessibleName(QCoreApplication::translate("Inspector", "Loading"));
                 value = progress;
             } else {
                 auto* column = new QWidget(parent);

@@ -3,7 +3,7 @@
 #include "app/core/ScanDocument.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
-#include "support/NumberFormat.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -11,12 +11,13 @@ namespace app {
 FullDiskAccessPage FullDiskAccessPage::make(FullDiskAccessStatus access, bool hasDocument, bool canOpenSettings) {
     FullDiskAccessPage page;
     page.granted = access == FullDiskAccessStatus::granted;
-    page.cancel = hasDocument ? Button{"Not Now", Action::finishWithoutScan}
-                              : Button{"Scan Without Full Disk Access", Action::finishWithScan};
+    page.cancel = hasDocument
+                      ? Button{support::trText("Settings", "Not Now"), Action::finishWithoutScan}
+                      : Button{support::trText("Settings", "Scan Without Full Disk Access"), Action::finishWithScan};
     if (page.granted)
-        page.defaultButton = Button{"Scan System Disk", Action::finishWithScan};
+        page.defaultButton = Button{support::trText("Settings", "Scan System Disk"), Action::finishWithScan};
     else if (canOpenSettings)
-        page.defaultButton = Button{"Open Settings", Action::openSettings};
+        page.defaultButton = Button{support::trText("Settings", "Open Settings"), Action::openSettings};
     return page;
 }
 
@@ -77,22 +78,27 @@ std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanFeature& sca
 }
 
 std::string AccessIssuesView::segmentTitle(Kind kind, std::size_t count) {
-    const std::string number = support::formatCount(static_cast<std::int64_t>(count));
-    return kind == Kind::unreadable ? "Couldn't Read (" + number + ")" : "Skipped on Purpose (" + number + ")";
+    //: A tab's title with the count of its folders.
+    return kind == Kind::unreadable ? support::trFormat("Settings", "Couldn't Read ({0})")(count)
+                                    : support::trFormat("Settings", "Skipped on Purpose ({0})")(count);
 }
 
 std::string AccessIssuesView::explanation(Kind kind, FullDiskAccessStatus access) {
     if (kind == Kind::unreadable && access == FullDiskAccessStatus::granted)
         // With access granted no setting of the app opens more: only the owner's or the
         // administrator's rights do.
-        return "Your account isn't allowed to open these folders (they belong to another user or to the "
-               "system), or they couldn't be read, so their sizes aren't in the scan. A scan run as their owner, "
-               "or as the administrator (root), includes them.";
+        return support::trText("Settings",
+                               "Your account isn't allowed to open these folders (they belong to another user or to "
+                               "the system), or they couldn't be read, so their sizes aren't in the scan. A scan run "
+                               "as their owner, or as the administrator (root), includes them.");
     if (kind == Kind::unreadable)
-        return "The system kept these folders private, or they couldn't be read, so their sizes aren't in the "
-               "scan. Full Disk Access includes most of them; some folders of other users stay private even then.";
-    return "Other volumes, folders already scanned at their usual place, and folders the system manages for "
-           "itself. The space meter still counts them.";
+        return support::trText("Settings",
+                               "The system kept these folders private, or they couldn't be read, so their sizes "
+                               "aren't in the scan. Full Disk Access includes most of them; some folders of other "
+                               "users stay private even then.");
+    return support::trText("Settings",
+                           "Other volumes, folders already scanned at their usual place, and folders the system "
+                           "manages for itself. The space meter still counts them.");
 }
 
 std::optional<std::string> AccessIssuesView::pathToReveal(const std::vector<Row>& shown,

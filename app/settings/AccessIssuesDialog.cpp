@@ -1,5 +1,6 @@
 #include "app/settings/AccessIssuesDialog.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,14 +51,15 @@ QVariant AccessIssuesTableModel::data(const QModelIndex& index, int role) const 
 
 QVariant AccessIssuesTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return section == 0 ? QStringLiteral("Folder") : QStringLiteral("Reason");
+    return section == 0 ? QCoreApplication::translate("Settings", "Folder")
+                        : QCoreApplication::translate("Settings", "Reason");
 }
 
 AccessIssuesDialog::AccessIssuesDialog(const AppCore& model, SettingsFeature& settings, const ScanFeature& scan,
                                        QWidget* parent)
     : QDialog(parent), model_(model), settingsFeature_(settings) {
     setObjectName(QStringLiteral("accessIssuesSheet"));
-    setWindowTitle(QStringLiteral("Folders the Scan Didn't Read"));
+    setWindowTitle(QCoreApplication::translate("Settings", "Folders the Scan Didn't Read"));
     setFixedSize(680, 480);
     // The lists are made once, when the sheet comes up.
     unreadable_ = AccessIssuesView::rows(scan, settingsFeature_, Kind::unreadable);
@@ -66,7 +68,7 @@ AccessIssuesDialog::AccessIssuesDialog(const AppCore& model, SettingsFeature& se
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    auto* title = new HeadingLabel(QStringLiteral("Folders the Scan Didn't Read"), this);
+    auto* title = new HeadingLabel(QCoreApplication::translate("Settings", "Folders the Scan Didn't Read"), this);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.45);
     font.setWeight(QFont::DemiBold);
@@ -74,7 +76,7 @@ AccessIssuesDialog::AccessIssuesDialog(const AppCore& model, SettingsFeature& se
     column->addWidget(title);
 
     tabs_ = new QTabBar(this);
-    tabs_->setAccessibleName(QStringLiteral("Folders"));
+    tabs_->setAccessibleName(QCoreApplication::translate("Settings", "Folders"));
     tabs_->setExpanding(false);
     tabs_->setDrawBase(false);
     tabs_->addTab(qs(AccessIssuesView::segmentTitle(Kind::unreadable, unreadable_.size())));
@@ -101,11 +103,11 @@ AccessIssuesDialog::AccessIssuesDialog(const AppCore& model, SettingsFeature& se
     column->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout();
-    settings_ = new QPushButton(QStringLiteral("Open Settings"), this);
+    settings_ = new QPushButton(QCoreApplication::translate("Settings", "Open Settings"), this);
     settings_->setAutoDefault(false);
-    reveal_ = new QPushButton(QStringLiteral("Show in Files"), this);
+    reveal_ = new QPushButton(QCoreApplication::translate("Settings", "Show in Files"), this);
     reveal_->setAutoDefault(false);
-    done_ = new QPushButton(QStringLiteral("Done"), this);
+    done_ = new QPushButton(QCoreApplication::translate("Settings", "Done"), this);
     done_->setDefault(true);
     buttons->addWidget(settings_);
     buttons->addWidget(reveal_);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "support/Translation.h"
+
 namespace app {
 
 bool isBetaBuild(const platform::BundleInfo& bundle) {
@@ -85,7 +87,7 @@ void AppUpdater::checkForUpdates() {
 }
 
 std::string AppUpdater::lastCheckText(const std::optional<support::Date>& date) {
-    if (!date) return "Never";
+    if (!date) return support::trText("Settings", "Never");
     const QLocale locale;
     const auto when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date->unixTime() * 1000.0));
     return locale.toString(when, QStringLiteral("d MMM yyyy, h:mm AP")).toStdString();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +22,7 @@
 #include "app/settings/GuidanceParts.h"
 #include "app/settings/SettingsFeature.h"
 #include "platform/bundle/BundleInfo.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -28,7 +30,7 @@ using namespace guidance;
 
 QString shownAppName() {
     const std::string name = appDisplayName();
-    return name.empty() ? QStringLiteral("Pardle") : qs(name);
+    return name.empty() ? qs(support::applicationDisplayName()) : qs(name);
 }
 
 namespace {
@@ -71,8 +73,8 @@ public:
         if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
         setPixmap(icon.pixmap(36, 36));
         setFixedSize(36, 36);
-        setToolTip(QStringLiteral("Drag this icon into the Full Disk Access list"));
-        setAccessibleName(QStringLiteral("App icon, drag it into the list"));
+        setToolTip(QCoreApplication::translate("Settings", "Drag this icon into the Full Disk Access list"));
+        setAccessibleName(QCoreApplication::translate("Settings", "App icon, drag it into the list"));
         setCursor(Qt::OpenHandCursor);
     }
 
@@ -110,30 +112,39 @@ FullDiskAccessView::FullDiskAccessView(SettingsFeature& settings, const ScanFeat
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(header("lock.shield", QStringLiteral("Allow Full Disk Access"),
-                             QStringLiteral("So the scan can see all of your computer."), this));
-    column->addWidget(paragraph(QStringLiteral("The system keeps some folders private, like other apps' mail, "
-                                               "messages and browser data. With Full Disk Access, the scan includes "
-                                               "them, so the numbers add up."),
-                                this));
-    column->addWidget(secondary(QStringLiteral("Without it, the scan skips Desktop, Documents and Downloads, because "
-                                               "the system would stop it to ask about each one."),
-                                this));
+    column->addWidget(header("lock.shield", QCoreApplication::translate("Settings", "Allow Full Disk Access"),
+                             QCoreApplication::translate("Settings", "So the scan can see all of your computer."),
+                             this));
+    column->addWidget(
+        paragraph(QCoreApplication::translate("Settings",
+                                              "The system keeps some folders private, like other apps' mail, "
+                                              "messages and browser data. With Full Disk Access, the scan includes "
+                                              "them, so the numbers add up."),
+                  this));
+    column->addWidget(
+        secondary(QCoreApplication::translate("Settings",
+                                              "Without it, the scan skips Desktop, Documents and Downloads, because "
+                                              "the system would stop it to ask about each one."),
+                  this));
     auto* notes = new QVBoxLayout();
     notes->setSpacing(6);
-    notes->addWidget(labelRow("doc.text.magnifyingglass",
-                              QStringLiteral("The scan reads names, sizes and dates, never your documents. To name a "
+    notes->addWidget(
+        labelRow("doc.text.magnifyingglass",
+                 QCoreApplication::translate("Settings",
+                                             "The scan reads names, sizes and dates, never your documents. To name a "
                                              "few things, it reads small files apps keep about their own data, such "
                                              "as a phone backup's device name."),
+                 true, this));
+    notes->addWidget(labelRow("lock.laptopcomputer",
+                              QCoreApplication::translate("Settings", "Nothing about your files leaves your computer."),
                               true, this));
-    notes->addWidget(
-        labelRow("lock.laptopcomputer", QStringLiteral("Nothing about your files leaves your computer."), true, this));
     column->addLayout(notes);
 
     box_ = new QGroupBox(this);
     auto* boxLayout = new QVBoxLayout(box_);
     boxLayout->setContentsMargins(6 + 6, 6 + 6, 6 + 6, 6 + 6);
-    granted_ = labelRow("checkmark.circle.fill", QStringLiteral("Full Disk Access is on."), false, box_);
+    granted_ = labelRow("checkmark.circle.fill", QCoreApplication::translate("Settings", "Full Disk Access is on."),
+                        false, box_);
     granted_->setObjectName(QStringLiteral("accessOn"));
     boxLayout->addWidget(granted_);
     steps_ = new QWidget(box_);
@@ -143,8 +154,10 @@ FullDiskAccessView::FullDiskAccessView(SettingsFeature& settings, const ScanFeat
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(12);
     grid->addWidget(new StepNumber(1, steps_), 0, 0, Qt::AlignTop);
-    grid->addWidget(paragraph(QStringLiteral("Open Privacy & Security in Settings, then Full Disk Access."), steps_), 0,
-                    1);
+    grid->addWidget(paragraph(QCoreApplication::translate(
+                                  "Settings", "Open Privacy & Security in Settings, then Full Disk Access."),
+                              steps_),
+                    0, 1);
     grid->addWidget(new StepNumber(2, steps_), 1, 0, Qt::AlignVCenter);
     auto* drag = new QWidget(steps_);
     auto* dragRow = new QHBoxLayout(drag);
@@ -152,14 +165,18 @@ FullDiskAccessView::FullDiskAccessView(SettingsFeature& settings, const ScanFeat
     dragRow->setSpacing(10);
     dragRow->addWidget(new DraggableAppIcon(drag));
     dragRow->addWidget(
-        paragraph(QStringLiteral("Drag this icon into the list and turn it on, or click + and choose the app."), drag),
+        paragraph(QCoreApplication::translate(
+                      "Settings", "Drag this icon into the list and turn it on, or click + and choose the app."),
+                  drag),
         1);
     grid->addWidget(drag, 1, 1);
     grid->addWidget(new StepNumber(3, steps_), 2, 0, Qt::AlignTop);
-    grid->addWidget(paragraph(QStringLiteral("Come back here. The app notices by itself, though the system may ask "
-                                             "you to quit and reopen it first."),
-                              steps_),
-                    2, 1);
+    grid->addWidget(
+        paragraph(QCoreApplication::translate("Settings",
+                                              "Come back here. The app notices by itself, though the system may ask "
+                                              "you to quit and reopen it first."),
+                  steps_),
+        2, 1);
     grid->setColumnStretch(1, 1);
     boxLayout->addWidget(steps_);
     column->addWidget(box_);
@@ -209,27 +226,32 @@ MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget*
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(header("chart.line.uptrend.xyaxis", QStringLiteral("See What Changes"),
-                             QStringLiteral("Available space in the panel, and a daily history."), this));
-    column->addWidget(paragraph(shownAppName() + QStringLiteral(" can keep a small item in the panel that shows "
-                                                                "available space. Once a day it also measures caches, "
-                                                                "developer tools, AI models and backups, so What "
-                                                                "Changed can show what grew, and when."),
-                                this));
+    column->addWidget(
+        header("chart.line.uptrend.xyaxis", QCoreApplication::translate("Settings", "See What Changes"),
+               QCoreApplication::translate("Settings", "Available space in the panel, and a daily history."), this));
+    column->addWidget(paragraph(
+        QCoreApplication::translate("Settings",
+                                    "%1 can keep a small item in the panel that shows available space. Once a day it "
+                                    "also measures caches, developer tools, AI models and backups, so What Changed "
+                                    "can show what grew, and when.")
+            .arg(shownAppName()),
+        this));
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
-    const std::pair<std::string_view, const char*> rows[] = {
-        {"eye", "It only reads. It never moves or deletes anything."},
-        {"clock", "It measures in the background, at low priority."},
-        {"bell", "It tells you when space is low, or when something grows by 10 GB or more in a day."},
-        {"lock.laptopcomputer", "Nothing about your files leaves your computer."},
+    const std::pair<std::string_view, QString> rows[] = {
+        {"eye", QCoreApplication::translate("Settings", "It only reads. It never moves or deletes anything.")},
+        {"clock", QCoreApplication::translate("Settings", "It measures in the background, at low priority.")},
+        {"bell", QCoreApplication::translate(
+                     "Settings", "It tells you when space is low, or when something grows by 10 GB or more in a day.")},
+        {"lock.laptopcomputer",
+         QCoreApplication::translate("Settings", "Nothing about your files leaves your computer.")},
     };
     int at = 0;
     for (const auto& [symbol, text] : rows) {
         auto* picture = symbolLabel(symbol, 16, this);
         grid->addWidget(picture, at, 0, Qt::AlignCenter);
-        grid->addWidget(secondary(QString::fromUtf8(text), this), at, 1);
+        grid->addWidget(secondary(text, this), at, 1);
         ++at;
     }
     grid->setColumnMinimumWidth(0, 20);
@@ -240,12 +262,15 @@ MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget*
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setSpacing(4);
     boxLayout->setContentsMargins(12, 12, 12, 12);
-    toggle_ = new QCheckBox(QStringLiteral("Show available space in the panel and keep a daily history"), box);
+    toggle_ = new QCheckBox(
+        QCoreApplication::translate("Settings", "Show available space in the panel and keep a daily history"), box);
     toggle_->setChecked(true);
     boxLayout->addWidget(toggle_);
-    auto* note = secondary(QStringLiteral("It's added to the programs that start with your session. You can turn it "
-                                          "off in Settings at any time."),
-                           box);
+    auto* note = secondary(
+        QCoreApplication::translate("Settings",
+                                    "It's added to the programs that start with your session. You can turn it "
+                                    "off in Settings at any time."),
+        box);
     QFont small = note->font();
     small.setPointSizeF(small.pointSizeF() * 0.92);
     note->setFont(small);
@@ -254,7 +279,7 @@ MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget*
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    continue_ = new QPushButton(QStringLiteral("Continue"), this);
+    continue_ = new QPushButton(QCoreApplication::translate("Settings", "Continue"), this);
     continue_->setObjectName(QStringLiteral("defaultButton"));
     continue_->setDefault(true);
     buttons->addWidget(continue_);
@@ -266,7 +291,7 @@ MenuBarOnboardingView::MenuBarOnboardingView(SettingsFeature& settings, QWidget*
 OnboardingDialog::OnboardingDialog(SettingsFeature& settings, const ScanFeature& scan, QWidget* parent)
     : QDialog(parent), settings_(settings) {
     setObjectName(QStringLiteral("onboardingSheet"));
-    setWindowTitle(QStringLiteral("Welcome"));
+    setWindowTitle(QCoreApplication::translate("Settings", "Welcome"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -9,8 +9,12 @@
 #include "crash-reports/CrashReporting.h"
 #include "helper-protocol/HelperIdentity.h"
 #include "platform/bundle/BundleInfo.h"
+#include "support/Translation.h"
 
 namespace app {
+
+using support::trFormat;
+using support::trText;
 
 namespace {
 std::optional<std::string> hostOf(const std::string& url) {
@@ -46,7 +50,8 @@ UpdatesSection UpdatesSection::make(const AppUpdater* updater, const std::string
                                     const std::string& feedHost) {
     UpdatesSection section;
     if (!updater || !updater->hasController()) {
-        section.text = appName + " gets its updates from the package manager that installed it.";
+        section.text =
+            trFormat("Settings", "{0} gets its updates from the package manager that installed it.")(appName);
         return section;
     }
     section.checks = true;
@@ -54,9 +59,15 @@ UpdatesSection UpdatesSection::make(const AppUpdater* updater, const std::string
     section.betas = updater->receivesBetas();
     section.lastChecked = AppUpdater::lastCheckText(updater->lastCheck());
     section.canCheck = updater->canCheckForUpdates();
-    section.footer = "Checking asks " + (feedHost.empty() ? std::string("the update server") : feedHost) +
-                     " for the list of versions and sends nothing about your files. " + appName +
-                     " never installs an update itself: the package manager that installed it does.";
+    section.footer =
+        feedHost.empty()
+            ? trFormat("Settings",
+                       "Checking asks the update server for the list of versions and sends nothing about your files. "
+                       "{0} never installs an update itself: the package manager that installed it does.")(appName)
+            //: The update server's host name, then the app's name.
+            : trFormat("Settings",
+                       "Checking asks {0} for the list of versions and sends nothing about your files. {1} never "
+                       "installs an update itself: the package manager that installed it does.")(feedHost, appName);
     return section;
 }
 
@@ -70,30 +81,40 @@ GeneralSettingsPane GeneralSettingsPane::make(const platform::UserDefaults& defa
     pane.palette = mapPaletteStyleFromString(palette ? std::optional<std::string_view>(*palette) : std::nullopt);
     const bool quiet = channels.isRunningTests || channels.hasFixtureRoot;
     const auto value = [quiet](const std::optional<std::string>& service) -> std::string {
-        if (!service || quiet) return "Not sent by this build";
-        return "Sent to " + *service;
+        if (!service || quiet) return trText("Settings", "Not sent by this build");
+        //: The host name of the service the reports go to.
+        return trFormat("Settings", "Sent to {0}")(*service);
     };
-    pane.reports = {{"Crash and error reports", value(channels.crashService)},
-                    {"Usage statistics", value(channels.usageService)}};
+    pane.reports = {{trText("Settings", "Crash and error reports"), value(channels.crashService)},
+                    {trText("Settings", "Usage statistics"), value(channels.usageService)}};
     const bool crashSent = channels.crashService && !quiet;
     const bool usageSent = channels.usageService && !quiet;
-    if (crashSent || usageSent) {
-        std::string text = "When something goes wrong, " + appName + " sends ";
-        if (crashSent) {
-            text += *channels.crashService +
-                    " a report of where in its code it happened, with the app's and the system's versions and "
-                    "your computer's model.";
-        }
-        if (usageSent) {
-            text += crashSent ? " It also sends " : "";
-            text += *channels.usageService +
-                    " anonymous usage statistics: which pages you open, and when a scan, a cleanup or an uninstall "
-                    "finishes, with how many items and how much space.";
-        }
-        text += " File names, paths, your name and your computer's name never leave your computer.";
-        pane.reportsExplanation = std::move(text);
+    if (crashSent && usageSent) {
+        //: The app's name, the host crash reports go to, then the host usage statistics go to.
+        pane.reportsExplanation = trFormat(
+            "Settings",
+            "When something goes wrong, {0} sends {1} a report of where in its code it happened, with the app's and "
+            "the system's versions and your computer's model. It also sends {2} anonymous usage statistics: which "
+            "pages you open, and when a scan, a cleanup or an uninstall finishes, with how many items and how much "
+            "space. File names, paths, your name and your computer's name never leave your computer.")(
+            appName, *channels.crashService, *channels.usageService);
+    } else if (crashSent) {
+        //: The app's name, then the host crash reports go to.
+        pane.reportsExplanation = trFormat(
+            "Settings",
+            "When something goes wrong, {0} sends {1} a report of where in its code it happened, with the app's and "
+            "the system's versions and your computer's model. File names, paths, your name and your computer's name "
+            "never leave your computer.")(appName, *channels.crashService);
+    } else if (usageSent) {
+        //: The app's name, then the host usage statistics go to.
+        pane.reportsExplanation = trFormat(
+            "Settings",
+            "When something goes wrong, {0} sends {1} anonymous usage statistics: which pages you open, and when a "
+            "scan, a cleanup or an uninstall finishes, with how many items and how much space. File names, paths, "
+            "your name and your computer's name never leave your computer.")(appName, *channels.usageService);
     } else {
-        pane.reportsExplanation = appName + " sends nothing: no reports and no statistics leave your computer.";
+        pane.reportsExplanation =
+            trFormat("Settings", "{0} sends nothing: no reports and no statistics leave your computer.")(appName);
     }
     return pane;
 }
@@ -126,38 +147,42 @@ HelperSettingsPane HelperSettingsPane::make(const HelperState& helper, bool isTu
     HelperSettingsPane pane;
     switch (helper.status) {
         case Status::notRegistered:
-            pane.statusText = "Not set up";
+            pane.statusText = trText("Settings", "Not set up");
             pane.statusSymbol = "minus.circle";
             if (helper.setupError) {
                 pane.note = helper.setupError;
                 pane.noteIsWarning = true;
             }
             pane.action = Action::setUp;
-            pane.actionTitle = "Set Up Helper…";
+            pane.actionTitle = trText("Settings", "Set Up Helper…");
             pane.actionEnabled = !helper.isSettingUp;
             break;
         case Status::waitingForApproval:
-            pane.statusText = "Waiting for you to allow it";
+            pane.statusText = trText("Settings", "Waiting for you to allow it");
             pane.statusSymbol = "clock";
-            pane.note = "Allow it in Startup Applications.";
+            pane.note = trText("Settings", "Allow it in Startup Applications.");
             pane.action = Action::openStartupSettings;
-            pane.actionTitle = "Open Settings…";
+            pane.actionTitle = trText("Settings", "Open Settings…");
             break;
         case Status::enabled:
-            pane.statusText = "On";
+            pane.statusText = trText("Settings", "On");
             pane.statusSymbol = "checkmark.circle";
-            pane.note = "Items it moved stay in the Trash if you turn it off. Putting them back then needs it again.";
+            pane.note = trText("Settings",
+                               "Items it moved stay in the Trash if you turn it off. Putting them back then needs it "
+                               "again.");
             pane.action = Action::turnOff;
-            pane.actionTitle = isTurningOff ? "Turning Off…" : "Turn Off";
+            pane.actionTitle = isTurningOff ? trText("Settings", "Turning Off…") : trText("Settings", "Turn Off");
             pane.actionEnabled = !isTurningOff && !work.isMovingItems && !work.hasPendingReview &&
                                  !helper.isAuthorizing && !work.snapshotActivity;
             break;
         case Status::unavailable:
-            pane.statusText = "Not available";
+            pane.statusText = trText("Settings", "Not available");
             pane.statusSymbol = "minus.circle";
-            pane.note = lacksSignature ? "The helper isn't installed. An administrator installs it with "
-                                         "scripts/install-helper.sh from the app's source folder."
-                                       : "The helper isn't available in this build.";
+            //: The install script's path.
+            pane.note = lacksSignature ? trFormat("Settings",
+                                                  "The helper isn't installed. An administrator installs it with {0} "
+                                                  "from the app's source folder.")("scripts/install-helper.sh")
+                                       : trText("Settings", "The helper isn't available in this build.");
             break;
     }
     return pane;
@@ -171,18 +196,26 @@ bool HelperSettingsPane::lacksSignature(const AppCore& model) {
 }
 
 std::string helperFooter(const std::string& appName, bool volumeHasSnapshots) {
-    return std::string(volumeHasSnapshots ? "Some caches, logs and local snapshots" : "Some caches and logs") +
-           " belong to the system or another user. The helper is a small part of " + appName +
-           " that moves them to your Trash, puts them back, erases them when you empty the Trash" +
-           (volumeHasSnapshots ? ", and deletes local snapshots," : ",") +
-           " with an administrator's name and password. The system lists it as a background service; it runs only "
-           "while a task you confirmed needs it, and the system remembers the password for a few minutes.";
+    if (volumeHasSnapshots)
+        return trFormat("Settings",
+                        "Some caches, logs and local snapshots belong to the system or another user. The helper is a "
+                        "small part of {0} that moves them to your Trash, puts them back, erases them when you empty "
+                        "the Trash, and deletes local snapshots, with an administrator's name and password. The "
+                        "system lists it as a background service; it runs only while a task you confirmed needs it, "
+                        "and the system remembers the password for a few minutes.")(appName);
+    return trFormat("Settings",
+                    "Some caches and logs belong to the system or another user. The helper is a small part of {0} "
+                    "that moves them to your Trash, puts them back, erases them when you empty the Trash, with an "
+                    "administrator's name and password. The system lists it as a background service; it runs only "
+                    "while a task you confirmed needs it, and the system remembers the password for a few "
+                    "minutes.")(appName);
 }
 
 std::string menuBarFooter(const std::string& appName) {
-    return "Once a day, at low priority, " + appName +
-           " measures caches, developer tools, AI models and backups, so What Changed can show what grew. It only "
-           "reads, and nothing about your files leaves your computer.";
+    return trFormat("Settings",
+                    "Once a day, at low priority, {0} measures caches, developer tools, AI models and backups, so "
+                    "What Changed can show what grew. It only reads, and nothing about your files leaves your "
+                    "computer.")(appName);
 }
 
 }  // namespace app

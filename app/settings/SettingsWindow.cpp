@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -89,10 +90,12 @@ GeneralSettingsView::GeneralSettingsView(const AppCore& model, SettingsFeature& 
     appearance->setObjectName(QStringLiteral("appearancePicker"));
     for (const auto choice : allAppAppearances) appearance->addItem(qs(title(choice)), static_cast<int>(choice));
     appearance->setCurrentIndex(appearance->findData(static_cast<int>(pane.appearance)));
-    layout->addRow(QStringLiteral("Appearance"), appearance);
+    layout->addRow(QCoreApplication::translate("Settings", "Appearance"), appearance);
     footer(layout,
-           QStringLiteral("The toolbar's sun and moon switch between light and dark. Match System follows the "
-                          "desktop."),
+           QCoreApplication::translate(
+               "Settings",
+               "The toolbar's sun and moon switch between light and dark. Match System follows the "
+               "desktop."),
            this);
     connect(appearance, &QComboBox::activated, this, [this, appearance] {
         const auto chosen = static_cast<AppAppearance>(appearance->currentData().toInt());
@@ -101,43 +104,47 @@ GeneralSettingsView::GeneralSettingsView(const AppCore& model, SettingsFeature& 
         if (chosen != previous || chosen != appliedAppearance()) applyAppearance(chosen);
     });
 
-    sectionHeader(layout, QStringLiteral("Map"), this);
+    sectionHeader(layout, QCoreApplication::translate("Settings", "Map"), this);
     auto* palette = new QComboBox(this);
     palette->setObjectName(QStringLiteral("palettePicker"));
     for (const auto style : allMapPaletteStyles) palette->addItem(qs(title(style)), static_cast<int>(style));
     palette->setCurrentIndex(palette->findData(static_cast<int>(pane.palette)));
-    layout->addRow(QStringLiteral("Map colors"), palette);
+    layout->addRow(QCoreApplication::translate("Settings", "Map colors"), palette);
     footer(layout,
-           QStringLiteral("High Contrast fills the map's shapes with fuller colors. Color-Blind Safe uses "
-                          "colors that stay apart for the common kinds of color blindness."),
+           QCoreApplication::translate("Settings",
+                                       "High Contrast fills the map's shapes with fuller colors. Color-Blind Safe uses "
+                                       "colors that stay apart for the common kinds of color blindness."),
            this);
     connect(palette, &QComboBox::activated, this, [this, palette] {
         settings_.setPaletteStyle(static_cast<MapPaletteStyle>(palette->currentData().toInt()));
     });
 
-    sectionHeader(layout, QStringLiteral("Updates"), this);
+    sectionHeader(layout, QCoreApplication::translate("Settings", "Updates"), this);
     if (!pane.updates.checks || !updater) {
         auto* text = secondary(qs(pane.updates.text), this);
         text->setObjectName(QStringLiteral("updatesText"));
         layout->addRow(text);
     } else {
-        auto* automatic = new QCheckBox(QStringLiteral("Check for updates automatically"), this);
+        auto* automatic =
+            new QCheckBox(QCoreApplication::translate("Settings", "Check for updates automatically"), this);
         automatic->setObjectName(QStringLiteral("automaticUpdates"));
         layout->addRow(automatic);
-        auto* betas = new QCheckBox(QStringLiteral("Get beta versions"), this);
+        auto* betas = new QCheckBox(QCoreApplication::translate("Settings", "Get beta versions"), this);
         betas->setObjectName(QStringLiteral("betaUpdates"));
         layout->addRow(toggleWithDescription(
             betas,
-            QStringLiteral("Betas come before each release, to find problems early. Cleanups still go to the Trash "
-                           "first."),
+            QCoreApplication::translate(
+                "Settings",
+                "Betas come before each release, to find problems early. Cleanups still go to the Trash "
+                "first."),
             this));
         auto* last = new QLabel(this);
         last->setObjectName(QStringLiteral("lastChecked"));
-        layout->addRow(QStringLiteral("Last checked"), last);
+        layout->addRow(QCoreApplication::translate("Settings", "Last checked"), last);
         auto* checkRow = new QWidget(this);
         auto* checkLayout = new QHBoxLayout(checkRow);
         checkLayout->setContentsMargins(0, 0, 0, 0);
-        auto* checkNow = new QPushButton(QStringLiteral("Check Now"), checkRow);
+        auto* checkNow = new QPushButton(QCoreApplication::translate("Settings", "Check Now"), checkRow);
         checkNow->setObjectName(QStringLiteral("checkNow"));
         checkLayout->addWidget(checkNow);
         checkLayout->addStretch();
@@ -162,7 +169,7 @@ GeneralSettingsView::GeneralSettingsView(const AppCore& model, SettingsFeature& 
             connect(updater, signal, this, show);
     }
 
-    sectionHeader(layout, QStringLiteral("Reports"), this);
+    sectionHeader(layout, QCoreApplication::translate("Settings", "Reports"), this);
     for (const auto& row : pane.reports) {
         auto* value = new QLabel(qs(row.value), this);
         value->setObjectName(QStringLiteral("reportValue"));
@@ -176,11 +183,13 @@ MenuBarSettingsView::MenuBarSettingsView(AppCore& model, SettingsFeature& settin
     : QWidget(parent), model_(model), settings_(settings), panelAgent_(panelAgent) {
     setObjectName(QStringLiteral("menuBarSettings"));
     auto* layout = form(this);
-    history_ = new QCheckBox(QStringLiteral("Keep a daily history"), this);
+    history_ = new QCheckBox(QCoreApplication::translate("Settings", "Keep a daily history"), this);
     history_->setObjectName(QStringLiteral("historyToggle"));
     layout->addRow(toggleWithDescription(
-        history_, QStringLiteral("Adds an item to the panel and starts with your session."), this));
-    approval_ = secondary(QStringLiteral("It's turned off in your session's startup applications."), this);
+        history_, QCoreApplication::translate("Settings", "Adds an item to the panel and starts with your session."),
+        this));
+    approval_ = secondary(
+        QCoreApplication::translate("Settings", "It's turned off in your session's startup applications."), this);
     layout->addRow(approval_);
     problem_ = new QLabel(this);
     problem_->setWordWrap(true);
@@ -188,25 +197,29 @@ MenuBarSettingsView::MenuBarSettingsView(AppCore& model, SettingsFeature& settin
     layout->addRow(problem_);
     item_ = new QComboBox(this);
     item_->setObjectName(QStringLiteral("itemPicker"));
-    item_->addItem(QStringLiteral("Available space"), true);
-    item_->addItem(QStringLiteral("Symbol only"), false);
-    layout->addRow(QStringLiteral("Panel item shows"), item_);
-    load_ = new QCheckBox(QStringLiteral("Also show CPU and memory"), this);
+    item_->addItem(QCoreApplication::translate("Settings", "Available space"), true);
+    item_->addItem(QCoreApplication::translate("Settings", "Symbol only"), false);
+    layout->addRow(QCoreApplication::translate("Settings", "Panel item shows"), item_);
+    load_ = new QCheckBox(QCoreApplication::translate("Settings", "Also show CPU and memory"), this);
     layout->addRow(toggleWithDescription(
-        load_, QStringLiteral("Updated every few seconds. Its window shows them either way."), this));
+        load_, QCoreApplication::translate("Settings", "Updated every few seconds. Its window shows them either way."),
+        this));
     footer(layout, qs(menuBarFooter(shownAppName().toStdString())), this);
 
     alerts_ = new QWidget(this);
     auto* alerts = new QFormLayout(alerts_);
     alerts->setContentsMargins(0, 0, 0, 0);
-    sectionHeader(alerts, QStringLiteral("Alerts"), alerts_);
-    lowSpace_ = new QCheckBox(QStringLiteral("When space is low"), alerts_);
-    growth_ = new QCheckBox(QStringLiteral("When something grows by 10 GB or more in a day"), alerts_);
+    sectionHeader(alerts, QCoreApplication::translate("Settings", "Alerts"), alerts_);
+    lowSpace_ = new QCheckBox(QCoreApplication::translate("Settings", "When space is low"), alerts_);
+    growth_ = new QCheckBox(QCoreApplication::translate("Settings", "When something grows by 10 GB or more in a day"),
+                            alerts_);
     alerts->addRow(lowSpace_);
     alerts->addRow(growth_);
     footer(alerts,
-           QStringLiteral("Space counts as low when less than 20 GB or 10% of the disk is available, whichever is "
-                          "more. Snooze keeps an alert quiet for a day."),
+           QCoreApplication::translate(
+               "Settings",
+               "Space counts as low when less than 20 GB or 10% of the disk is available, whichever is "
+               "more. Snooze keeps an alert quiet for a day."),
            alerts_);
     layout->addRow(alerts_);
 
@@ -220,24 +233,33 @@ MenuBarSettingsView::MenuBarSettingsView(AppCore& model, SettingsFeature& settin
 #else
     constexpr bool systemUpdateAlert = false;
 #endif
-    sectionHeader(appAlerts, systemUpdateAlert ? QStringLiteral("App and Update Alerts") : QStringLiteral("App Alerts"),
+    sectionHeader(appAlerts,
+                  systemUpdateAlert ? QCoreApplication::translate("Settings", "App and Update Alerts")
+                                    : QCoreApplication::translate("Settings", "App Alerts"),
                   appAlerts_);
-    trash_ = new QCheckBox(QStringLiteral("When an app is uninstalled"), appAlerts_);
-    appAlerts->addRow(toggleWithDescription(
-        trash_, QStringLiteral("Offers to review what it left behind. Nothing moves until you confirm."), appAlerts_));
-    update_ = new QCheckBox(QStringLiteral("When there isn't room for a system update"), appAlerts_);
+    trash_ = new QCheckBox(QCoreApplication::translate("Settings", "When an app is uninstalled"), appAlerts_);
+    appAlerts->addRow(
+        toggleWithDescription(trash_,
+                              QCoreApplication::translate(
+                                  "Settings", "Offers to review what it left behind. Nothing moves until you confirm."),
+                              appAlerts_));
+    update_ =
+        new QCheckBox(QCoreApplication::translate("Settings", "When there isn't room for a system update"), appAlerts_);
     QWidget* updateRow = toggleWithDescription(
-        update_, QStringLiteral("Asks how big a waiting update is, once per update."), appAlerts_);
+        update_, QCoreApplication::translate("Settings", "Asks how big a waiting update is, once per update."),
+        appAlerts_);
     if (systemUpdateAlert)
         appAlerts->addRow(updateRow);
     else
         updateRow->hide();
     layout->addRow(appAlerts_);
 
-    hidden_ = labelRow("eye.slash",
-                       QStringLiteral("The panel item isn't showing. The desktop may be hiding it, or the panel may "
-                                      "be full."),
-                       true, this);
+    hidden_ = labelRow(
+        "eye.slash",
+        QCoreApplication::translate("Settings",
+                                    "The panel item isn't showing. The desktop may be hiding it, or the panel may "
+                                    "be full."),
+        true, this);
     layout->addRow(hidden_);
 
     connect(history_, &QCheckBox::toggled, this, [this](bool on) {
@@ -307,7 +329,7 @@ HelperSettingsView::HelperSettingsView(const AppCore& model, HelperFeature& help
     status_->setObjectName(QStringLiteral("helperStatus"));
     statusLayout->addWidget(statusIcon_);
     statusLayout->addWidget(status_, 1);
-    layout->addRow(QStringLiteral("Status"), statusRow);
+    layout->addRow(QCoreApplication::translate("Settings", "Status"), statusRow);
 
     auto* actionRow = new QWidget(this);
     auto* actionLayout = new QHBoxLayout(actionRow);
@@ -387,20 +409,21 @@ SettingsWindow::SettingsWindow(AppCore& model, SettingsFeature& settings, const 
                                const ItemSheetFeature& itemSheet, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settingsWindow"));
-    setWindowTitle(QStringLiteral("Settings"));
+    setWindowTitle(QCoreApplication::translate("Settings", "Settings"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     tabs_ = new QTabWidget(this);
     tabs_->setFixedWidth(windowWidth);
     tabs_->setDocumentMode(true);
-    tabs_->addTab(new GeneralSettingsView(model, settings, tabs_), symbolIcon("gearshape"), QStringLiteral("General"));
+    tabs_->addTab(new GeneralSettingsView(model, settings, tabs_), symbolIcon("gearshape"),
+                  QCoreApplication::translate("Settings", "General"));
     // The Panel tab only where the panel agent is part of the build, as onboarding decides.
     if (settings.environment().offersMenuBarPage)
         tabs_->addTab(new MenuBarSettingsView(model, settings, panelAgent, tabs_), symbolIcon("menubar.rectangle"),
-                      QStringLiteral("Panel"));
+                      QCoreApplication::translate("Settings", "Panel"));
     tabs_->addTab(new HelperSettingsView(model, helper, cleanup, applications, snapshots, itemSheet, tabs_),
-                  symbolIcon("lock.shield"), QStringLiteral("Helper"));
+                  symbolIcon("lock.shield"), QCoreApplication::translate("Settings", "Helper"));
     layout->addWidget(tabs_);
     for (int i = 0; i < tabs_->count(); ++i) tabs_->widget(i)->installEventFilter(this);
     connect(tabs_, &QTabWidget::currentChanged, this, &SettingsWindow::fitShownTab);

@@ -8,6 +8,7 @@
 #include "app/panel-agent/AgentServices.h"
 #include "platform/bundle/BundleInfo.h"
 #include "support/Json.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -21,7 +22,8 @@ constexpr double automaticInterval = 86400;
 
 UpdateCheckOutcome readUpdateFeed(const std::string& body, const std::string& build,
                                   const std::set<std::string>& channels) {
-    const UpdateCheckOutcome unreadable{UpdateCheckOutcome::Kind::failed, "The list of versions couldn't be read"};
+    const UpdateCheckOutcome unreadable{UpdateCheckOutcome::Kind::failed,
+                                        support::trText("Settings", "The list of versions couldn't be read")};
     const auto feed = support::json::Json::parse(body, nullptr, false);
     if (feed.is_discarded() || !feed.is_object()) return unreadable;
     const auto versions = feed.find("versions");
@@ -49,15 +51,19 @@ UpdateCheckMessage updateCheckMessage(const UpdateCheckOutcome& outcome, const s
                                       const std::string& version) {
     switch (outcome.kind) {
         case UpdateCheckOutcome::Kind::newer:
-            return {appName + " " + outcome.detail + " Is Available",
-                    "You have " + appName + " " + version +
-                        ". Install the new version with the package manager that "
-                        "installed " +
-                        appName + "; nothing was downloaded."};
+            //: The app's name, then the new version.
+            return {support::trFormat("Settings", "{0} {1} Is Available")(appName, outcome.detail),
+                    //: The app's name, then the installed version.
+                    support::trFormat("Settings",
+                                      "You have {0} {1}. Install the new version with the package manager that "
+                                      "installed {0}; nothing was downloaded.")(appName, version)};
         case UpdateCheckOutcome::Kind::upToDate:
-            return {appName + " Is Up to Date", "You have the newest version, " + version + "."};
+            return {support::trFormat("Settings", "{0} Is Up to Date")(appName),
+                    support::trFormat("Settings", "You have the newest version, {0}.")(version)};
         case UpdateCheckOutcome::Kind::failed:
-            return {"Couldn't Check for Updates", outcome.detail + ". Try again later."};
+            return {support::trText("Settings", "Couldn't Check for Updates"),
+                    //: The reason the check failed, then what to do.
+                    support::trFormat("Settings", "{0}. Try again later.")(outcome.detail)};
     }
     return {};
 }
@@ -121,12 +127,13 @@ void FeedUpdateController::finished(bool userInitiated) {
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
     reply->deleteLater();
-    UpdateCheckOutcome outcome{UpdateCheckOutcome::Kind::failed, "The update server couldn't be reached"};
+    UpdateCheckOutcome outcome{UpdateCheckOutcome::Kind::failed,
+                               support::trText("Settings", "The update server couldn't be reached")};
     const bool secure = reply->url().scheme() == QStringLiteral("https");
     if (reply->error() == QNetworkReply::NoError && secure) {
         const QByteArray body = reply->read(feedLimit + 1);
         if (body.size() > feedLimit) {
-            outcome.detail = "The list of versions is too large";
+            outcome.detail = support::trText("Settings", "The list of versions is too large");
         } else {
             const std::set<std::string> none;
             outcome = readUpdateFeed(body.toStdString(), configuration_.build,

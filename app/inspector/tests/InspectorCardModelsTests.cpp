@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <QLocale>
+#include <map>
 
 #include "app/inspector/InspectorCardModels.h"
 #include "app/testing/TestKit.h"
 #include "rules/tests/TestSupport.h"
+#include "support/Translation.h"
 
 namespace app {
 namespace {
@@ -458,6 +461,77 @@ TEST(InspectorCardModels, RuleGroupSnapshotsAndUnexplainedCards) {
                 ElementsAre("", "Safety", "What it is", "If it's removed", "How it's removed", "Sources"));
 
     EXPECT_EQ(unexplainedCard(0).sections[0].rows[1].value, formatBytes(0));
+}
+
+/// A catalog in a table ("context|English") and ICU's locale, while a test runs; English after it.
+class ScopedCatalog {
+public:
+    ScopedCatalog(std::map<std::string, std::string> texts, const char* locale) {
+        support::installTranslations(
+            [texts = std::move(texts)](const char* context, const char* english) -> std::optional<std::string> {
+                const auto found = texts.find(std::string(context) + "|" + english);
+                if (found == texts.end()) return std::nullopt;
+                return found->second;
+            });
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(locale), status);
+    }
+    ~ScopedCatalog() {
+        support::installTranslations({});
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(saved_, status);
+    }
+    ScopedCatalog(const ScopedCatalog&) = delete;
+    ScopedCatalog& operator=(const ScopedCatalog&) = delete;
+
+private:
+    icu::Locale saved_ = icu::Locale::getDefault();
+};
+
+TEST(InspectorCardModels, TheCardsReadTheRulesAndTheirOwnWordsInTheUsersLanguage) {
+    Fixture f;
+    auto manual = makeRule("manual", {"~/Manual"}, Rule::Safety::review, rules::RuleRemoval::Method::manual);
+    manual.title = "Old exports";
+    manual.removal.instructions = "Delete them in the app's Exports window.";
+    const auto withManual = documentOf("/Users/bob", {file("Manual/x", 10)}, {manual});
+    const ScopedCatalog polish(
+        {
+            {"Rules|Example cache", "Pamięć podręczna Example"},
+            {"Rules|Downloaded packages.", "Pobrane pakiety."},
+            {"Rules|Kept to install faster.", "Trzymane, by szybciej instalować."},
+            {"Rules|They download again.", "Pobiorą się ponownie."},
+            {"Rules|Delete them in the app's Exports window.", "Usuń je w oknie eksportów aplikacji."},
+            {"Rules|Group g", "Grupa g"},
+            {"Rules|Old exports", "Stare eksporty"},
+            {"Inspector|What it is", "Co to jest"},
+            {"Inspector|How it's removed", "Jak się usuwa"},
+            {"Inspector|Last checked {0}. Rule {1}.", "Reguła {1}, sprawdzona {0}."},
+            {"Inspector|{0, plural, one {# Row Selected} other {# Rows Selected}}",
+             "{0, plural, one {# zaznaczony wiersz} few {# zaznaczone wiersze} many {# zaznaczonych wierszy} "
+             "other {# zaznaczonego wiersza}}"},
+        },
+        "pl_PL");
+    const auto item = f.card("/Library/Caches/com.example.App");
+    EXPECT_EQ(item.sections[0].rows[0].title, "Pamięć podręczna Example");
+    EXPECT_THAT(item.lines(), ::testing::IsSupersetOf(std::vector<std::string>{
+                                  "[Co to jest] Pobrane pakiety. (medium)",
+                                  "[Co to jest] Trzymane, by szybciej instalować. (secondary)",
+                                  "[If it's removed] Pobiorą się ponownie.",
+                                  "[Sources] Reguła pkg, sprawdzona 2026-01-01. (caption)",
+                              }));
+    const auto rule = ruleCard(f.context, withManual, *withManual.analysis.catalog().rule("manual"));
+    EXPECT_EQ(rule.sections[0].rows[0].title, "Stare eksporty");
+    EXPECT_THAT(rule.lines(), ::testing::Contains("[Jak się usuwa] Usuń je w oknie eksportów aplikacji."));
+    EXPECT_THAT(groupCard(f.context, withManual, "g").lines(),
+                ::testing::IsSupersetOf(
+                    std::vector<std::string>{"# Grupa g", "[Rules] Stare eksporty: " + formatBytes(10) + " | " +
+                                                              std::string(safetyTitle(Rule::Safety::review))}));
+    // Every plural form of the language, whole.
+    const struct {
+        std::int64_t count;
+        const char* title;
+    } counts[] = {{1, "1 zaznaczony wiersz"}, {3, "3 zaznaczone wiersze"}, {5, "5 zaznaczonych wierszy"}};
+    for (const auto& c : counts) EXPECT_EQ(summaryCard(c.count).sections[0].rows[0].title, c.title) << c.count;
 }
 
 TEST(InspectorCardModels, ItemActions) {

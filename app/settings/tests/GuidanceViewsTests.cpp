@@ -1,6 +1,7 @@
 // The path bar, the previewer, the access page, the onboarding and access issues sheets and the
 // settings window as widgets over a model with manual executors and clock, offscreen.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -35,6 +37,7 @@
 #include "app/testing/TestEnvironment.h"
 #include "app/testing/ViewsHarness.h"
 #include "rules/tests/TestSupport.h"
+#include "support/Translation.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
@@ -336,6 +339,97 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
         QTest::keyClick(&dialog, key);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
+/// A catalog that gives every text of one context back marked «…», through both layers the
+/// windows read (the program's own and Qt's), while a test runs; English again after it.
+class MarkingCatalog final : public QTranslator {
+public:
+    explicit MarkingCatalog(std::string context) : context_(std::move(context)) {
+        support::installTranslations(
+            [context = context_](const char* asked, const char* english) -> std::optional<std::string> {
+                if (context != asked) return std::nullopt;
+                return "«" + std::string(english) + "»";
+            });
+        QCoreApplication::installTranslator(this);
+    }
+    ~MarkingCatalog() override {
+        QCoreApplication::removeTranslator(this);
+        support::installTranslations({});
+    }
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (context_ != context) return {};
+        return QStringLiteral("«%1»").arg(QString::fromUtf8(source));
+    }
+
+private:
+    std::string context_;
+};
+
+/// The words a window shows that are not its catalog's: titles, labels, buttons, tabs, table
+/// headers, tool tips and accessible names. A tab bar's scroll buttons are Qt's own, in its catalog.
+std::vector<std::string> unmarkedTexts(const QWidget& root) {
+    std::vector<std::string> out;
+    const auto check = [&out](const QString& text) {
+        if (!text.isEmpty() && !(text.startsWith(QStringLiteral("«")) && text.endsWith(QStringLiteral("»"))))
+            out.push_back(text.toStdString());
+    };
+    const auto isQtsOwn = [](const QWidget* widget) {
+        return widget->parentWidget() && widget->parentWidget()->inherits("QTabBar");
+    };
+    check(root.windowTitle());
+    for (auto* tabs : root.findChildren<QTabBar*>()) {
+        check(tabs->accessibleName());
+        for (int i = 0; i < tabs->count(); ++i) check(tabs->tabText(i));
+    }
+    for (auto* table : root.findChildren<QTableView*>())
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            check(table->model()->headerData(column, Qt::Horizontal).toString());
+    for (auto* widget : root.findChildren<QWidget*>()) {
+        if (isQtsOwn(widget)) continue;
+        check(widget->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            check(label->text());
+            check(label->accessibleName());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            check(button->text());
+            check(button->accessibleName());
+        }
+    }
+    return out;
+}
+
+TEST(SettingsWindowView, EveryWordOfTheSheetsAndTheWindowComesFromTheCatalog) {
+    Harness harness([](AppModelEnvironment& environment) {
+        environment.settings.openSettingsURL = [](const std::string&) { return true; };
+    });
+    auto& model = *harness.model;
+    const MarkingCatalog catalog("Settings");
+    model.settings().setAccess(FullDiskAccessStatus::denied);
+    model.scan().setDocument(issuesDocument());
+    QWidget parent;
+    parent.show();
+    {
+        auto window = settingsWindowOf(model);
+        window.show();
+        processEvents();
+        EXPECT_THAT(unmarkedTexts(window), ::testing::IsEmpty()) << "the settings window";
+    }
+    {
+        AccessIssuesDialog dialog(model, model.settings(), model.scan(), &parent);
+        dialog.open();
+        EXPECT_THAT(unmarkedTexts(dialog), ::testing::IsEmpty()) << "the access issues sheet";
+    }
+    for (const auto page : {OnboardingPage::fullDiskAccess, OnboardingPage::menuBar}) {
+        model.settings().setOnboardingPages({page});
+        model.settings().setShowsOnboarding(true);
+        OnboardingDialog dialog(model.settings(), model.scan(), &parent);
+        dialog.open();
+        ASSERT_EQ(dialog.page(), page);
+        EXPECT_THAT(unmarkedTexts(dialog), ::testing::IsEmpty()) << "onboarding page " << static_cast<int>(page);
+        model.settings().setShowsOnboarding(false);
     }
 }
 
