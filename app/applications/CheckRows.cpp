@@ -107,11 +107,9 @@ QVariant CheckRowsModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             // The checkbox has no text of its own: its name is the row's label.
             return qtext(row.label);
-        case Qt::AccessibleDescriptionRole: {
-            QStringList parts{qtext(row.path)};
-            if (!row.detail.empty()) parts << qtext(row.detail);
-            return parts.join(QStringLiteral(", "));
-        }
+        case Qt::AccessibleDescriptionRole:
+            if (row.detail.empty()) return qtext(row.path);
+            return tr("%1, %2").arg(qtext(row.path), qtext(row.detail));
         case Qt::CheckStateRole:
             return row.isOn ? Qt::Checked : Qt::Unchecked;
         default:
@@ -355,8 +353,7 @@ void CheckRowsView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("checkRowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered, this,
-            [this, id] { Q_EMIT showRequested(id); });
+    connect(menu->addAction(tr("Show in Files")), &QAction::triggered, this, [this, id] { Q_EMIT showRequested(id); });
     menu_ = menu;
     menu->popup(event->globalPos());
     event->accept();
