@@ -115,10 +115,12 @@ AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTo
         label->setToolTip(qtext(tooltip));
         facts->addRow(labelled(title, label, facts));
     };
-    text("Where", tr("Where"), card.where);
-    if (card.version) text("Version", tr("Version"), *card.version);
-    if (card.signer) text("Signed by", tr("Signed by"), *card.signer, card.signerTooltip);
-    if (card.lastOpened) text("Last opened", tr("Last opened"), *card.lastOpened);
+    text("Where", QCoreApplication::translate("Applications", "Where"), card.where);
+    if (card.version) text("Version", QCoreApplication::translate("Applications", "Version"), *card.version);
+    if (card.signer)
+        text("Signed by", QCoreApplication::translate("Applications", "Signed by"), *card.signer, card.signerTooltip);
+    if (card.lastOpened)
+        text("Last opened", QCoreApplication::translate("Applications", "Last opened"), *card.lastOpened);
     if (card.blockedNote) {
         auto* note = new QLabel(qtext(*card.blockedNote), facts);
         note->setObjectName(QStringLiteral("blockedNote"));
@@ -128,17 +130,19 @@ AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTo
         facts->addRow(note);
     }
     layout->addWidget(facts);
-    auto* sizes = new FormSection(tr("Size"), QString(), this);
-    sizes->addRow(labelled(tr("The app"), new SizeText(card.appSize, sizes), sizes));
-    sizes->addRow(labelled(tr("Its files in the data folders"), new SizeText(card.files, sizes), sizes));
+    auto* sizes = new FormSection(QCoreApplication::translate("Applications", "Size"), QString(), this);
+    sizes->addRow(
+        labelled(QCoreApplication::translate("Applications", "The app"), new SizeText(card.appSize, sizes), sizes));
+    sizes->addRow(labelled(QCoreApplication::translate("Applications", "Its files in the data folders"),
+                           new SizeText(card.files, sizes), sizes));
     layout->addWidget(sizes);
     addLeftovers(applications, model, card.leftovers, layout, this);
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* show = formButton(tr("Show in Files"), buttons);
+    auto* show = formButton(QCoreApplication::translate("Applications", "Show in Files"), buttons);
     show->setObjectName(QStringLiteral("showApp"));
-    auto* uninstall = formButton(tr("Uninstall…"), buttons);
+    auto* uninstall = formButton(QCoreApplication::translate("Applications", "Uninstall…"), buttons);
     uninstall->setObjectName(QStringLiteral("uninstallApp"));
     uninstall->setEnabled(card.uninstallEnabled);
     buttonsLayout->addWidget(show);
@@ -174,7 +178,8 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
     identityLayout->addWidget(nameLine);
     identityLayout->addWidget(selectableCaption(qtext(card.id), identity));
     facts->addRow(identity);
-    facts->addRow(labelled(tr("Left behind"), new SizeText(card.total, facts), facts));
+    facts->addRow(
+        labelled(QCoreApplication::translate("Applications", "Left behind"), new SizeText(card.total, facts), facts));
     auto* note = new QLabel(qtext(card.note), facts);
     note->setObjectName(QStringLiteral("removedNote"));
     note->setWordWrap(true);
@@ -186,7 +191,7 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* review = formButton(tr("Review…"), buttons);
+    auto* review = formButton(QCoreApplication::translate("Applications", "Review…"), buttons);
     review->setObjectName(QStringLiteral("reviewRemoved"));
     review->setEnabled(card.reviewEnabled);
     buttonsLayout->addStretch(1);

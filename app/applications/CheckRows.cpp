@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -109,7 +110,7 @@ QVariant CheckRowsModel::data(const QModelIndex& index, int role) const {
             return qtext(row.label);
         case Qt::AccessibleDescriptionRole:
             if (row.detail.empty()) return qtext(row.path);
-            return tr("%1, %2").arg(qtext(row.path), qtext(row.detail));
+            return QCoreApplication::translate("Applications", "%1, %2").arg(qtext(row.path), qtext(row.detail));
         case Qt::CheckStateRole:
             return row.isOn ? Qt::Checked : Qt::Unchecked;
         default:
@@ -353,7 +354,8 @@ void CheckRowsView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("checkRowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(tr("Show in Files")), &QAction::triggered, this, [this, id] { Q_EMIT showRequested(id); });
+    connect(menu->addAction(QCoreApplication::translate("Applications", "Show in Files")), &QAction::triggered, this,
+            [this, id] { Q_EMIT showRequested(id); });
     menu_ = menu;
     menu->popup(event->globalPos());
     event->accept();

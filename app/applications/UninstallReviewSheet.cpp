@@ -126,12 +126,14 @@ UninstallResultView::UninstallResultView(const UninstallResultText& text, QWidge
     form->setObjectName(QStringLiteral("resultForm"));
     if (text.putBack) form->addSection(new PutBackSection(*text.putBack, form->body()));
     if (!text.commands.empty()) {
-        auto* section = new FormSection(tr("Removed by Flatpak"), QString(), form->body());
+        auto* section =
+            new FormSection(QCoreApplication::translate("Applications", "Removed by Flatpak"), QString(), form->body());
         for (const auto& command : text.commands) section->addRow(new CommandResultRow(command, section));
         form->addSection(section);
     }
     if (!text.moved.empty()) {
-        auto* section = new FormSection(tr("Moved to the Trash"), QString(), form->body());
+        auto* section =
+            new FormSection(QCoreApplication::translate("Applications", "Moved to the Trash"), QString(), form->body());
         section->setObjectName(QStringLiteral("movedSection"));
         for (const auto& moved : text.moved) {
             auto* row = new LabeledRow(section);
@@ -158,7 +160,7 @@ UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, co
       mapTools_(mapTools),
       model_(model) {
     setObjectName(QStringLiteral("uninstallReviewSheet"));
-    setWindowTitle(tr("Review Uninstall"));
+    setWindowTitle(QCoreApplication::translate("Applications", "Review Uninstall"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(600, 480);
     resize(680, 640);
@@ -191,17 +193,19 @@ UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, co
     statusLayout->addWidget(statusSpinner_);
     statusLayout->addWidget(statusIcon_);
     statusLayout->addWidget(statusText_, 1);
-    putBack_ = formButton(tr("Put Back"), bar);
+    putBack_ = formButton(QCoreApplication::translate("Applications", "Put Back"), bar);
     putBack_->setObjectName(QStringLiteral("putBack"));
-    putBack_->setToolTip(tr("Move everything this uninstall put in the Trash back where it was"));
-    cancel_ = formButton(tr("Cancel"), bar);
+    putBack_->setToolTip(QCoreApplication::translate(
+        "Applications", "Move everything this uninstall put in the Trash back where it was"));
+    cancel_ = formButton(QCoreApplication::translate("Applications", "Cancel"), bar);
     cancel_->setObjectName(QStringLiteral("cancel"));
-    move_ = formButton(tr("Move to Trash"), bar);
+    move_ = formButton(QCoreApplication::translate("Applications", "Move to Trash"), bar);
     move_->setObjectName(QStringLiteral("moveToTrash"));
-    stop_ = formButton(tr("Stop"), bar);
+    stop_ = formButton(QCoreApplication::translate("Applications", "Stop"), bar);
     stop_->setObjectName(QStringLiteral("stop"));
-    stop_->setToolTip(tr("Stop after the current item. What's done stays done, and Put Back still works for it."));
-    done_ = formButton(tr("Done"), bar);
+    stop_->setToolTip(QCoreApplication::translate(
+        "Applications", "Stop after the current item. What's done stays done, and Put Back still works for it."));
+    done_ = formButton(QCoreApplication::translate("Applications", "Done"), bar);
     done_->setObjectName(QStringLiteral("done"));
     barLayout->addWidget(putBack_);
     barLayout->addWidget(statusBox_, 1);
@@ -310,10 +314,11 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
     const auto context = this->context();
 
     if (list.app) {
-        auto* section = new FormSection(tr("The App"), QString(), form->body());
+        auto* section =
+            new FormSection(QCoreApplication::translate("Applications", "The App"), QString(), form->body());
         section->setObjectName(QStringLiteral("appSection"));
         appRows_ = makeRows(section, {*list.app});
-        appRows_->setAccessibleName(tr("The App"));
+        appRows_->setAccessibleName(QCoreApplication::translate("Applications", "The App"));
         if (list.openApp) {
             auto* row = new LabeledRow(section);
             row->setObjectName(QStringLiteral("openAppRow"));
@@ -324,7 +329,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
             auto* buttonsLayout = new QHBoxLayout(buttons);
             buttonsLayout->setContentsMargins(0, 0, 0, 0);
             if (list.openApp->showsForceQuit) {
-                auto* force = formButton(tr("Force Quit…"), buttons);
+                auto* force = formButton(QCoreApplication::translate("Applications", "Force Quit…"), buttons);
                 force->setObjectName(QStringLiteral("forceQuit"));
                 connect(force, &QPushButton::clicked, this, &UninstallReviewSheet::confirmForceQuit);
                 buttonsLayout->addWidget(force);
@@ -332,7 +337,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
             auto* quit = formButton(qtext(list.openApp->quitTitle), buttons);
             quit->setObjectName(QStringLiteral("quitApp"));
             quit->setEnabled(list.openApp->quitEnabled);
-            quit->setToolTip(tr("Ask the app to quit, as Ctrl+Q does"));
+            quit->setToolTip(QCoreApplication::translate("Applications", "Ask the app to quit, as Ctrl+Q does"));
             connect(quit, &QPushButton::clicked, this, [this] { applications_.quitReviewedApp(model_); });
             buttonsLayout->addWidget(quit);
             row->setValue(buttons);
@@ -353,7 +358,8 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
         form->addSection(section);
     }
     if (list.helper) {
-        auto* section = new FormSection(tr("Needs an Administrator"), QString(), form->body());
+        auto* section = new FormSection(QCoreApplication::translate("Applications", "Needs an Administrator"),
+                                        QString(), form->body());
         section->setObjectName(QStringLiteral("helperSection"));
         auto* box = new QWidget(section);
         auto* boxLayout = new QVBoxLayout(box);
@@ -491,8 +497,11 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
             spinner->setRange(0, 0);
             spinner->setTextVisible(false);
             spinner->setMaximumWidth(200);
-            spinner->setAccessibleName(tr("Finding everything it keeps, and checking each item…"));
-            auto* label = new QLabel(tr("Finding everything it keeps, and checking each item…"), box);
+            spinner->setAccessibleName(
+                QCoreApplication::translate("Applications", "Finding everything it keeps, and checking each item…"));
+            auto* label = new QLabel(
+                QCoreApplication::translate("Applications", "Finding everything it keeps, and checking each item…"),
+                box);
             label->setObjectName(QStringLiteral("checkingLabel"));
             boxLayout->addWidget(spinner, 0, Qt::AlignHCenter);
             boxLayout->addWidget(label, 0, Qt::AlignHCenter);
@@ -546,11 +555,13 @@ void UninstallReviewSheet::confirmForceQuit() {
     box->setObjectName(QStringLiteral("forceQuitConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
-    box->setText(tr("Force Quit %1?").arg(name));
-    box->setInformativeText(tr("Unsaved changes in %1 will be lost.").arg(name));
-    auto* force = box->addButton(tr("Force Quit"), QMessageBox::DestructiveRole);
+    box->setText(QCoreApplication::translate("Applications", "Force Quit %1?").arg(name));
+    box->setInformativeText(
+        QCoreApplication::translate("Applications", "Unsaved changes in %1 will be lost.").arg(name));
+    auto* force =
+        box->addButton(QCoreApplication::translate("Applications", "Force Quit"), QMessageBox::DestructiveRole);
     force->setObjectName(QStringLiteral("confirmForceQuit"));
-    auto* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    auto* cancel = box->addButton(QCoreApplication::translate("Applications", "Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelForceQuit"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
