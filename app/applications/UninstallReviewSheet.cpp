@@ -24,6 +24,7 @@
 #include "app/core/ViewFactories.h"
 #include "app/helper/HelperFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -48,7 +49,7 @@ QLabel* secondaryLine(const QString& text, QWidget* parent, const char* name = n
 
 std::string programName() {
     const std::string name = appDisplayName();
-    return name.empty() ? QCoreApplication::applicationName().toStdString() : name;
+    return name.empty() ? support::applicationDisplayName() : name;
 }
 
 /// The title, facts and icon of the header as one text, to build it again only when it changes.
