@@ -10,7 +10,6 @@
 #include <numeric>
 
 #include "app-evidence/LinuxApps.h"
-#include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
 #include "cleanup/run/CleanupRun.h"
 #include "support/Translation.h"

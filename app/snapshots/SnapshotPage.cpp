@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
 #include "support/Translation.h"
 
