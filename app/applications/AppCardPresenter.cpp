@@ -4,6 +4,7 @@
 #include "app/applications/UninstallWording.h"
 #include "app/core/CleanupWording.h"
 #include "app/inspector/InspectorCardModels.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -12,19 +13,20 @@ std::vector<CardLeftoverSection> AppCardPresenter::leftoverList(const std::vecto
                                                                 node_model::SizeMode mode) {
     std::vector<CardLeftoverSection> sections;
     if (leftovers.empty()) {
-        sections.push_back({"Its Files", {}, {}});
+        sections.push_back({support::trText("Applications", "Its Files"), {}, {}});
         return sections;
     }
     for (const auto section : UninstallReview::allSections) {
         CardLeftoverSection text;
-        text.title = std::string(sectionTitle(section));
-        if (sectionMayHoldOwnWork(section)) text.footer = "May hold your own work.";
+        text.title = sectionTitle(section);
+        if (sectionMayHoldOwnWork(section)) text.footer = support::trText("Applications", "May hold your own work.");
         for (const auto& leftover : leftovers) {
             if (UninstallReview::sectionOf(leftover) != section) continue;
             CardLeftoverRow row;
             row.kind = std::string(leftoverName(leftover.kind, leftover.logicalPath));
             row.size = leftover.isClosed
-                           ? SizeTextPresentation{"Not measured", "Not measured", true}
+                           ? SizeTextPresentation{support::trText("Applications", "Not measured"),
+                                                  support::trText("Applications", "Not measured"), true}
                            : SizeTextPresentation::make(
                                  leftover.sizes ? std::optional(leftover.sizes->value(mode)) : std::nullopt, false);
             row.logicalPath = support::repairedUTF8(leftover.logicalPath);
@@ -48,7 +50,7 @@ AppCardText AppCardPresenter::appCard(const AppRow& row, node_model::SizeMode mo
     if (app.version) card.version = support::repairedUTF8(*app.version);
     if (app_evidence::formOf(app) == app_evidence::AppForm::bundle) {
         card.signer = signerName(app);
-        if (app.teamID) card.signerTooltip = "Team ID " + *app.teamID;
+        if (app.teamID) card.signerTooltip = support::trFormat("Applications", "Team ID {0}")(*app.teamID);
     }
     if (row.lastOpened) card.lastOpened = evidenceDate(*row.lastOpened, false);
     card.blockedNote = ApplicationsPresenter::blockedNote(row.blocked);
@@ -66,9 +68,11 @@ RemovedAppCardText AppCardPresenter::removedCard(const uninstaller::RemovedApp& 
     card.name = support::repairedUTF8(removed.name);
     card.id = support::repairedUTF8(removed.id);
     card.total = SizeTextPresentation::make(ApplicationsPresenter::leftoverTotal(removed, mode), false);
-    card.note = removed.isRecorded()
-                    ? "The panel app recorded it when it was removed."
-                    : "Its removal wasn't recorded, so its files are matched by name only. Look at each one.";
+    card.note =
+        removed.isRecorded()
+            ? support::trText("Applications", "The panel app recorded it when it was removed.")
+            : support::trText("Applications",
+                              "Its removal wasn't recorded, so its files are matched by name only. Look at each one.");
     card.leftovers = leftoverList(removed.leftovers, mode);
     card.reviewEnabled = canBeginUninstall;
     return card;

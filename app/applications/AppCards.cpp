@@ -1,5 +1,6 @@
 #include "app/applications/AppCards.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -46,7 +47,8 @@ void addLeftovers(ApplicationsFeature& applications, AppCore& model, const std::
     for (const auto& text : sections) {
         auto* section = new FormSection(qtext(text.title), qtext(text.footer), card);
         if (text.rows.empty()) {
-            auto* none = new QLabel(QStringLiteral("Nothing was found in the data folders."), section);
+            auto* none = new QLabel(
+                QCoreApplication::translate("Applications", "Nothing was found in the data folders."), section);
             none->setObjectName(QStringLiteral("noFiles"));
             none->setContentsMargins(12, 8, 12, 8);
             makeSecondary(none);
@@ -60,7 +62,8 @@ void addLeftovers(ApplicationsFeature& applications, AppCore& model, const std::
             if (!leftover.reason.empty()) row->addNote(qtext(leftover.reason));
             row->setValue(new SizeText(leftover.size, row));
             row->setAccessibleName(
-                qtext(leftover.kind + ", " + leftover.logicalPath + ", " + leftover.size.accessibleName));
+                QCoreApplication::translate("Applications", "%1, %2, %3")
+                    .arg(qtext(leftover.kind), qtext(leftover.logicalPath), qtext(leftover.size.accessibleName)));
             row->setContextMenuPolicy(Qt::CustomContextMenu);
             QObject::connect(row, &QWidget::customContextMenuRequested, row,
                              [&applications, &model, row, path = leftover.path](const QPoint& position) {
@@ -68,7 +71,8 @@ void addLeftovers(ApplicationsFeature& applications, AppCore& model, const std::
                                  menu->setObjectName(QStringLiteral("leftoverMenu"));
                                  menu->setAttribute(Qt::WA_DeleteOnClose);
                                  QObject::connect(
-                                     menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered, row,
+                                     menu->addAction(QCoreApplication::translate("Applications", "Show in Files")),
+                                     &QAction::triggered, row,
                                      [&applications, &model, path] { applications.revealPaths(model, {path}); });
                                  menu->popup(row->mapToGlobal(position));
                              });
@@ -103,16 +107,20 @@ AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTo
     names->addWidget(selectableCaption(qtext(card.bundleID), identity));
     identityLayout->addLayout(names, 1);
     facts->addRow(identity);
-    auto text = [&](const QString& title, const std::string& value, const std::string& tooltip = {}) {
+    // Each value is named by its title in English, whatever the language shown.
+    auto text = [&](const char* objectName, const QString& title, const std::string& value,
+                    const std::string& tooltip = {}) {
         auto* label = new QLabel(qtext(value), facts);
-        label->setObjectName(title);
+        label->setObjectName(QString::fromLatin1(objectName));
         label->setToolTip(qtext(tooltip));
         facts->addRow(labelled(title, label, facts));
     };
-    text(QStringLiteral("Where"), card.where);
-    if (card.version) text(QStringLiteral("Version"), *card.version);
-    if (card.signer) text(QStringLiteral("Signed by"), *card.signer, card.signerTooltip);
-    if (card.lastOpened) text(QStringLiteral("Last opened"), *card.lastOpened);
+    text("Where", QCoreApplication::translate("Applications", "Where"), card.where);
+    if (card.version) text("Version", QCoreApplication::translate("Applications", "Version"), *card.version);
+    if (card.signer)
+        text("Signed by", QCoreApplication::translate("Applications", "Signed by"), *card.signer, card.signerTooltip);
+    if (card.lastOpened)
+        text("Last opened", QCoreApplication::translate("Applications", "Last opened"), *card.lastOpened);
     if (card.blockedNote) {
         auto* note = new QLabel(qtext(*card.blockedNote), facts);
         note->setObjectName(QStringLiteral("blockedNote"));
@@ -122,17 +130,19 @@ AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTo
         facts->addRow(note);
     }
     layout->addWidget(facts);
-    auto* sizes = new FormSection(QStringLiteral("Size"), QString(), this);
-    sizes->addRow(labelled(QStringLiteral("The app"), new SizeText(card.appSize, sizes), sizes));
-    sizes->addRow(labelled(QStringLiteral("Its files in the data folders"), new SizeText(card.files, sizes), sizes));
+    auto* sizes = new FormSection(QCoreApplication::translate("Applications", "Size"), QString(), this);
+    sizes->addRow(
+        labelled(QCoreApplication::translate("Applications", "The app"), new SizeText(card.appSize, sizes), sizes));
+    sizes->addRow(labelled(QCoreApplication::translate("Applications", "Its files in the data folders"),
+                           new SizeText(card.files, sizes), sizes));
     layout->addWidget(sizes);
     addLeftovers(applications, model, card.leftovers, layout, this);
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* show = formButton(QStringLiteral("Show in Files"), buttons);
+    auto* show = formButton(QCoreApplication::translate("Applications", "Show in Files"), buttons);
     show->setObjectName(QStringLiteral("showApp"));
-    auto* uninstall = formButton(QStringLiteral("Uninstall…"), buttons);
+    auto* uninstall = formButton(QCoreApplication::translate("Applications", "Uninstall…"), buttons);
     uninstall->setObjectName(QStringLiteral("uninstallApp"));
     uninstall->setEnabled(card.uninstallEnabled);
     buttonsLayout->addWidget(show);
@@ -168,7 +178,8 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
     identityLayout->addWidget(nameLine);
     identityLayout->addWidget(selectableCaption(qtext(card.id), identity));
     facts->addRow(identity);
-    facts->addRow(labelled(QStringLiteral("Left behind"), new SizeText(card.total, facts), facts));
+    facts->addRow(
+        labelled(QCoreApplication::translate("Applications", "Left behind"), new SizeText(card.total, facts), facts));
     auto* note = new QLabel(qtext(card.note), facts);
     note->setObjectName(QStringLiteral("removedNote"));
     note->setWordWrap(true);
@@ -180,7 +191,7 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* review = formButton(QStringLiteral("Review…"), buttons);
+    auto* review = formButton(QCoreApplication::translate("Applications", "Review…"), buttons);
     review->setObjectName(QStringLiteral("reviewRemoved"));
     review->setEnabled(card.reviewEnabled);
     buttonsLayout->addStretch(1);

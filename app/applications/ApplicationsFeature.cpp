@@ -20,6 +20,7 @@
 #include "platform/Logger.h"
 #include "rules-catalog/RulesCatalog.h"
 #include "rules/Denylist.h"
+#include "support/Translation.h"
 #include "uninstaller/LeftoverFinder.h"
 #include "uninstaller/LibraryIndex.h"
 
@@ -337,7 +338,8 @@ void ApplicationsFeature::checkUninstallReview(AppCore& model, const std::string
             const auto chosen = static_cast<std::int64_t>(checked.chosen.size());
             setUninstallReview(std::move(checked));
             if (model.environment().announce)
-                model.environment().announce("Checked. " + countedNoun(chosen, "item", "items") + " chosen.");
+                model.environment().announce(support::trFormat(
+                    "Applications", "Checked. {0, plural, one {# item} other {# items}} chosen.")(chosen));
         });
 }
 

@@ -10,9 +10,9 @@
 #include <numeric>
 
 #include "app-evidence/LinuxApps.h"
-#include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
 #include "cleanup/run/CleanupRun.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 #include "uninstaller/AppDiscovery.h"
 #include "uninstaller/UninstallPlanner.h"
@@ -22,7 +22,6 @@ namespace app {
 namespace {
 
 constexpr const char* emDash = "\u2014";
-constexpr const char* middleDot = " \u00b7 ";
 
 using cleanup::saturatingAdd;
 
@@ -70,14 +69,16 @@ SizeTextPresentation SizeTextPresentation::make(std::optional<std::uint64_t> byt
         std::string text = formatBytes(*bytes);
         return {text, text, false};
     }
-    if (measuring) return {"Measuring\u2026", "Measuring", true};
-    return {emDash, "Not measured", true};
+    if (measuring)
+        return {support::trText("Applications", "Measuring\u2026"), support::trText("Applications", "Measuring"), true};
+    return {emDash, support::trText("Applications", "Not measured"), true};
 }
 
 std::optional<std::string> ApplicationsPresenter::blockedNote(std::optional<AppRow::Blocked> blocked) {
     if (!blocked) return std::nullopt;
-    if (*blocked == AppRow::Blocked::thisApp) return "To remove this app, quit it, then drag it to the Trash in Files.";
-    return "The system protects its own apps; they can't be removed.";
+    if (*blocked == AppRow::Blocked::thisApp)
+        return support::trText("Applications", "To remove this app, quit it, then drag it to the Trash in Files.");
+    return support::trText("Applications", "The system protects its own apps; they can't be removed.");
 }
 
 std::optional<ApplicationsHeaderText> ApplicationsPresenter::header(const ApplicationsPage& page,
@@ -90,15 +91,18 @@ std::optional<ApplicationsHeaderText> ApplicationsPresenter::header(const Applic
             apps = saturatingAdd(apps, row.appSizes ? row.appSizes->value(mode) : 0);
             files = saturatingAdd(files, row.leftoverBytes(mode));
         }
-        text.title = counted(static_cast<std::int64_t>(page.rows.size()), "App", "Apps");
+        text.title = support::trFormat("Applications", "{0, plural, one {# App} other {# Apps}}")(page.rows.size());
         text.subtitle =
-            fill("%@ in the apps, and %@ in their files in the data folders.", {formatBytes(apps), formatBytes(files)});
+            support::trFormat("Applications", "{0} in the apps, and {1} in their files in the data folders.")(
+                formatBytes(apps), formatBytes(files));
     } else {
         if (page.removed.empty()) return std::nullopt;
         std::uint64_t total = 0;
         for (const auto& removed : page.removed) total = saturatingAdd(total, leftoverTotal(removed, mode));
-        text.title = "Left Behind by " + counted(static_cast<std::int64_t>(page.removed.size()), "App", "Apps");
-        text.subtitle = fill("%@ in files of apps that aren't on this computer any more.", {formatBytes(total)});
+        text.title = support::trFormat("Applications",
+                                       "Left Behind by {0, plural, one {# App} other {# Apps}}")(page.removed.size());
+        text.subtitle = support::trFormat(
+            "Applications", "{0} in files of apps that aren't on this computer any more.")(formatBytes(total));
     }
     text.showsAccessNote = !page.fullDiskAccess;
     return text;
@@ -116,40 +120,49 @@ ApplicationsBarState ApplicationsPresenter::bar(const ApplicationsPage& page, bo
     const bool loading = page.phase == ApplicationsPage::Phase::loading;
     bar.showsProgress = page.isMeasuring || (loading && !page.rows.empty());
     if (bar.showsProgress)
-        bar.progressText = loading ? "Looking again\u2026" : "Measuring what the last scan didn't include\u2026";
+        bar.progressText = loading
+                               ? support::trText("Applications", "Looking again\u2026")
+                               : support::trText("Applications", "Measuring what the last scan didn't include\u2026");
     bar.refreshEnabled = !loading;
     if (page.tab == ApplicationsPage::Tab::removed) {
-        bar.mainTitle = "Review\u2026";
+        bar.mainTitle = support::trText("Applications", "Review\u2026");
         bar.mainEnabled = page.selectedRemovedApp() != nullptr && canBeginUninstall;
-        bar.mainHelp = "Review what the selected app left behind before anything moves (Ctrl+Return)";
+        bar.mainHelp = support::trText("Applications",
+                                       "Review what the selected app left behind before anything moves (Ctrl+Return)");
         return bar;
     }
-    bar.mainTitle = "Uninstall\u2026";
+    bar.mainTitle = support::trText("Applications", "Uninstall\u2026");
     const AppRow* selected = page.selectedRow();
     bar.mainEnabled = selected != nullptr && !selected->blocked && canBeginUninstall;
     const auto note = selected ? blockedNote(selected->blocked) : std::nullopt;
     bar.mainHelp =
-        note ? *note : "Review the app and its files in the data folders before anything moves (Ctrl+Return)";
+        note ? *note
+             : support::trText("Applications",
+                               "Review the app and its files in the data folders before anything moves (Ctrl+Return)");
     return bar;
 }
 
 std::string ApplicationsPresenter::detailLine(const AppRow& row) {
     std::vector<std::string> parts;
-    if (row.app.version) parts.push_back("Version " + *row.app.version);
+    if (row.app.version) parts.push_back(support::trFormat("Applications", "Version {0}")(*row.app.version));
     switch (app_evidence::formOf(row.app)) {
         case app_evidence::AppForm::flatpak:
-            parts.emplace_back("Flatpak");
+            parts.push_back(support::trText("Applications", "Flatpak"));
             break;
         case app_evidence::AppForm::appImage:
-            parts.emplace_back("AppImage");
+            parts.push_back(support::trText("Applications", "AppImage"));
             break;
         case app_evidence::AppForm::bundle:
-            if (row.app.isFromAppStore) parts.emplace_back("App Store");
+            if (row.app.isFromAppStore) parts.push_back(support::trText("Applications", "App Store"));
             break;
     }
-    if (row.blocked) parts.emplace_back(*row.blocked == AppRow::Blocked::thisApp ? "This app" : "Part of the system");
+    if (row.blocked)
+        parts.push_back(*row.blocked == AppRow::Blocked::thisApp
+                            ? support::trText("Applications", "This app")
+                            : support::trText("Applications", "Part of the system"));
     std::string line;
-    for (const auto& part : parts) line += (line.empty() ? "" : middleDot) + part;
+    for (const auto& part : parts)
+        line = line.empty() ? part : support::trFormat("Applications", "{0} \u00b7 {1}")(line, part);
     return line;
 }
 
@@ -163,12 +176,12 @@ InstalledRowText ApplicationsPresenter::installedRow(const AppRow& row, node_mod
         SizeTextPresentation::make(row.appSizes ? std::optional(row.appSizes->value(mode)) : std::nullopt, measuring);
     if (!row.leftovers.empty()) {
         text.libraryFiles = SizeTextPresentation::make(row.leftoverBytes(mode), false);
-        text.libraryHelp =
-            counted(static_cast<std::int64_t>(row.leftovers.size()), "item", "items") + " in the data folders";
+        text.libraryHelp = support::trFormat(
+            "Applications", "{0, plural, one {# item} other {# items}} in the data folders")(row.leftovers.size());
     }
     text.lastOpenedKnown = row.lastOpened.has_value();
     text.lastOpened = row.lastOpened ? relativeDateText(*row.lastOpened, now) : emDash;
-    text.lastOpenedAccessible = row.lastOpened ? text.lastOpened : "Not known";
+    text.lastOpenedAccessible = row.lastOpened ? text.lastOpened : support::trText("Applications", "Not known");
     return text;
 }
 
@@ -184,14 +197,18 @@ RemovedRowText ApplicationsPresenter::removedRow(const uninstaller::RemovedApp& 
     RemovedRowText text;
     text.id = removed.id;
     text.name = support::repairedUTF8(removed.name);
-    text.detail = removed.isRecorded() ? support::repairedUTF8(removed.id) : "Matched by name only";
+    text.detail = removed.isRecorded() ? support::repairedUTF8(removed.id)
+                                       : support::trText("Applications", "Matched by name only");
     text.size = SizeTextPresentation::make(leftoverTotal(removed, mode), false);
     text.items = localizedInteger(static_cast<std::int64_t>(removed.leftovers.size()));
-    text.removed = removed.removedAt ? relativeDateText(*removed.removedAt, now) : "Not recorded";
+    text.removed =
+        removed.removedAt ? relativeDateText(*removed.removedAt, now) : support::trText("Applications", "Not recorded");
     text.removedHelp =
         removed.isRecorded()
-            ? "The panel app recorded it when it was removed."
-            : "Its removal wasn't recorded: its files are named after an app that isn't on this computer.";
+            ? support::trText("Applications", "The panel app recorded it when it was removed.")
+            : support::trText(
+                  "Applications",
+                  "Its removal wasn't recorded: its files are named after an app that isn't on this computer.");
     return text;
 }
 
@@ -261,11 +278,12 @@ std::vector<ApplicationsMenuItem> ApplicationsPresenter::installedMenu(const std
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const AppRow& r) { return r.id() == ids.front(); });
     if (row != rows.end())
         items.push_back({ApplicationsMenuItem::Action::uninstall,
-                         "Uninstall\u2026",
+                         support::trText("Applications", "Uninstall\u2026"),
                          !row->blocked && canBeginUninstall,
                          ids.front(),
                          {}});
-    items.push_back({ApplicationsMenuItem::Action::show, "Show in Files", true, {}, ids});
+    items.push_back(
+        {ApplicationsMenuItem::Action::show, support::trText("Applications", "Show in Files"), true, {}, ids});
     return items;
 }
 
@@ -273,12 +291,18 @@ std::vector<ApplicationsMenuItem> ApplicationsPresenter::removedMenu(
     const std::vector<uninstaller::RemovedApp>& removed, const std::vector<std::string>& ids, bool canBeginUninstall) {
     std::vector<ApplicationsMenuItem> items;
     if (ids.empty()) return items;
-    items.push_back({ApplicationsMenuItem::Action::review, "Review\u2026", canBeginUninstall, ids.front(), {}});
+    items.push_back({ApplicationsMenuItem::Action::review,
+                     support::trText("Applications", "Review\u2026"),
+                     canBeginUninstall,
+                     ids.front(),
+                     {}});
     std::vector<std::string> paths;
     for (const auto& app : removed)
         if (std::find(ids.begin(), ids.end(), app.id) != ids.end())
             for (const auto& leftover : app.leftovers) paths.push_back(leftover.path);
-    if (!paths.empty()) items.push_back({ApplicationsMenuItem::Action::show, "Show in Files", true, {}, paths});
+    if (!paths.empty())
+        items.push_back(
+            {ApplicationsMenuItem::Action::show, support::trText("Applications", "Show in Files"), true, {}, paths});
     return items;
 }
 
@@ -288,15 +312,20 @@ std::string ApplicationsPresenter::noAppsText(bool homeSearched) {
     // The user's own places first.
     std::stable_partition(places.begin(), places.end(),
                           [](const std::string& place) { return place.starts_with("~"); });
+    // The list reads "a, b or c" ("a, b, c or elsewhere in your home folder").
     std::string where;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (i > 0) where += i + 1 == places.size() && !homeSearched ? " or " : ", ";
-        where += places[i];
+        if (i == 0)
+            where = places[i];
+        else if (i + 1 == places.size() && !homeSearched)
+            where = support::trFormat("Applications", "{0} or {1}")(where, places[i]);
+        else
+            where = support::trFormat("Applications", "{0}, {1}")(where, places[i]);
     }
-    if (homeSearched) where += " or elsewhere in your home folder";
-    return "This page lists Flatpak apps and AppImages; programs installed from packages are the package "
-           "manager's.\nNone were found in " +
-           where + ".";
+    if (homeSearched) where = support::trFormat("Applications", "{0} or elsewhere in your home folder")(where);
+    return support::trFormat("Applications",
+                             "This page lists Flatpak apps and AppImages; programs installed from packages are "
+                             "the package manager's.\nNone were found in {0}.")(where);
 }
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "platform/Logger.h"
 #include "platform/apps/RunningApps.h"
 #include "support/ThreadName.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -350,8 +351,8 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
     uninstallLog(model).info("Uninstall moved {} items, left {}", report.trashed.size(), report.skipped.size());
     const auto& environment = model.environment();
     if (environment.announce)
-        environment.announce("Moved " + countedNoun(static_cast<std::int64_t>(report.trashed.size()), "item", "items") +
-                             " to the Trash.");
+        environment.announce(support::trFormat(
+            "Applications", "Moved {0, plural, one {# item} other {# items}} to the Trash.")(report.trashed.size()));
     if (environment.usageStatisticsOn && environment.usageStatisticsOn() && environment.sendUsageEvent)
         environment.sendUsageEvent("app_uninstalled", support::json::Json{{"moved", report.trashed.size()},
                                                                           {"skipped", report.skipped.size()},
@@ -379,9 +380,10 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
         model.undoTargets[runID] = target;
         if (auto manager = model.windowUndoManager.lock()) {
             ModelGuard<AppCore> owner(&model);
-            manager->registerUndo(target.get(), "Uninstall", [owner, items = report.trashed, runID] {
-                if (owner) owner->cleanup().putBackRun(items, runID);
-            });
+            manager->registerUndo(target.get(), support::trText("Applications", "Uninstall"),
+                                  [owner, items = report.trashed, runID] {
+                                      if (owner) owner->cleanup().putBackRun(items, runID);
+                                  });
         }
     }
 

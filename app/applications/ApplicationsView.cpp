@@ -1,5 +1,6 @@
 #include "app/applications/ApplicationsView.h"
 
+#include <QCoreApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -259,9 +260,11 @@ ApplicationsView::ApplicationsView(ApplicationsFeature& applications, const MapT
     subtitle_->setWordWrap(true);
     subtitle_->setFont(appsTabularFont(subtitle_->font()));
     makeSecondary(subtitle_);
-    accessNote_ = symbolLine(
-        "lock", QStringLiteral("Without Full Disk Access, other apps' containers can't be measured or moved."), true,
-        header_);
+    accessNote_ =
+        symbolLine("lock",
+                   QCoreApplication::translate(
+                       "Applications", "Without Full Disk Access, other apps' containers can't be measured or moved."),
+                   true, header_);
     accessNote_->setObjectName(QStringLiteral("accessNote"));
     headerLayout->addWidget(title_);
     headerLayout->addWidget(subtitle_);
@@ -278,26 +281,33 @@ ApplicationsView::ApplicationsView(ApplicationsFeature& applications, const MapT
         auto* column = new QVBoxLayout(loading_);
         column->addStretch();
         column->addWidget(appsBusyIndicator(loading_), 0, Qt::AlignHCenter);
-        auto* label = new QLabel(QStringLiteral("Finding apps and their files in the data folders…"), loading_);
+        auto* label = new QLabel(
+            QCoreApplication::translate("Applications", "Finding apps and their files in the data folders…"), loading_);
         makeSecondary(label);
         column->addWidget(label, 0, Qt::AlignHCenter);
         column->addStretch();
     }
-    nothingLeft_ =
-        new EmptyState("checkmark.circle", QStringLiteral("Nothing Left Behind"),
-                       QStringLiteral("No files of apps that are gone were found in the data folders."), {}, stack_);
+    nothingLeft_ = new EmptyState(
+        "checkmark.circle", QCoreApplication::translate("Applications", "Nothing Left Behind"),
+        QCoreApplication::translate("Applications", "No files of apps that are gone were found in the data folders."),
+        {}, stack_);
     nothingLeft_->setObjectName(QStringLiteral("nothingLeftBehind"));
     noApps_ =
-        new EmptyState("square.grid.2x2", QStringLiteral("No Apps Found"),
+        new EmptyState("square.grid.2x2", QCoreApplication::translate("Applications", "No Apps Found"),
                        qtext(ApplicationsPresenter::noAppsText(!model_.environment().places.fixtureRoot)), {}, stack_);
     noApps_->setObjectName(QStringLiteral("noAppsFound"));
-    installedModel_ = new ApplicationsTableModel({QStringLiteral("Name"), QStringLiteral("App Size"),
-                                                  QStringLiteral("Data Files"), QStringLiteral("Last Opened")},
-                                                 this);
+    installedModel_ = new ApplicationsTableModel(
+        {QCoreApplication::translate("Applications", "Name"), QCoreApplication::translate("Applications", "App Size"),
+         QCoreApplication::translate("Applications", "Data Files"),
+         QCoreApplication::translate("Applications", "Last Opened")},
+        this);
     removedModel_ = new ApplicationsTableModel(
-        {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Items"), QStringLiteral("Removed")}, this);
-    installed_ = makeTable(installedModel_, "installedApps", QStringLiteral("Installed Apps"));
-    removed_ = makeTable(removedModel_, "removedApps", QStringLiteral("Left Behind"));
+        {QCoreApplication::translate("Applications", "Name"), QCoreApplication::translate("Applications", "Size"),
+         QCoreApplication::translate("Applications", "Items"), QCoreApplication::translate("Applications", "Removed")},
+        this);
+    installed_ =
+        makeTable(installedModel_, "installedApps", QCoreApplication::translate("Applications", "Installed Apps"));
+    removed_ = makeTable(removedModel_, "removedApps", QCoreApplication::translate("Applications", "Left Behind"));
     // Columns: name free, then min / ideal widths.
     const std::pair<int, int> installedWidths[] = {{70, 90}, {80, 100}, {90, 120}};
     const std::pair<int, int> removedWidths[] = {{70, 90}, {50, 60}, {100, 130}};
@@ -324,9 +334,9 @@ ApplicationsView::ApplicationsView(ApplicationsFeature& applications, const MapT
         makeSecondary(progressText_);
         row->addWidget(progressText_);
     }
-    refresh_ = formButton(QStringLiteral("Refresh"), bar);
+    refresh_ = formButton(QCoreApplication::translate("Applications", "Refresh"), bar);
     refresh_->setObjectName(QStringLiteral("refreshApplications"));
-    refresh_->setToolTip(QStringLiteral("Look for apps and their files again"));
+    refresh_->setToolTip(QCoreApplication::translate("Applications", "Look for apps and their files again"));
     main_ = formButton(QString(), bar);
     main_->setObjectName(QStringLiteral("applicationsMainAction"));
     barLayout->addWidget(progress_);
@@ -465,7 +475,7 @@ void ApplicationsView::refreshTables(const ApplicationsPage& page, node_model::S
             if (text.libraryFiles)
                 row.cells.push_back(appsSizeCell(*text.libraryFiles, text.libraryHelp));
             else
-                row.cells.push_back({QStringLiteral("None"), {}, {}, {}, true, true});
+                row.cells.push_back({QCoreApplication::translate("Applications", "None"), {}, {}, {}, true, true});
             row.cells.push_back(
                 {qtext(text.lastOpened), {}, {}, qtext(text.lastOpenedAccessible), !text.lastOpenedKnown, false});
             rows.push_back(std::move(row));

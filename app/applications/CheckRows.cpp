@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -107,11 +108,9 @@ QVariant CheckRowsModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             // The checkbox has no text of its own: its name is the row's label.
             return qtext(row.label);
-        case Qt::AccessibleDescriptionRole: {
-            QStringList parts{qtext(row.path)};
-            if (!row.detail.empty()) parts << qtext(row.detail);
-            return parts.join(QStringLiteral(", "));
-        }
+        case Qt::AccessibleDescriptionRole:
+            if (row.detail.empty()) return qtext(row.path);
+            return QCoreApplication::translate("Applications", "%1, %2").arg(qtext(row.path), qtext(row.detail));
         case Qt::CheckStateRole:
             return row.isOn ? Qt::Checked : Qt::Unchecked;
         default:
@@ -355,7 +354,7 @@ void CheckRowsView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("checkRowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered, this,
+    connect(menu->addAction(QCoreApplication::translate("Applications", "Show in Files")), &QAction::triggered, this,
             [this, id] { Q_EMIT showRequested(id); });
     menu_ = menu;
     menu->popup(event->globalPos());

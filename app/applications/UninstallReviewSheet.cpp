@@ -24,6 +24,7 @@
 #include "app/core/ViewFactories.h"
 #include "app/helper/HelperFeature.h"
 #include "app/map/MapToolsFeature.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -48,7 +49,7 @@ QLabel* secondaryLine(const QString& text, QWidget* parent, const char* name = n
 
 std::string programName() {
     const std::string name = appDisplayName();
-    return name.empty() ? QCoreApplication::applicationName().toStdString() : name;
+    return name.empty() ? support::applicationDisplayName() : name;
 }
 
 /// The title, facts and icon of the header as one text, to build it again only when it changes.
@@ -126,12 +127,14 @@ UninstallResultView::UninstallResultView(const UninstallResultText& text, QWidge
     form->setObjectName(QStringLiteral("resultForm"));
     if (text.putBack) form->addSection(new PutBackSection(*text.putBack, form->body()));
     if (!text.commands.empty()) {
-        auto* section = new FormSection(QStringLiteral("Removed by Flatpak"), QString(), form->body());
+        auto* section =
+            new FormSection(QCoreApplication::translate("Applications", "Removed by Flatpak"), QString(), form->body());
         for (const auto& command : text.commands) section->addRow(new CommandResultRow(command, section));
         form->addSection(section);
     }
     if (!text.moved.empty()) {
-        auto* section = new FormSection(QStringLiteral("Moved to the Trash"), QString(), form->body());
+        auto* section =
+            new FormSection(QCoreApplication::translate("Applications", "Moved to the Trash"), QString(), form->body());
         section->setObjectName(QStringLiteral("movedSection"));
         for (const auto& moved : text.moved) {
             auto* row = new LabeledRow(section);
@@ -158,7 +161,7 @@ UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, co
       mapTools_(mapTools),
       model_(model) {
     setObjectName(QStringLiteral("uninstallReviewSheet"));
-    setWindowTitle(QStringLiteral("Review Uninstall"));
+    setWindowTitle(QCoreApplication::translate("Applications", "Review Uninstall"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(600, 480);
     resize(680, 640);
@@ -191,18 +194,19 @@ UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, co
     statusLayout->addWidget(statusSpinner_);
     statusLayout->addWidget(statusIcon_);
     statusLayout->addWidget(statusText_, 1);
-    putBack_ = formButton(QStringLiteral("Put Back"), bar);
+    putBack_ = formButton(QCoreApplication::translate("Applications", "Put Back"), bar);
     putBack_->setObjectName(QStringLiteral("putBack"));
-    putBack_->setToolTip(QStringLiteral("Move everything this uninstall put in the Trash back where it was"));
-    cancel_ = formButton(QStringLiteral("Cancel"), bar);
+    putBack_->setToolTip(QCoreApplication::translate(
+        "Applications", "Move everything this uninstall put in the Trash back where it was"));
+    cancel_ = formButton(QCoreApplication::translate("Applications", "Cancel"), bar);
     cancel_->setObjectName(QStringLiteral("cancel"));
-    move_ = formButton(QStringLiteral("Move to Trash"), bar);
+    move_ = formButton(QCoreApplication::translate("Applications", "Move to Trash"), bar);
     move_->setObjectName(QStringLiteral("moveToTrash"));
-    stop_ = formButton(QStringLiteral("Stop"), bar);
+    stop_ = formButton(QCoreApplication::translate("Applications", "Stop"), bar);
     stop_->setObjectName(QStringLiteral("stop"));
-    stop_->setToolTip(
-        QStringLiteral("Stop after the current item. What's done stays done, and Put Back still works for it."));
-    done_ = formButton(QStringLiteral("Done"), bar);
+    stop_->setToolTip(QCoreApplication::translate(
+        "Applications", "Stop after the current item. What's done stays done, and Put Back still works for it."));
+    done_ = formButton(QCoreApplication::translate("Applications", "Done"), bar);
     done_->setObjectName(QStringLiteral("done"));
     barLayout->addWidget(putBack_);
     barLayout->addWidget(statusBox_, 1);
@@ -311,10 +315,11 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
     const auto context = this->context();
 
     if (list.app) {
-        auto* section = new FormSection(QStringLiteral("The App"), QString(), form->body());
+        auto* section =
+            new FormSection(QCoreApplication::translate("Applications", "The App"), QString(), form->body());
         section->setObjectName(QStringLiteral("appSection"));
         appRows_ = makeRows(section, {*list.app});
-        appRows_->setAccessibleName(QStringLiteral("The App"));
+        appRows_->setAccessibleName(QCoreApplication::translate("Applications", "The App"));
         if (list.openApp) {
             auto* row = new LabeledRow(section);
             row->setObjectName(QStringLiteral("openAppRow"));
@@ -325,7 +330,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
             auto* buttonsLayout = new QHBoxLayout(buttons);
             buttonsLayout->setContentsMargins(0, 0, 0, 0);
             if (list.openApp->showsForceQuit) {
-                auto* force = formButton(QStringLiteral("Force Quit…"), buttons);
+                auto* force = formButton(QCoreApplication::translate("Applications", "Force Quit…"), buttons);
                 force->setObjectName(QStringLiteral("forceQuit"));
                 connect(force, &QPushButton::clicked, this, &UninstallReviewSheet::confirmForceQuit);
                 buttonsLayout->addWidget(force);
@@ -333,7 +338,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
             auto* quit = formButton(qtext(list.openApp->quitTitle), buttons);
             quit->setObjectName(QStringLiteral("quitApp"));
             quit->setEnabled(list.openApp->quitEnabled);
-            quit->setToolTip(QStringLiteral("Ask the app to quit, as Ctrl+Q does"));
+            quit->setToolTip(QCoreApplication::translate("Applications", "Ask the app to quit, as Ctrl+Q does"));
             connect(quit, &QPushButton::clicked, this, [this] { applications_.quitReviewedApp(model_); });
             buttonsLayout->addWidget(quit);
             row->setValue(buttons);
@@ -354,7 +359,8 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
         form->addSection(section);
     }
     if (list.helper) {
-        auto* section = new FormSection(QStringLiteral("Needs an Administrator"), QString(), form->body());
+        auto* section = new FormSection(QCoreApplication::translate("Applications", "Needs an Administrator"),
+                                        QString(), form->body());
         section->setObjectName(QStringLiteral("helperSection"));
         auto* box = new QWidget(section);
         auto* boxLayout = new QVBoxLayout(box);
@@ -492,8 +498,11 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
             spinner->setRange(0, 0);
             spinner->setTextVisible(false);
             spinner->setMaximumWidth(200);
-            spinner->setAccessibleName(QStringLiteral("Finding everything it keeps, and checking each item…"));
-            auto* label = new QLabel(QStringLiteral("Finding everything it keeps, and checking each item…"), box);
+            spinner->setAccessibleName(
+                QCoreApplication::translate("Applications", "Finding everything it keeps, and checking each item…"));
+            auto* label = new QLabel(
+                QCoreApplication::translate("Applications", "Finding everything it keeps, and checking each item…"),
+                box);
             label->setObjectName(QStringLiteral("checkingLabel"));
             boxLayout->addWidget(spinner, 0, Qt::AlignHCenter);
             boxLayout->addWidget(label, 0, Qt::AlignHCenter);
@@ -547,11 +556,13 @@ void UninstallReviewSheet::confirmForceQuit() {
     box->setObjectName(QStringLiteral("forceQuitConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
-    box->setText(QStringLiteral("Force Quit %1?").arg(name));
-    box->setInformativeText(QStringLiteral("Unsaved changes in %1 will be lost.").arg(name));
-    auto* force = box->addButton(QStringLiteral("Force Quit"), QMessageBox::DestructiveRole);
+    box->setText(QCoreApplication::translate("Applications", "Force Quit %1?").arg(name));
+    box->setInformativeText(
+        QCoreApplication::translate("Applications", "Unsaved changes in %1 will be lost.").arg(name));
+    auto* force =
+        box->addButton(QCoreApplication::translate("Applications", "Force Quit"), QMessageBox::DestructiveRole);
     force->setObjectName(QStringLiteral("confirmForceQuit"));
-    auto* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    auto* cancel = box->addButton(QCoreApplication::translate("Applications", "Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelForceQuit"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

@@ -14,6 +14,7 @@
 #include "app/cleanup/CleanupResultPresenter.h"
 #include "app/core/ModelTypes.h"
 #include "rules/PathContext.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -28,7 +29,7 @@ struct UninstallSheetContext {
     bool canForceQuit = false;
     bool isPuttingBack = false;
     /// The program's own name, for the helper section.
-    std::string appName = "Pardle";
+    std::string appName = support::applicationDisplayName();
     /// The home reads "~" (none shows paths unchanged).
     const rules::PathContext* context = nullptr;
 
@@ -113,7 +114,8 @@ struct UninstallBarState {
     bool moveEnabled = false;
     bool showsStop = false;
     bool showsPutBack = false;
-    std::string putBackTitle = "Put Back";
+    /// "Put Back", "Putting Back…" while it runs.
+    std::string putBackTitle;
     bool putBackEnabled = true;
     bool showsDone = false;
     friend bool operator==(const UninstallBarState&, const UninstallBarState&) = default;

@@ -1,54 +1,61 @@
 #include "app/applications/UninstallWording.h"
 
-#include "app/core/CleanupWording.h"
+#include "support/Translation.h"
 
 namespace app {
 
 using Section = UninstallReview::Section;
 using Case = uninstaller::Evidence::Case;
 
-std::string_view sectionTitle(Section section) {
+std::string sectionTitle(Section section) {
     switch (section) {
         case Section::background:
-            return "Background Items";
+            return support::trText("Applications", "Background Items");
         case Section::caches:
-            return "Caches and Logs";
+            return support::trText("Applications", "Caches and Logs");
         case Section::settings:
-            return "Settings and Saved Windows";
+            return support::trText("Applications", "Settings and Saved Windows");
         case Section::webData:
-            return "Web Data and Sign-Ins";
+            return support::trText("Applications", "Web Data and Sign-Ins");
         case Section::plugIns:
-            return "Plug-Ins and Drivers";
+            return support::trText("Applications", "Plug-Ins and Drivers");
         case Section::data:
-            return "Data the App Keeps";
+            return support::trText("Applications", "Data the App Keeps");
         case Section::elsewhere:
-            return "Elsewhere";
+            return support::trText("Applications", "Elsewhere");
         case Section::similar:
-            return "Similar Names";
+            return support::trText("Applications", "Similar Names");
     }
-    return "Elsewhere";
+    return support::trText("Applications", "Elsewhere");
 }
 
-std::optional<std::string_view> sectionNote(Section section) {
+std::optional<std::string> sectionNote(Section section) {
     switch (section) {
         case Section::background:
-            return "They're stopped as they move, so nothing starts them again.";
+            return support::trText("Applications", "They're stopped as they move, so nothing starts them again.");
         case Section::caches:
             return std::nullopt;
         case Section::settings:
-            return "If you install the app again, it starts with its default settings.";
+            return support::trText("Applications",
+                                   "If you install the app again, it starts with its default settings.");
         case Section::webData:
-            return "If you install the app again, you'll need to sign in again.";
+            return support::trText("Applications", "If you install the app again, you'll need to sign in again.");
         case Section::plugIns:
-            return "Other apps that use a plug-in or driver stop finding it, so these start unchecked.";
+            return support::trText(
+                "Applications", "Other apps that use a plug-in or driver stop finding it, so these start unchecked.");
         case Section::data:
-            return "These can hold your own work, such as notes, messages, projects or scripts. They start "
-                   "unchecked: check one only if you don't need what's in it.";
+            return support::trText(
+                "Applications",
+                "These can hold your own work, such as notes, messages, projects or scripts. They start "
+                "unchecked: check one only if you don't need what's in it.");
         case Section::elsewhere:
-            return "Homebrew's data or the app's package names these. They can hold your own files, so they start "
-                   "unchecked.";
+            return support::trText(
+                "Applications",
+                "Homebrew's data or the app's package names these. They can hold your own files, so they start "
+                "unchecked.");
         case Section::similar:
-            return "Only a similar name ties these to the app. Look at each one before you include it.";
+            return support::trText(
+                "Applications", "Only a similar name ties these to the app. Look at each one before you include it.");
     }
     return std::nullopt;
 }
@@ -61,35 +68,37 @@ std::string evidenceSummary(const uninstaller::Evidence& evidence) {
     const std::string_view value = evidence.value;
     switch (evidence.kind) {
         case Case::appBundle:
-            return "The app itself";
+            return support::trText("Applications", "The app itself");
         case Case::bundleID:
-            return "Named after the app's ID";
+            return support::trText("Applications", "Named after the app's ID");
         case Case::helperID:
-            return fill("Named after a helper inside the app (%@)", {value});
+            return support::trFormat("Applications", "Named after a helper inside the app ({0})")(value);
         case Case::appGroup:
-            return fill("A group the app shares with its helpers (%@)", {value});
+            return support::trFormat("Applications", "A group the app shares with its helpers ({0})")(value);
         case Case::containerRecord:
-            return fill("The system records it as the container of %@", {value});
+            return support::trFormat("Applications", "The system records it as the container of {0}")(value);
         case Case::homebrew:
-            return fill("Homebrew lists it for this app (%@)", {value});
+            return support::trFormat("Applications", "Homebrew lists it for this app ({0})")(value);
         case Case::homebrewBroadly:
-            return fill("Homebrew lists it for this app (%@), but it may be another app's too", {value});
+            return support::trFormat("Applications",
+                                     "Homebrew lists it for this app ({0}), but it may be another app's too")(value);
         case Case::receipt:
-            return fill("Installed with the app by its package (%@)", {value});
+            return support::trFormat("Applications", "Installed with the app by its package ({0})")(value);
         case Case::launchdJob:
-            return fill("A background item of the app (%@)", {value});
+            return support::trFormat("Applications", "A background item of the app ({0})")(value);
         case Case::crashReport:
-            return "A crash report of the app";
+            return support::trText("Applications", "A crash report of the app");
         case Case::appName:
-            return "Named after the app";
+            return support::trText("Applications", "Named after the app");
         case Case::sharedPackage:
-            return fill("Installed by a package that installed another app too (%@)", {value});
+            return support::trFormat("Applications",
+                                     "Installed by a package that installed another app too ({0})")(value);
         case Case::similarName:
-            return "A name like the app's";
+            return support::trText("Applications", "A name like the app's");
         case Case::missingProgram:
-            return "A background item whose program is gone";
+            return support::trText("Applications", "A background item whose program is gone");
         case Case::noAppWithID:
-            return fill("No app on this computer has the ID %@", {value});
+            return support::trFormat("Applications", "No app on this computer has the ID {0}")(value);
     }
     return {};
 }
@@ -102,18 +111,21 @@ std::string leftoverReason(const uninstaller::Leftover& leftover) {
     // A menu entry names the program it starts as a background item does, but it starts nothing
     // by itself.
     if (leftover.logicalPath.starts_with("~/.local/share/applications/")) {
-        if (candidate->kind == Case::launchdJob) return "A menu entry that opens the app";
-        if (candidate->kind == Case::missingProgram) return "A menu entry whose program is gone";
+        if (candidate->kind == Case::launchdJob)
+            return support::trText("Applications", "A menu entry that opens the app");
+        if (candidate->kind == Case::missingProgram)
+            return support::trText("Applications", "A menu entry whose program is gone");
     }
     return evidenceSummary(*candidate);
 }
 
 std::string signerName(const app_evidence::AppIdentity& identity) {
-    if (!identity.signer) return "Not signed";
+    if (!identity.signer) return support::trText("Applications", "Not signed");
     using Signer = app_evidence::AppIdentity::Signer;
     if (auto developer = std::get_if<Signer::Developer>(&identity.signer->value)) return developer->name;
-    if (std::holds_alternative<Signer::AppStore>(identity.signer->value)) return "The App Store";
-    return "Apple";
+    if (std::holds_alternative<Signer::AppStore>(identity.signer->value))
+        return support::trText("Applications", "The App Store");
+    return support::trText("Applications", "Apple");
 }
 
 }  // namespace app

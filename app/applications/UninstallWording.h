@@ -3,7 +3,7 @@
 // section's title, note and whether it may hold the user's own work, the one-line description of
 // each piece of evidence and the rule that picks a leftover's reason, and an application's signer.
 // The names of leftover kinds are in CleanupWording.h (`leftoverKindName`, `leftoverTitle`). Pure
-// functions; any thread may call them.
+// functions in the user's language; any thread may call them.
 
 #include <optional>
 #include <string>
@@ -15,9 +15,9 @@
 
 namespace app {
 
-std::string_view sectionTitle(UninstallReview::Section section);
+std::string sectionTitle(UninstallReview::Section section);
 /// The explanation shown with the section; none for caches.
-std::optional<std::string_view> sectionNote(UninstallReview::Section section);
+std::optional<std::string> sectionNote(UninstallReview::Section section);
 /// Data and elsewhere: "May hold your own work." goes under them.
 bool sectionMayHoldOwnWork(UninstallReview::Section section);
 

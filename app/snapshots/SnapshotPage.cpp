@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -18,25 +18,28 @@ bool isDigit(char c) {
 }  // namespace
 
 SnapshotResult SnapshotPage::failureResult(bool notAuthorized) {
-    const char* const title = "Snapshots Weren't Changed";
-    if (notAuthorized) return {title, "An administrator's name and password are needed. Nothing was deleted."};
-    return {title,
-            "Time Machine couldn't change its snapshots, so nothing was deleted. If a backup is running, try again "
-            "when it finishes."};
+    std::string title = support::trText("Snapshots", "Snapshots Weren't Changed");
+    if (notAuthorized)
+        return {std::move(title),
+                support::trText("Snapshots", "An administrator's name and password are needed. Nothing was deleted.")};
+    return {std::move(title),
+            support::trText("Snapshots",
+                            "Time Machine couldn't change its snapshots, so nothing was deleted. If a "
+                            "backup is running, try again when it finishes.")};
 }
 
 bool SnapshotRow::isDeletable() const {
     return maker == Maker::timeMachine && SnapshotPage::dateStamp(name).has_value();
 }
 
-std::string_view makerTitle(SnapshotRow::Maker maker) {
+std::string makerTitle(SnapshotRow::Maker maker) {
     switch (maker) {
         case SnapshotRow::Maker::timeMachine:
-            return "Time Machine";
+            return support::trText("Snapshots", "Time Machine");
         case SnapshotRow::Maker::macOSUpdate:
-            return "System update";
+            return support::trText("Snapshots", "System update");
         case SnapshotRow::Maker::otherApp:
-            return "Another app";
+            return support::trText("Snapshots", "Another app");
     }
     return {};
 }
@@ -84,27 +87,33 @@ std::vector<SnapshotRow> SnapshotPage::rows(const std::optional<space_accounting
 // name the Mac's parts.
 std::string SnapshotPage::availableSpaceSentence(std::int64_t freedBytes, bool allPurgeable) {
     if (freedBytes >= 1)
-        return "Available space went up by about " + formatBytes(static_cast<std::uint64_t>(freedBytes)) +
-               ". The system may still be handing some of it back.";
+        return support::trFormat("Snapshots",
+                                 "Available space went up by about {0}. The system may still be handing some of "
+                                 "it back.")(formatBytes(static_cast<std::uint64_t>(freedBytes)));
     if (allPurgeable)
-        return "Available space didn't change: the system already counted this space as available, because it removes "
-               "these snapshots by itself when it needs room.";
-    return "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only "
-           "holds what changed after it was taken.";
+        return support::trText("Snapshots",
+                               "Available space didn't change: the system already counted this space as available, "
+                               "because it removes these snapshots by itself when it needs room.");
+    return support::trText("Snapshots",
+                           "Available space hasn't changed yet. The system hands the space back in the background, "
+                           "and a snapshot only holds what changed after it was taken.");
 }
 
 SnapshotResult SnapshotPage::deletionMessage(const DeletionReply& reply, std::int64_t freedBytes, bool allPurgeable) {
     if (!reply) return failureResult(reply.error().notAuthorized);
     const auto& result = *reply;
     SnapshotResult shown;
-    shown.title = result.deleted.empty() ? "Snapshots Weren't Deleted"
-                                         : "Deleted " + counted(static_cast<std::int64_t>(result.deleted.size()),
-                                                                "Local Snapshot", "Local Snapshots");
+    shown.title =
+        result.deleted.empty()
+            ? support::trText("Snapshots", "Snapshots Weren't Deleted")
+            : support::trFormat("Snapshots", "Deleted {0, plural, one {# Local Snapshot} other {# Local Snapshots}}")(
+                  result.deleted.size());
     shown.message = availableSpaceSentence(freedBytes, allPurgeable);
     if (!result.failed.empty())
-        shown.message +=
-            "\n\nNot deleted: " + counted(static_cast<std::int64_t>(result.failed.size()), "snapshot", "snapshots") +
-            ", already removed by the system or in use by Time Machine.";
+        shown.message += "\n\n" + support::trFormat(
+                                      "Snapshots",
+                                      "Not deleted: {0, plural, one {# snapshot} other {# snapshots}}, "
+                                      "already removed by the system or in use by Time Machine.")(result.failed.size());
     return shown;
 }
 
@@ -116,8 +125,11 @@ SnapshotResult SnapshotPage::thinningMessage(const ThinningReply& reply, std::in
     std::set<std::string> removed;
     for (const auto& name : result.before)
         if (!after.count(name)) removed.insert(name);
-    if (removed.empty()) return {"Time Machine Kept Its Snapshots", "It still needs the ones it has."};
-    return {"Time Machine Removed " + counted(static_cast<std::int64_t>(removed.size()), "Snapshot", "Snapshots"),
+    if (removed.empty())
+        return {support::trText("Snapshots", "Time Machine Kept Its Snapshots"),
+                support::trText("Snapshots", "It still needs the ones it has.")};
+    return {support::trFormat("Snapshots",
+                              "Time Machine Removed {0, plural, one {# Snapshot} other {# Snapshots}}")(removed.size()),
             availableSpaceSentence(freedBytes, allPurgeable)};
 }
 

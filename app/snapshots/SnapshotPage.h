@@ -55,7 +55,7 @@ struct SnapshotRow {
 };
 
 /// "Time Machine", "System update", "Another app".
-std::string_view makerTitle(SnapshotRow::Maker maker);
+std::string makerTitle(SnapshotRow::Maker maker);
 
 /// The prefix of a Time Machine local snapshot's name.
 inline constexpr std::string_view timeMachineSnapshotPrefix = "com.apple.TimeMachine.";

@@ -9,6 +9,7 @@
 #include "app/core/AppCore.h"
 #include "app/helper/HelperFeature.h"
 #include "app/scan/ScanFeature.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -37,10 +38,11 @@ void SnapshotsFeature::askToThinSnapshots() {
 }
 
 namespace {
+// The authentication dialog's messages, translated as they are asked.
 const char* const deletionPrompt =
-    "Enter an administrator's name and password to delete Time Machine's local snapshots.";
-const char* const thinningPrompt =
-    "Enter an administrator's name and password to remove Time Machine's old local snapshots.";
+    PARDLE_TR_NOOP("Snapshots", "Enter an administrator's name and password to delete Time Machine's local snapshots.");
+const char* const thinningPrompt = PARDLE_TR_NOOP(
+    "Snapshots", "Enter an administrator's name and password to remove Time Machine's old local snapshots.");
 }  // namespace
 
 void SnapshotsFeature::deleteSnapshots() {
@@ -55,39 +57,40 @@ void SnapshotsFeature::deleteSnapshots() {
     if (dates.empty()) return;
     const auto count = static_cast<std::int64_t>(dates.size());
     mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
-    model_.requestAdministratorRight(deletionPrompt, [this, dates, allPurgeable](bool granted) {
-        if (!granted) {
-            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
-            return;
-        }
-        auto read = model_.environment().availableSpace;
-        auto client = model_.privilegedHelper()->client;
-        inLane(
-            &model_, Lane::snapshots,
-            [read, client, dates]() mutable {
-                const std::int64_t before = read ? read().value_or(0) : 0;
-                return std::make_pair(before, client.deleteLocalSnapshots(dates));
-            },
-            [this, allPurgeable](auto answered) {
-                // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
-                const std::int64_t before = answered.first;
-                auto reply = std::move(answered.second);
-                measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
-                    model_.cleanupServices().snapshotsLog.info(
-                        "Deleted local snapshots: {}",
-                        reply ? std::to_string(reply->deleted.size())
-                              : "failed: " + reply.error().detail.value_or(
-                                                 std::string(cleanup::toString(reply.error().problem))));
-                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
-                    model_.refreshSpaceReport([this, reply, freed, allPurgeable] {
-                        mutateSnapshotPage([&](SnapshotPage& page) {
-                            page.result = SnapshotPage::deletionMessage(reply, freed, allPurgeable);
-                            page.activity.reset();
+    model_.requestAdministratorRight(
+        support::translated("Snapshots", deletionPrompt), [this, dates, allPurgeable](bool granted) {
+            if (!granted) {
+                mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+                return;
+            }
+            auto read = model_.environment().availableSpace;
+            auto client = model_.privilegedHelper()->client;
+            inLane(
+                &model_, Lane::snapshots,
+                [read, client, dates]() mutable {
+                    const std::int64_t before = read ? read().value_or(0) : 0;
+                    return std::make_pair(before, client.deleteLocalSnapshots(dates));
+                },
+                [this, allPurgeable](auto answered) {
+                    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+                    const std::int64_t before = answered.first;
+                    auto reply = std::move(answered.second);
+                    measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
+                        model_.cleanupServices().snapshotsLog.info(
+                            "Deleted local snapshots: {}",
+                            reply ? std::to_string(reply->deleted.size())
+                                  : "failed: " + reply.error().detail.value_or(
+                                                     std::string(cleanup::toString(reply.error().problem))));
+                        mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                        model_.refreshSpaceReport([this, reply, freed, allPurgeable] {
+                            mutateSnapshotPage([&](SnapshotPage& page) {
+                                page.result = SnapshotPage::deletionMessage(reply, freed, allPurgeable);
+                                page.activity.reset();
+                            });
                         });
                     });
                 });
-            });
-    });
+        });
 }
 
 void SnapshotsFeature::thinSnapshots() {
@@ -98,34 +101,35 @@ void SnapshotsFeature::thinSnapshots() {
     for (const auto& row : SnapshotPage::rows(model_.scan().spaceReport()))
         if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.purgeable();
     mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
-    model_.requestAdministratorRight(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
-        if (!granted) {
-            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
-            return;
-        }
-        auto read = model_.environment().availableSpace;
-        auto client = model_.privilegedHelper()->client;
-        inLane(
-            &model_, Lane::snapshots,
-            [read, client, bytes]() mutable {
-                const std::int64_t before = read ? read().value_or(0) : 0;
-                return std::make_pair(before, client.thinLocalSnapshots(bytes, 4));
-            },
-            [this, allPurgeable](auto answered) {
-                // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
-                const std::int64_t before = answered.first;
-                auto reply = std::move(answered.second);
-                measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
-                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
-                    model_.refreshSpaceReport([this, reply, freed, allPurgeable] {
-                        mutateSnapshotPage([&](SnapshotPage& page) {
-                            page.result = SnapshotPage::thinningMessage(reply, freed, allPurgeable);
-                            page.activity.reset();
+    model_.requestAdministratorRight(
+        support::translated("Snapshots", thinningPrompt), [this, bytes, allPurgeable](bool granted) {
+            if (!granted) {
+                mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+                return;
+            }
+            auto read = model_.environment().availableSpace;
+            auto client = model_.privilegedHelper()->client;
+            inLane(
+                &model_, Lane::snapshots,
+                [read, client, bytes]() mutable {
+                    const std::int64_t before = read ? read().value_or(0) : 0;
+                    return std::make_pair(before, client.thinLocalSnapshots(bytes, 4));
+                },
+                [this, allPurgeable](auto answered) {
+                    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+                    const std::int64_t before = answered.first;
+                    auto reply = std::move(answered.second);
+                    measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
+                        mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                        model_.refreshSpaceReport([this, reply, freed, allPurgeable] {
+                            mutateSnapshotPage([&](SnapshotPage& page) {
+                                page.result = SnapshotPage::thinningMessage(reply, freed, allPurgeable);
+                                page.activity.reset();
+                            });
                         });
                     });
                 });
-            });
-    });
+        });
 }
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "app/core/CleanupWording.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -67,9 +67,6 @@ std::string format(icu::DateFormat* format, support::Date date) {
     return out;
 }
 
-const char* const purgeableParagraph =
-    "The system already counts their space as available and removes them by itself when it needs room, so ";
-
 bool allPurgeable(const std::vector<SnapshotRow>& rows, bool timeMachineOnly) {
     return std::all_of(rows.begin(), rows.end(), [&](const SnapshotRow& row) {
         return (timeMachineOnly && row.maker != SnapshotRow::Maker::timeMachine) || row.purgeable();
@@ -86,8 +83,11 @@ SnapshotsPresenter::Content SnapshotsPresenter::content(const std::optional<spac
 }
 
 std::string SnapshotsPresenter::title(std::size_t count, const std::optional<std::string>& volumeName) {
-    return counted(static_cast<std::int64_t>(count), "Local Snapshot", "Local Snapshots") + " on " +
-           (volumeName ? *volumeName : std::string("the System Disk"));
+    if (!volumeName)
+        return support::trFormat(
+            "Snapshots", "{0, plural, one {# Local Snapshot} other {# Local Snapshots}} on the System Disk")(count);
+    return support::trFormat("Snapshots", "{0, plural, one {# Local Snapshot} other {# Local Snapshots}} on {1}")(
+        count, *volumeName);
 }
 
 SnapshotsPresenter::Notice SnapshotsPresenter::helperNotice(const HelperState& helper, std::string_view appName,
@@ -96,29 +96,40 @@ SnapshotsPresenter::Notice SnapshotsPresenter::helperNotice(const HelperState& h
     switch (helper.status) {
         case Status::notRegistered:
             notice.symbol = "lock";
-            notice.text = fill(
-                "Deleting snapshots needs the app's helper, a small part of %@ that works with an administrator's "
-                "password. The system will ask you to let %@ run in the background: that's the helper, and it runs "
-                "only while a task you confirmed needs it.",
-                {appName, appName});
-            notice.buttonTitle = "Set Up Helper…";
+            // Without a name of its own (a bare build), the program is "the app".
+            notice.text =
+                appName.empty()
+                    ? support::trText("Snapshots",
+                                      "Deleting snapshots needs the app's helper, a small part of the app that "
+                                      "works with an administrator's password. The system will ask you to let the "
+                                      "app run in the background: that's the helper, and it runs only while a task "
+                                      "you confirmed needs it.")
+                    : support::trFormat("Snapshots",
+                                        "Deleting snapshots needs the app's helper, a small part of {0} that works "
+                                        "with an administrator's password. The system will ask you to let {0} run in "
+                                        "the background: that's the helper, and it runs only while a task you "
+                                        "confirmed needs it.")(appName);
+            notice.buttonTitle = support::trText("Snapshots", "Set Up Helper…");
             notice.buttonEnabled = !helper.isSettingUp;
             notice.action = Notice::Action::setUp;
             break;
         case Status::waitingForApproval:
             notice.symbol = "lock";
-            notice.text = "Allow the helper in Startup Applications to delete snapshots.";
-            notice.buttonTitle = "Open Settings…";
+            notice.text = support::trText("Snapshots", "Allow the helper in Startup Applications to delete snapshots.");
+            notice.buttonTitle = support::trText("Snapshots", "Open Settings…");
             notice.action = Notice::Action::openSettings;
             break;
         case Status::enabled:
             break;
         case Status::unavailable:
             notice.symbol = "info.circle";
-            notice.text =
-                fill("%@ Disk Utility can delete snapshots: choose View › Show APFS Snapshots.",
-                     {lacksSignature ? "This copy of the app isn't signed by its developer, so it can't use the helper."
-                                     : "The helper isn't available in this build."});
+            notice.text = lacksSignature ? support::trText("Snapshots",
+                                                           "This copy of the app isn't signed by its developer, so it "
+                                                           "can't use the helper. Disk Utility can delete "
+                                                           "snapshots: choose View › Show APFS Snapshots.")
+                                         : support::trText("Snapshots",
+                                                           "The helper isn't available in this build. Disk Utility can "
+                                                           "delete snapshots: choose View › Show APFS Snapshots.");
             break;
     }
     return notice;
@@ -135,25 +146,34 @@ bool SnapshotsPresenter::canRefresh(const SnapshotPage& page, bool isRefreshing)
 }
 
 std::string SnapshotsPresenter::deletionTitle(std::size_t deletableCount) {
-    return "Delete " + counted(static_cast<std::int64_t>(deletableCount), "Local Snapshot", "Local Snapshots") + "?";
+    return support::trFormat("Snapshots",
+                             "Delete {0, plural, one {# Local Snapshot} other {# Local Snapshots}}?")(deletableCount);
 }
 
 std::string SnapshotsPresenter::deletionWarning(const std::vector<SnapshotRow>& deletable) {
-    std::string text =
-        "You can't restore files from deleted snapshots. Backups on your Time Machine disk aren't affected. You'll "
-        "be asked for an administrator's name and password.";
+    std::string text = support::trText("Snapshots",
+                                       "You can't restore files from deleted snapshots. Backups on your Time Machine "
+                                       "disk aren't affected. You'll be asked for an administrator's name and "
+                                       "password.");
     if (allPurgeable(deletable, false))
-        text += std::string("\n\n") + purgeableParagraph + "deleting them usually won't give you more usable space.";
+        text += "\n\n" + support::trText("Snapshots",
+                                         "The system already counts their space as available and removes them by "
+                                         "itself when it needs room, so deleting them usually won't give you more "
+                                         "usable space.");
     return text;
 }
 
 std::string SnapshotsPresenter::thinningWarning(const std::vector<SnapshotRow>& rows) {
-    std::string text =
-        "Time Machine deletes as many of its local snapshots as it can, usually all of them, and keeps any it still "
-        "needs. You can't restore files from them afterwards. Backups on your Time Machine disk aren't affected. "
-        "You'll be asked for an administrator's name and password.";
+    std::string text = support::trText("Snapshots",
+                                       "Time Machine deletes as many of its local snapshots as it can, usually all of "
+                                       "them, and keeps any it still needs. You can't restore files from them "
+                                       "afterwards. Backups on your Time Machine disk aren't affected. You'll be "
+                                       "asked for an administrator's name and password.");
     if (allPurgeable(rows, true))
-        text += std::string("\n\n") + purgeableParagraph + "this usually won't give you more usable space.";
+        text += "\n\n" + support::trText("Snapshots",
+                                         "The system already counts their space as available and removes them by "
+                                         "itself when it needs room, so this usually won't give you more usable "
+                                         "space.");
     return text;
 }
 
@@ -179,20 +199,21 @@ std::string SnapshotsPresenter::takenHelp(support::Date date) {
 
 std::string SnapshotsPresenter::purgeableText(std::optional<bool> isPurgeable) {
     if (!isPurgeable) return "\u2014";
-    return *isPurgeable ? "Yes" : "No";
+    return *isPurgeable ? support::trText("Snapshots", "Yes") : support::trText("Snapshots", "No");
 }
 
 std::optional<std::string> SnapshotsPresenter::activityText(const HelperState& helper,
                                                             const std::optional<SnapshotActivity>& activity) {
-    if (helper.isAuthorizing) return "Waiting for an administrator's name and password…";
+    if (helper.isAuthorizing) return support::trText("Snapshots", "Waiting for an administrator's name and password…");
     if (!activity) return std::nullopt;
     switch (activity->kind) {
         case SnapshotActivity::Kind::deleting:
-            return "Deleting " + counted(activity->count, "snapshot", "snapshots") + "…";
+            return support::trFormat("Snapshots",
+                                     "Deleting {0, plural, one {# snapshot} other {# snapshots}}…")(activity->count);
         case SnapshotActivity::Kind::thinning:
-            return "Asking Time Machine to remove old snapshots…";
+            return support::trText("Snapshots", "Asking Time Machine to remove old snapshots…");
         case SnapshotActivity::Kind::measuring:
-            return "Measuring available space…";
+            return support::trText("Snapshots", "Measuring available space…");
     }
     return std::nullopt;
 }
@@ -202,11 +223,12 @@ std::string SnapshotsPresenter::selectionSummary(const std::set<std::string>& se
     const auto selected = static_cast<std::int64_t>(
         std::count_if(rows.begin(), rows.end(), [&](const SnapshotRow& row) { return selection.count(row.name); }));
     const auto deletable = static_cast<std::int64_t>(deletableCount);
-    if (selected == 0) return "Select Time Machine snapshots to delete them.";
+    if (selected == 0) return support::trText("Snapshots", "Select Time Machine snapshots to delete them.");
     if (deletable < selected)
-        return "Can be deleted: " + std::to_string(deletable) + " of " + counted(selected, "snapshot", "snapshots") +
-               ". The system and other apps remove their own.";
-    return counted(deletable, "snapshot", "snapshots") + " selected";
+        return support::trFormat("Snapshots",
+                                 "Can be deleted: {0} of {1, plural, one {# snapshot} other {# snapshots}}. The "
+                                 "system and other apps remove their own.")(deletable, selected);
+    return support::trFormat("Snapshots", "{0, plural, one {# snapshot} other {# snapshots}} selected")(deletable);
 }
 
 SnapshotsPresenter::BarStatus SnapshotsPresenter::barStatus(const HelperState& helper, const SnapshotPage& page,

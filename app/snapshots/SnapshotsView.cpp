@@ -1,6 +1,7 @@
 #include "app/snapshots/SnapshotsView.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,10 +49,10 @@ QProgressBar* snapshotsBusyIndicator(QWidget* parent) {
     return busy;
 }
 
-/// The application's display name; "the app" where the bundle names none (a bare build).
+/// The application's display name; empty where the bundle names none (a bare build), where the
+/// notice calls it "the app".
 std::string snapshotsAppName() {
-    const auto name = appDisplayName();
-    return name.empty() ? std::string("the app") : name;
+    return appDisplayName();
 }
 
 }  // namespace
@@ -102,7 +103,8 @@ QVariant SnapshotsTableModel::data(const QModelIndex& index, int role) const {
             break;
         case purgeable:
             if (role == Qt::DisplayRole) return qtext(P::purgeableText(row.isPurgeable));
-            if (role == Qt::AccessibleTextRole && !row.isPurgeable) return QStringLiteral("Unknown");
+            if (role == Qt::AccessibleTextRole && !row.isPurgeable)
+                return QCoreApplication::translate("Snapshots", "Unknown");
             if (role == Qt::ForegroundRole) return QPalette().color(QPalette::PlaceholderText);
             break;
         default:
@@ -115,11 +117,11 @@ QVariant SnapshotsTableModel::headerData(int section, Qt::Orientation orientatio
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case taken:
-            return QStringLiteral("Taken");
+            return QCoreApplication::translate("Snapshots", "Taken");
         case madeBy:
-            return QStringLiteral("Made By");
+            return QCoreApplication::translate("Snapshots", "Made By");
         case purgeable:
-            return QStringLiteral("Removed When Space Is Needed");
+            return QCoreApplication::translate("Snapshots", "Removed When Space Is Needed");
         default:
             return {};
     }
@@ -147,27 +149,31 @@ SnapshotsView::SnapshotsView(SnapshotsFeature& snapshots, const ScanFeature& sca
         auto* column = new QVBoxLayout(listing_);
         column->addStretch();
         auto* busy = snapshotsBusyIndicator(listing_);
-        busy->setAccessibleName(QStringLiteral("Listing snapshots…"));
+        busy->setAccessibleName(QCoreApplication::translate("Snapshots", "Listing snapshots…"));
         column->addWidget(busy, 0, Qt::AlignHCenter);
-        auto* label = new QLabel(QStringLiteral("Listing snapshots…"), listing_);
+        auto* label = new QLabel(QCoreApplication::translate("Snapshots", "Listing snapshots…"), listing_);
         makeSecondary(label);
         column->addWidget(label, 0, Qt::AlignHCenter);
         column->addStretch();
     }
-    failure_ = new EmptyState("exclamationmark.triangle", QStringLiteral("Couldn't List Snapshots"),
-                              QStringLiteral("The system didn't list the local snapshots just now."),
-                              {{"Try Again", false, [this] { listAgain(); }}}, content_);
+    failure_ = new EmptyState(
+        "exclamationmark.triangle", QCoreApplication::translate("Snapshots", "Couldn't List Snapshots"),
+        QCoreApplication::translate("Snapshots", "The system didn't list the local snapshots just now."),
+        {{QCoreApplication::translate("Snapshots", "Try Again").toStdString(), false, [this] { listAgain(); }}},
+        content_);
     failure_->setObjectName(QStringLiteral("snapshotsFailure"));
     empty_ = new EmptyState(
-        "clock.arrow.trianglehead.counterclockwise.rotate.90", QStringLiteral("No Local Snapshots"),
-        QStringLiteral(
+        "clock.arrow.trianglehead.counterclockwise.rotate.90",
+        QCoreApplication::translate("Snapshots", "No Local Snapshots"),
+        QCoreApplication::translate(
+            "Snapshots",
             "There are none on the system disk right now. Time Machine makes them when it backs up automatically."),
         {}, content_);
     empty_->setObjectName(QStringLiteral("snapshotsEmpty"));
 
     table_ = new QTableView(content_);
     table_->setObjectName(QStringLiteral("snapshots"));
-    table_->setAccessibleName(QStringLiteral("Local Snapshots"));
+    table_->setAccessibleName(QCoreApplication::translate("Snapshots", "Local Snapshots"));
     tableModel_ = new SnapshotsTableModel(table_);
     table_->setModel(tableModel_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -233,7 +239,8 @@ QWidget* SnapshotsView::makeHeader() {
     title_->setObjectName(QStringLiteral("snapshotsTitle"));
     texts->addWidget(title_);
     auto* explanation = new QLabel(
-        QStringLiteral(
+        QCoreApplication::translate(
+            "Snapshots",
             "The system counts most of their space as available and removes them by itself when it needs room. "
             "It doesn't report how much space each one holds."),
         header);
@@ -281,19 +288,20 @@ QWidget* SnapshotsView::makeHeader() {
     column->addLayout(texts);
 
     auto* buttons = new QHBoxLayout;
-    thin_ = formButton(QStringLiteral("Remove Time Machine Snapshots…"), header);
+    thin_ = formButton(QCoreApplication::translate("Snapshots", "Remove Time Machine Snapshots…"), header);
     thin_->setObjectName(QStringLiteral("thinSnapshots"));
-    thin_->setToolTip(QStringLiteral("Ask Time Machine to delete as many of its local snapshots as it can"));
+    thin_->setToolTip(QCoreApplication::translate(
+        "Snapshots", "Ask Time Machine to delete as many of its local snapshots as it can"));
     connect(thin_, &QPushButton::clicked, this, [this] { snapshots_.askToThinSnapshots(); });
     buttons->addWidget(thin_);
-    refresh_ = formButton(QStringLiteral("Refresh"), header);
+    refresh_ = formButton(QCoreApplication::translate("Snapshots", "Refresh"), header);
     refresh_->setObjectName(QStringLiteral("refreshSnapshots"));
-    refresh_->setToolTip(QStringLiteral("List the local snapshots again"));
+    refresh_->setToolTip(QCoreApplication::translate("Snapshots", "List the local snapshots again"));
     connect(refresh_, &QPushButton::clicked, this, &SnapshotsView::pressRefresh);
     buttons->addWidget(refresh_);
     refreshing_ = snapshotsBusyIndicator(header);
     refreshing_->setObjectName(QStringLiteral("listingSnapshots"));
-    refreshing_->setAccessibleName(QStringLiteral("Listing snapshots"));
+    refreshing_->setAccessibleName(QCoreApplication::translate("Snapshots", "Listing snapshots"));
     buttons->addWidget(refreshing_);
     buttons->addStretch();
     column->addLayout(buttons);
@@ -316,9 +324,10 @@ QWidget* SnapshotsView::makeBar() {
     barText_->setObjectName(QStringLiteral("snapshotsStatus"));
     barText_->setWordWrap(true);
     row->addWidget(barText_, 1);
-    delete_ = formButton(QStringLiteral("Delete…"), bar);
+    delete_ = formButton(QCoreApplication::translate("Snapshots", "Delete…"), bar);
     delete_->setObjectName(QStringLiteral("deleteSnapshots"));
-    delete_->setToolTip(QStringLiteral("Delete the selected Time Machine snapshots. You'll be asked to confirm."));
+    delete_->setToolTip(QCoreApplication::translate(
+        "Snapshots", "Delete the selected Time Machine snapshots. You'll be asked to confirm."));
     connect(delete_, &QPushButton::clicked, this, [this] { snapshots_.askToDeleteSnapshots(); });
     row->addWidget(delete_, 0, Qt::AlignVCenter);
     return bar;
@@ -458,7 +467,7 @@ void SnapshotsView::openAlert(Alert kind) {
         box->setIcon(QMessageBox::Information);
         box->setText(qtext(page.result ? page.result->title : ""));
         box->setInformativeText(qtext(page.result ? page.result->message : ""));
-        auto* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        auto* ok = box->addButton(QCoreApplication::translate("Snapshots", "OK"), QMessageBox::RejectRole);
         ok->setObjectName(QStringLiteral("ok"));
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
@@ -468,15 +477,16 @@ void SnapshotsView::openAlert(Alert kind) {
             const auto deletable = snapshots_.snapshotsToDelete();
             box->setText(qtext(P::deletionTitle(deletable.size())));
             box->setInformativeText(qtext(P::deletionWarning(deletable)));
-            act = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+            act = box->addButton(QCoreApplication::translate("Snapshots", "Delete"), QMessageBox::DestructiveRole);
             act->setObjectName(QStringLiteral("delete"));
         } else {
-            box->setText(QStringLiteral("Let Time Machine Remove Its Snapshots?"));
+            box->setText(QCoreApplication::translate("Snapshots", "Let Time Machine Remove Its Snapshots?"));
             box->setInformativeText(qtext(P::thinningWarning(rows_)));
-            act = box->addButton(QStringLiteral("Remove Snapshots"), QMessageBox::DestructiveRole);
+            act = box->addButton(QCoreApplication::translate("Snapshots", "Remove Snapshots"),
+                                 QMessageBox::DestructiveRole);
             act->setObjectName(QStringLiteral("removeSnapshots"));
         }
-        auto* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        auto* cancel = box->addButton(QCoreApplication::translate("Snapshots", "Cancel"), QMessageBox::RejectRole);
         cancel->setObjectName(QStringLiteral("cancel"));
         // Return cancels; only the destructive button acts.
         box->setDefaultButton(cancel);
@@ -526,7 +536,7 @@ void SnapshotsView::showContextMenu(const QPoint& position) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("snapshotsMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* remove = menu->addAction(QStringLiteral("Delete…"));
+    QAction* remove = menu->addAction(QCoreApplication::translate("Snapshots", "Delete…"));
     remove->setEnabled(P::canDeleteClicked(snapshots_.canDeleteSnapshots(), clicked));
     connect(remove, &QAction::triggered, this, [this, clicked] {
         std::set<std::string> names;

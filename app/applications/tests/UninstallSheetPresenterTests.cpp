@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <map>
+
 #include "app/applications/UninstallSheetPresenter.h"
+#include "support/Translation.h"
 
 namespace app {
 namespace {
@@ -397,6 +400,55 @@ TEST_F(UninstallSheetPresenterTest, APutBackChangesWhatTheResultSaysIsInTheTrash
     EXPECT_EQ(result.trashLine, "2 KB is still in the Trash. Empty the Trash to free the space.");
     ASSERT_EQ(result.moved.size(), 1u);
     EXPECT_EQ(result.moved[0].value, "2 KB");
+}
+
+// A catalog of a language with more plural forms than English: each sentence is one pattern of the
+// page's context, so the translator gives every form and the order of its parts.
+TEST_F(UninstallSheetPresenterTest, EachSentenceIsOnePatternOfTheCatalog) {
+    const std::map<std::string, std::string> polish = {
+        {"Kept {0, plural, one {# item} other {# items}} you didn't check.",
+         "Niezaznaczone zostały: {0, plural, one {# element} few {# elementy} many {# elementów} other {# elementu}}."},
+        {"Moving {0, plural, one {# chosen item} other {# chosen items}} needs an administrator's permission. The "
+         "helper is a small part of {1} that does it; the system will ask you to let {1} run in the background. "
+         "Without it, those stay where they are and the rest still moves.",
+         "{1} przenosi {0, plural, one {# element} few {# elementy} many {# elementów} other {# elementu}} z "
+         "pomocnikiem."},
+        {"Move {0}'s Files to the Trash?", "Przenieść pliki aplikacji {0} do kosza?"},
+        {"Nothing Was Moved", "Nic nie przeniesiono"},
+    };
+    support::installTranslations([polish](const char* context, const char* english) -> std::optional<std::string> {
+        if (std::string_view(context) != "Applications") return std::nullopt;
+        if (auto found = polish.find(english); found != polish.end()) return found->second;
+        return std::nullopt;
+    });
+    const icu::Locale english = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("pl_PL"), status);
+    auto kept = [](std::size_t count) {
+        std::vector<Leftover> leftovers;
+        for (std::size_t i = 0; i < count; ++i)
+            leftovers.push_back(sheetLeftover(std::to_string(i), LeftoverKind::caches));
+        return S::result(sheetInstalled(std::move(leftovers)), {});
+    };
+    auto filesOnly = sheetInstalled();
+    filesOnly.chosen.clear();
+    UninstallSheetContext context;
+    context.appName = "Pardle";
+    const struct {
+        std::string shown;
+        const char* expected;
+    } cases[] = {
+        {kept(1).title, "Nic nie przeniesiono"},
+        {kept(1).keptLine.value_or(""), "Niezaznaczone zostały: 1 element."},
+        {kept(3).keptLine.value_or(""), "Niezaznaczone zostały: 3 elementy."},
+        {kept(5).keptLine.value_or(""), "Niezaznaczone zostały: 5 elementów."},
+        {S::helperSection(2, context).text, "Pardle przenosi 2 elementy z pomocnikiem."},
+        {S::helperSection(12, context).text, "Pardle przenosi 12 elementów z pomocnikiem."},
+        {S::header(filesOnly, context).title, "Przenieść pliki aplikacji Editor do kosza?"},
+    };
+    support::installTranslations({});
+    icu::Locale::setDefault(english, status);
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
 }
 
 TEST_F(UninstallSheetPresenterTest, TheRunningViewBeforeAnyProgress) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 
 #include "app/helper/HelperFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -16,6 +17,7 @@
 #include "app/testing/CleanupHarness.h"
 #include "helper-protocol/HelperWire.h"
 #include "support/SerialQueue.h"
+#include "support/Translation.h"
 
 namespace app {
 namespace snapshots_tests {
@@ -326,6 +328,51 @@ TEST_F(SnapshotsTest, HelperNotice) {
         helper.isSettingUp = c.settingUp;
         EXPECT_EQ(P::helperNotice(helper, "Pardle", c.lacksSignature), c.expected);
     }
+    // A bare build's bundle names no program: the notice calls it "the app".
+    HelperState unregistered;
+    unregistered.status = Status::notRegistered;
+    EXPECT_EQ(P::helperNotice(unregistered, "", false).text,
+              "Deleting snapshots needs the app's helper, a small part of the app that works with an administrator's "
+              "password. The system will ask you to let the app run in the background: that's the helper, and it "
+              "runs only while a task you confirmed needs it.");
+}
+
+// A catalog of a language with more plural forms than English: each sentence is one pattern of the
+// page's context, so the translator gives every form and the order of its parts.
+TEST_F(SnapshotsTest, EachSentenceIsOnePatternOfTheCatalog) {
+    const std::map<std::string, std::string> polish = {
+        {"{0, plural, one {# Local Snapshot} other {# Local Snapshots}} on {1}",
+         "{1}: {0, plural, one {# migawka} few {# migawki} many {# migawek} other {# migawki}}"},
+        {"Can be deleted: {0} of {1, plural, one {# snapshot} other {# snapshots}}. The system and other apps "
+         "remove their own.",
+         "Z {1, plural, one {# migawki} other {# migawek}} można usunąć {0}."},
+        {"Deleting {0, plural, one {# snapshot} other {# snapshots}}…",
+         "Usuwanie {0, plural, one {# migawki} few {# migawek} many {# migawek} other {# migawki}}…"},
+        {"Time Machine", "Wehikuł czasu"},
+    };
+    support::installTranslations([polish](const char* context, const char* english) -> std::optional<std::string> {
+        if (std::string_view(context) != "Snapshots") return std::nullopt;
+        if (auto found = polish.find(english); found != polish.end()) return found->second;
+        return std::nullopt;
+    });
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("pl_PL"), status);
+    const auto rows = SnapshotPage::rows(reportOf({snapshot(tmA), snapshot(tmB), snapshot(update)}));
+    const struct {
+        std::string shown;
+        const char* expected;
+    } cases[] = {
+        {P::title(1, std::string("Macintosh HD")), "Macintosh HD: 1 migawka"},
+        {P::title(3, std::string("Macintosh HD")), "Macintosh HD: 3 migawki"},
+        {P::title(5, std::string("Macintosh HD")), "Macintosh HD: 5 migawek"},
+        {P::title(22, std::string("Macintosh HD")), "Macintosh HD: 22 migawki"},
+        {P::selectionSummary({tmA, tmB, update}, rows, 2), "Z 3 migawek można usunąć 2."},
+        {*P::activityText({}, SnapshotActivity::deleting(1)), "Usuwanie 1 migawki…"},
+        {*P::activityText({}, SnapshotActivity::deleting(12)), "Usuwanie 12 migawek…"},
+        {makerTitle(Maker::timeMachine), "Wehikuł czasu"},
+    };
+    support::installTranslations({});
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
 }
 
 TEST_F(SnapshotsTest, ConfirmationWarnings) {
