@@ -23,6 +23,7 @@
 #include "platform/paths/AppFolders.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/Translations.h"
+#include "support/Translation.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ std::string workingFolder() {
     std::error_code error;
     auto folder = std::filesystem::current_path(error);
     return error ? std::string("/") : folder.string();
+}
+
+/// Writes a line the user reads in the terminal.
+void printLine(std::FILE* stream, const std::string& line) {
+    std::fputs(line.c_str(), stream);
+    std::fputc('\n', stream);
 }
 
 /// Moves the files of earlier versions to their places, once (the agent does the same at its start).
@@ -59,7 +66,7 @@ int main(int argc, char** argv) {
             std::printf("Pardle %s\n", PARDLE_VERSION);
             return 0;
         case app::LaunchArguments::Action::wrong:
-            std::fprintf(stderr, "Pardle: %s (try 'Pardle --help')\n", launch.problem.c_str());
+            printLine(stderr, support::trFormat("Core", "{0}: {1} (try ''{0} --help'')")("Pardle", launch.problem));
             return 2;
         case app::LaunchArguments::Action::run:
             break;
@@ -88,12 +95,16 @@ int main(int argc, char** argv) {
         case platform::SingleInstance::Outcome::activatedOther:
             return 0;
         case platform::SingleInstance::Outcome::otherRunning:
-            std::fprintf(stderr, "Pardle is already running in this session%s%s.\n",
-                         instance->problem().empty() ? "" : ": ", instance->problem().c_str());
+            printLine(stderr, instance->problem().empty()
+                                  ? support::trFormat("Core", "{0} is already running in this session.")(
+                                        support::applicationDisplayName())
+                                  : support::trFormat("Core", "{0} is already running in this session: {1}.")(
+                                        support::applicationDisplayName(), instance->problem()));
             return 1;
         case platform::SingleInstance::Outcome::first:
             if (!instance->problem().empty())
-                std::fprintf(stderr, "Pardle can't make sure it runs only once: %s.\n", instance->problem().c_str());
+                printLine(stderr, support::trFormat("Core", "{0} can't make sure it runs only once: {1}.")(
+                                      support::applicationDisplayName(), instance->problem()));
             break;
     }
 

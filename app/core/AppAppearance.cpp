@@ -1,5 +1,7 @@
 #include "app/core/AppAppearance.h"
 
+#include "support/Translation.h"
+
 namespace app {
 
 std::string_view toString(AppAppearance appearance) {
@@ -14,16 +16,16 @@ std::string_view toString(AppAppearance appearance) {
     return "system";
 }
 
-std::string_view title(AppAppearance appearance) {
+std::string title(AppAppearance appearance) {
     switch (appearance) {
         case AppAppearance::light:
-            return "Light";
+            return support::trText("Core", "Light");
         case AppAppearance::dark:
-            return "Dark";
+            return support::trText("Core", "Dark");
         case AppAppearance::system:
             break;
     }
-    return "Match System";
+    return support::trText("Core", "Match System");
 }
 
 AppAppearance appearanceFromString(std::optional<std::string_view> text) {

@@ -18,7 +18,7 @@ inline constexpr AppAppearance allAppAppearances[] = {AppAppearance::system, App
 /// "system", "light" or "dark".
 std::string_view toString(AppAppearance appearance);
 /// "Match System", "Light" or "Dark".
-std::string_view title(AppAppearance appearance);
+std::string title(AppAppearance appearance);
 /// The stored value: "light" and "dark" as named, anything else `system`.
 AppAppearance appearanceFromString(std::optional<std::string_view> text);
 /// The value stored under "appearance".

@@ -1,5 +1,7 @@
 #include "app/core/AppCore.h"
 
+#include "support/Translation.h"
+
 namespace app {
 
 AppCore::AppCore(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,
@@ -31,7 +33,7 @@ void AppCore::writeSetting(std::string_view key, platform::PlistValue value) {
 
 void AppCore::reportFailure(std::string_view what, const std::string& reason) const {
     logger_.error("{}: {}", what, reason);
-    statusNotice_ = std::string(what) + ".";
+    statusNotice_ = support::trFormat("Core", "{0}.")(what);
     ModelGuard<AppCore> self(const_cast<AppCore*>(this));
     environment_->mainExecutor->post([self] {
         if (self) Q_EMIT self->statusChanged();
@@ -45,11 +47,15 @@ void AppCore::noteWrite(Kept kind, const std::optional<std::string>& failure) {
     }
     if (!failingWrites_.insert(kind).second) return;
     if (kind == Kept::scan)
-        setAlert(AppAlert{"Couldn't Save the Scan",
-                          "The scan stays shown, but the next launch will have to scan again (" + *failure + ")."});
+        setAlert(AppAlert{support::trText("Core", "Couldn't Save the Scan"),
+                          support::trFormat("Core",
+                                            "The scan stays shown, but the next launch will have to scan "
+                                            "again ({0}).")(*failure)});
     else
-        setAlert(AppAlert{"Couldn't Store the Setting",
-                          "The change applies until the app quits, but it couldn't be kept (" + *failure + ")."});
+        setAlert(AppAlert{support::trText("Core", "Couldn't Store the Setting"),
+                          support::trFormat("Core",
+                                            "The change applies until the app quits, but it couldn't be kept "
+                                            "({0}).")(*failure)});
 }
 
 void AppCore::setSection(std::optional<SidebarItem> value) {

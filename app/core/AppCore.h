@@ -189,7 +189,8 @@ public:
     std::int64_t nextRevision() { return ++revisionCounter; }
 
     /// Logs a failure the model caught (a seam that threw) and shows it on the status line until
-    /// the next document; `statusChanged` follows on the main thread.
+    /// the next document; `statusChanged` follows on the main thread. `what` is the text people
+    /// read ("Couldn't search the names", through the translation layer), shown as a sentence.
     void reportFailure(std::string_view what, const std::string& reason) const;
     /// Stores a setting; a failure is logged and noted (`noteWrite`).
     void writeSetting(std::string_view key, platform::PlistValue value);

@@ -12,6 +12,7 @@
 #include "app-evidence/LeftoverFolder.h"
 #include "app-evidence/LinuxApps.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace app {
 namespace {
@@ -46,43 +47,43 @@ bool isOne(std::int64_t count, const LocaleRules& rules) {
 
 }  // namespace
 
-std::string_view leftoverKindName(app_evidence::LeftoverKind kind) {
+std::string leftoverKindName(app_evidence::LeftoverKind kind) {
     using K = app_evidence::LeftoverKind;
     switch (kind) {
         case K::app:
-            return "App";
+            return support::trText("Core", "App");
         case K::caches:
-            return "Cache";
+            return support::trText("Core", "Cache");
         case K::logs:
-            return "Logs";
+            return support::trText("Core", "Logs");
         case K::crashReports:
-            return "Crash Report";
+            return support::trText("Core", "Crash Report");
         case K::preferences:
-            return "Settings";
+            return support::trText("Core", "Settings");
         case K::savedState:
-            return "Saved Windows";
+            return support::trText("Core", "Saved Windows");
         case K::webData:
-            return "Web Data";
+            return support::trText("Core", "Web Data");
         case K::scripts:
-            return "Scripts";
+            return support::trText("Core", "Scripts");
         case K::launchAgent:
-            return "Autostart entry";
+            return support::trText("Core", "Autostart entry");
         case K::launchDaemon:
-            return "System service";
+            return support::trText("Core", "System service");
         case K::helperTool:
-            return "Helper Tool";
+            return support::trText("Core", "Helper Tool");
         case K::plugIn:
-            return "Plug-In";
+            return support::trText("Core", "Plug-In");
         case K::appData:
-            return "App Data";
+            return support::trText("Core", "App Data");
         case K::container:
-            return "Container";
+            return support::trText("Core", "Container");
         case K::groupContainer:
-            return "Group Container";
+            return support::trText("Core", "Group Container");
         case K::other:
-            return "Other File";
+            return support::trText("Core", "Other File");
     }
-    return "Other File";
+    return support::trText("Core", "Other File");
 }
 
 std::string counted(std::int64_t count, std::string_view one, std::string_view other) {
@@ -114,13 +115,13 @@ std::string commandLine(const std::vector<std::string>& argv) {
     return line;
 }
 
-std::string_view leftoverName(app_evidence::LeftoverKind kind, std::string_view logicalPath) {
+std::string leftoverName(app_evidence::LeftoverKind kind, std::string_view logicalPath) {
     const auto inside = [&](std::string_view folder) {
         return logicalPath.size() > folder.size() && logicalPath.starts_with(folder) &&
                logicalPath[folder.size()] == '/';
     };
-    if (inside("~/.config/systemd/user")) return "User service";
-    if (inside("~/.local/share/applications")) return "Menu entry";
+    if (inside("~/.config/systemd/user")) return support::trText("Core", "User service");
+    if (inside("~/.local/share/applications")) return support::trText("Core", "Menu entry");
     return leftoverKindName(kind);
 }
 
@@ -128,8 +129,8 @@ std::string leftoverTitle(std::string_view logicalPath) {
     const auto kind = app_evidence::LeftoverFolder::kindOfPath(logicalPath);
     if (kind == app_evidence::LeftoverKind::other &&
         (logicalPath.ends_with(".app") || app_evidence::isAppImageName(logicalPath.substr(logicalPath.rfind('/') + 1))))
-        return "App";
-    return std::string(leftoverName(kind, logicalPath));
+        return support::trText("Core", "App");
+    return leftoverName(kind, logicalPath);
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string_view> arguments) {

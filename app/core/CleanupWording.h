@@ -24,10 +24,10 @@ std::string_view agreeing(std::int64_t count, std::string_view one, std::string_
 std::string commandLine(const std::vector<std::string>& argv);
 
 /// The name of a kind of leftover place ("Cache", "Autostart entry", "Other File"); never empty.
-std::string_view leftoverKindName(app_evidence::LeftoverKind kind);
+std::string leftoverKindName(app_evidence::LeftoverKind kind);
 /// The name of a leftover of the kind at the path: "User service" for a unit file of the user's
 /// service manager, "Menu entry" for a desktop entry the applications menu lists, else the kind's.
-std::string_view leftoverName(app_evidence::LeftoverKind kind, std::string_view logicalPath);
+std::string leftoverName(app_evidence::LeftoverKind kind, std::string_view logicalPath);
 /// "App" for a path ending in ".app", or an AppImage's file, outside every known leftover folder,
 /// else the name of the innermost known folder's kind at the path (`leftoverName`: "Cache",
 /// "Settings", "User service", …), "Other File" outside them.

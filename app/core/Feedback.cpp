@@ -5,22 +5,11 @@
 
 #include "app/core/AppAppearance.h"
 #include "platform/machine/MachineFacts.h"
+#include "support/Translation.h"
 
 namespace app {
 
 namespace {
-
-std::string accessWord(FullDiskAccessStatus status) {
-    switch (status) {
-        case FullDiskAccessStatus::granted:
-            return "on";
-        case FullDiskAccessStatus::denied:
-            return "off";
-        case FullDiskAccessStatus::unknown:
-            return "unknown";
-    }
-    return "unknown";
-}
 
 std::string encoded(const std::string& text, const char* keep = "") {
     return QUrl::toPercentEncoding(QString::fromStdString(text), QByteArray(keep)).toStdString();
@@ -60,16 +49,29 @@ Feedback::Facts Feedback::Facts::current(FullDiskAccessStatus access, const plat
 
 std::string Feedback::Facts::mailBody() const {
     std::string body = "\n\n\n\u2014\n";
-    body += app + " " + version + " (" + build + ")";
-    if (isBeta) body += ", beta";
-    body += "\nSystem: " + os;
-    body += "\nComputer: " + model + ", " + processor;
-    body += "\nDisk access: " + accessWord(fullDiskAccess);
+    body += isBeta ? support::trFormat("Core", "{0} {1} ({2}), beta")(app, version, build)
+                   : support::trFormat("Core", "{0} {1} ({2})")(app, version, build);
+    body += '\n';
+    body += support::trFormat("Core", "System: {0}")(os);
+    body += '\n';
+    body += support::trFormat("Core", "Computer: {0}, {1}")(model, processor);
+    body += '\n';
+    switch (fullDiskAccess) {
+        case FullDiskAccessStatus::granted:
+            body += support::trText("Core", "Disk access: on");
+            break;
+        case FullDiskAccessStatus::denied:
+            body += support::trText("Core", "Disk access: off");
+            break;
+        case FullDiskAccessStatus::unknown:
+            body += support::trText("Core", "Disk access: unknown");
+            break;
+    }
     return body;
 }
 
 std::string Feedback::Facts::subject() const {
-    return app + " feedback (" + version + ")";
+    return support::trFormat("Core", "{0} feedback ({1})")(app, version);
 }
 
 std::optional<std::string> feedbackMailURL(const std::string& address, const Feedback::Facts& facts) {

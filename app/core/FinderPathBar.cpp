@@ -16,7 +16,7 @@ FinderPathBar::FinderPathBar(QWidget* parent) : QWidget(parent) {
     row_->addStretch(1);
     // Gives way before its neighbours: the bar may be narrower than its buttons.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Path"));
+    setAccessibleName(tr("Path"));
 }
 
 void FinderPathBar::setUrl(const std::string& url) {

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -185,7 +186,7 @@ QLabel* headingLabel(const QString& text, double scale, QWidget* parent) {
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
     label->setAccessibleName(text);
-    label->setAccessibleDescription(QStringLiteral("heading"));
+    label->setAccessibleDescription(QCoreApplication::translate("Core", "heading"));
     return label;
 }
 
@@ -225,7 +226,7 @@ FormSection::FormSection(const QString& header, const QString& footer, QWidget* 
         font.setWeight(QFont::DemiBold);
         label->setFont(font);
         makeSecondary(label);
-        label->setAccessibleDescription(QStringLiteral("heading"));
+        label->setAccessibleDescription(tr("heading"));
         layout->addWidget(label);
     }
     group_ = new QFrame(this);
@@ -332,7 +333,7 @@ DisclosureRow::DisclosureRow(QWidget* label, std::function<QWidget*(QWidget*)> m
     arrow_->setArrowType(Qt::RightArrow);
     arrow_->setAutoRaise(true);
     arrow_->setFocusPolicy(Qt::NoFocus);
-    arrow_->setAccessibleName(QStringLiteral("Show more"));
+    arrow_->setAccessibleName(tr("Show more"));
     connect(arrow_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
     top->addWidget(arrow_, 0, Qt::AlignTop);
     label->setParent(this);
@@ -344,7 +345,7 @@ void DisclosureRow::setExpanded(bool expanded) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
     arrow_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-    arrow_->setAccessibleName(expanded ? QStringLiteral("Show less") : QStringLiteral("Show more"));
+    arrow_->setAccessibleName(expanded ? tr("Show less") : tr("Show more"));
     if (expanded && !content_ && makeContent_) {
         content_ = makeContent_(this);
         if (content_) {

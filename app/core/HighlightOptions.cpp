@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "support/Translation.h"
+
 namespace app {
 
 std::size_t HighlightIDHash::operator()(const HighlightID& id) const noexcept {
@@ -96,12 +98,13 @@ std::vector<HighlightOption> makeOptions(const ScanDocument& document, support::
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].isPreselected) preselected.push_back(static_cast<std::int64_t>(i));
     if (!preselected.empty())
-        options.push_back(optionOf(HighlightID::safeToRemove(), "Safe to Remove", std::move(preselected), analysis));
+        options.push_back(optionOf(HighlightID::safeToRemove(), support::trText("Core", "Safe to Remove"),
+                                   std::move(preselected), analysis));
 
     auto stale = staleProjectItems(document, now);
     if (!stale.empty())
-        options.push_back(
-            optionOf(HighlightID::staleProjects(), "Old Projects' Build Files", std::move(stale), analysis));
+        options.push_back(optionOf(HighlightID::staleProjects(), support::trText("Core", "Old Projects' Build Files"),
+                                   std::move(stale), analysis));
 
     std::map<std::string, std::vector<std::int64_t>> byGroup;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -110,7 +113,8 @@ std::vector<HighlightOption> makeOptions(const ScanDocument& document, support::
     const auto& catalog = document.matcher.catalog();
     for (auto& [id, indexes] : byGroup) {
         auto group = catalog.group(id);
-        auto option = optionOf(HighlightID::group(id), group ? group->title : id, std::move(indexes), analysis);
+        auto option = optionOf(HighlightID::group(id), group ? support::translated("Rules", group->title) : id,
+                               std::move(indexes), analysis);
         if (option.sizes.allocated == 0 && option.sizes.logical == 0) continue;
         groups.push_back(std::move(option));
     }

@@ -1,6 +1,5 @@
 #include "app/core/Labels.h"
 
-#include <fmt/format.h>
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
 
@@ -9,6 +8,7 @@
 
 #include "support/ByteCount.h"
 #include "support/NumberFormat.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -18,215 +18,223 @@ using rules::Rule;
 using rules::RuleRemoval;
 using Reason = node_model::ScanIssue::Reason;
 
-std::string_view safetyTitle(Rule::Safety safety) {
+std::string safetyTitle(Rule::Safety safety) {
     switch (safety) {
         case Rule::Safety::safe:
-            return "Safe";
+            return support::trText("Core", "Safe");
         case Rule::Safety::caveat:
-            return "Usually safe";
+            return support::trText("Core", "Usually safe");
         case Rule::Safety::review:
-            return "Review first";
+            return support::trText("Core", "Review first");
         case Rule::Safety::managed:
-            return "Managed by the system";
+            return support::trText("Core", "Managed by the system");
     }
-    return "";
+    return {};
 }
 
-std::string_view safetyExplanation(Rule::Safety safety) {
+std::string safetyExplanation(Rule::Safety safety) {
     switch (safety) {
         case Rule::Safety::safe:
-            return "Its owner recreates it by itself when it needs it, and nothing you made is lost.";
+            return support::trText("Core",
+                                   "Its owner recreates it by itself when it needs it, and nothing you made is lost.");
         case Rule::Safety::caveat:
-            return "It can be recreated, but it takes a download, a reinstall or the tool's own command.";
+            return support::trText(
+                "Core", "It can be recreated, but it takes a download, a reinstall or the tool's own command.");
         case Rule::Safety::review:
-            return "It's your own data, or hard to recreate. Decide item by item.";
+            return support::trText("Core", "It's your own data, or hard to recreate. Decide item by item.");
         case Rule::Safety::managed:
-            return "The system manages it. It's never moved to the Trash.";
+            return support::trText("Core", "The system manages it. It's never moved to the Trash.");
     }
-    return "";
+    return {};
 }
 
-std::string_view problemTitle(CleanupProblem problem) {
+std::string problemTitle(CleanupProblem problem) {
     switch (problem) {
         case CleanupProblem::missing:
-            return "No longer there";
+            return support::trText("Core", "No longer there");
         case CleanupProblem::changed:
-            return "Changed since the scan";
+            return support::trText("Core", "Changed since the scan");
         case CleanupProblem::noLongerMatches:
-            return "No longer fit their rule";
+            return support::trText("Core", "No longer fit their rule");
         case CleanupProblem::inUse:
-            return "Changed in the last few minutes";
+            return support::trText("Core", "Changed in the last few minutes");
         case CleanupProblem::locked:
-            return "Locked";
+            return support::trText("Core", "Locked");
         case CleanupProblem::needsAdministrator:
-            return "Need an administrator";
+            return support::trText("Core", "Need an administrator");
         case CleanupProblem::leftForFinder:
-            return "Left where they are";
+            return support::trText("Core", "Left where they are");
         case CleanupProblem::notAllowed:
-            return "Not allowed by the system";
+            return support::trText("Core", "Not allowed by the system");
         case CleanupProblem::protected_:
-            return "Never removed";
+            return support::trText("Core", "Never removed");
         case CleanupProblem::appRunning:
-            return "Their app is open";
+            return support::trText("Core", "Their app is open");
         case CleanupProblem::toolNotFound:
-            return "The tool isn't installed";
+            return support::trText("Core", "The tool isn't installed");
         case CleanupProblem::commandFailed:
-            return "The command didn't finish";
+            return support::trText("Core", "The command didn't finish");
         case CleanupProblem::failed:
-            return "Couldn't be moved";
+            return support::trText("Core", "Couldn't be moved");
         case CleanupProblem::cancelled:
-            return "Not reached before you stopped";
+            return support::trText("Core", "Not reached before you stopped");
     }
-    return "";
+    return {};
 }
 
-std::string_view refusalTitle(cleanup::CleanupPlan::Refusal refusal) {
+std::string refusalTitle(cleanup::CleanupPlan::Refusal refusal) {
     using Refusal = cleanup::CleanupPlan::Refusal;
     switch (refusal) {
         case Refusal::notRemovable:
-            return "its rule doesn't remove it";
+            return support::trText("Core", "its rule doesn't remove it");
         case Refusal::protected_:
-            return "the app never removes it";
+            return support::trText("Core", "the app never removes it");
         case Refusal::scanRoot:
-            return "it's the scanned folder itself";
+            return support::trText("Core", "it's the scanned folder itself");
         case Refusal::notPartOfItem:
-            return "it isn't part of a removable item";
+            return support::trText("Core", "it isn't part of a removable item");
     }
-    return "";
+    return {};
 }
 
-std::string_view refusalDetail(cleanup::CleanupPlan::Refusal refusal) {
+std::string refusalDetail(cleanup::CleanupPlan::Refusal refusal) {
     using Refusal = cleanup::CleanupPlan::Refusal;
     switch (refusal) {
         case Refusal::notRemovable:
-            return "Its rule leaves it where it is or says to remove it by hand.";
+            return support::trText("Core", "Its rule leaves it where it is or says to remove it by hand.");
         case Refusal::protected_:
-            return "It is, or holds, a place on the list of places the app never removes.";
+            return support::trText("Core", "It is, or holds, a place on the list of places the app never removes.");
         case Refusal::scanRoot:
-            return "The folder that was scanned can't be moved from its own scan.";
+            return support::trText("Core", "The folder that was scanned can't be moved from its own scan.");
         case Refusal::notPartOfItem:
-            return "Only what lies inside a removable item can be moved with it.";
+            return support::trText("Core", "Only what lies inside a removable item can be moved with it.");
     }
-    return "";
+    return {};
 }
 
-std::string_view problemDetail(CleanupProblem problem) {
+std::string problemDetail(CleanupProblem problem) {
     switch (problem) {
         case CleanupProblem::missing:
-            return "They were removed or moved since the scan.";
+            return support::trText("Core", "They were removed or moved since the scan.");
         case CleanupProblem::changed:
-            return "Something else is at that place now, so they're left alone.";
+            return support::trText("Core", "Something else is at that place now, so they're left alone.");
         case CleanupProblem::noLongerMatches:
-            return "They changed since the scan and no longer fit their rule. Scan again to see them as "
-                   "they are now.";
+            return support::trText(
+                "Core",
+                "They changed since the scan and no longer fit their rule. Scan again to see them as "
+                "they are now.");
         case CleanupProblem::inUse:
-            return "Something may still be writing to them. Try again in a few minutes.";
+            return support::trText("Core", "Something may still be writing to them. Try again in a few minutes.");
         case CleanupProblem::locked:
-            return "They're marked as not to be changed. Unlock them to include them.";
+            return support::trText("Core", "They're marked as not to be changed. Unlock them to include them.");
         case CleanupProblem::needsAdministrator:
-            return "They belong to the system or another user. The app's helper can move them with an "
-                   "administrator's password.";
+            return support::trText("Core",
+                                   "They belong to the system or another user. The app's helper can move them with an "
+                                   "administrator's password.");
         case CleanupProblem::leftForFinder:
-            return "They stay where they are: moving them needs an administrator, and the app's helper never "
-                   "moves your own files.";
+            return support::trText(
+                "Core",
+                "They stay where they are: moving them needs an administrator, and the app's helper never "
+                "moves your own files.");
         case CleanupProblem::notAllowed:
-            return "The system protects them from other apps.";
+            return support::trText("Core", "The system protects them from other apps.");
         case CleanupProblem::protected_:
-            return "They're on the list of places the app never removes.";
+            return support::trText("Core", "They're on the list of places the app never removes.");
         case CleanupProblem::appRunning:
-            return "Quit the app, then clean up again.";
+            return support::trText("Core", "Quit the app, then clean up again.");
         case CleanupProblem::toolNotFound:
-            return "The app couldn't find the tool's command on this computer.";
+            return support::trText("Core", "The app couldn't find the tool's command on this computer.");
         case CleanupProblem::commandFailed:
-            return "The tool reported a problem. Nothing else was changed.";
+            return support::trText("Core", "The tool reported a problem. Nothing else was changed.");
         case CleanupProblem::failed:
-            return "The Trash didn't accept them.";
+            return support::trText("Core", "The Trash didn't accept them.");
         case CleanupProblem::cancelled:
-            return "They stay where they are.";
+            return support::trText("Core", "They stay where they are.");
     }
-    return "";
+    return {};
 }
 
-std::string_view putBackTitle(PutBackOutcome outcome) {
+std::string putBackTitle(PutBackOutcome outcome) {
     switch (outcome) {
         case PutBackOutcome::restored:
-            return "Put back";
+            return support::trText("Core", "Put back");
         case PutBackOutcome::goneFromTrash:
-            return "No longer in the Trash";
+            return support::trText("Core", "No longer in the Trash");
         case PutBackOutcome::replacedInTrash:
-            return "Something else is in the Trash under that name";
+            return support::trText("Core", "Something else is in the Trash under that name");
         case PutBackOutcome::occupied:
-            return "Something new is in its place, so it stays in the Trash";
+            return support::trText("Core", "Something new is in its place, so it stays in the Trash");
         case PutBackOutcome::needsAdministrator:
-            return "Needs the helper and an administrator's password to go back";
+            return support::trText("Core", "Needs the helper and an administrator's password to go back");
         case PutBackOutcome::failed:
-            return "Couldn't be moved back";
+            return support::trText("Core", "Couldn't be moved back");
     }
-    return "";
+    return {};
 }
 
-std::string_view scanIssueTitle(FullDiskAccessStatus access, Reason reason) {
+std::string scanIssueTitle(FullDiskAccessStatus access, Reason reason) {
     switch (reason) {
         case Reason::permissionDenied:
-            return access == FullDiskAccessStatus::granted ? "Permission denied" : "Needs Full Disk Access";
+            return access == FullDiskAccessStatus::granted ? support::trText("Core", "Permission denied")
+                                                           : support::trText("Core", "Needs Full Disk Access");
         case Reason::hiddenOrRemoved:
-            return "Hidden by the system's privacy protection, or removed during the scan";
+            return support::trText("Core", "Hidden by the system's privacy protection, or removed during the scan");
         case Reason::readError:
-            return "Couldn't be read";
+            return support::trText("Core", "Couldn't be read");
         case Reason::needsPermission:
-            return "Needs Full Disk Access (the system asks first)";
+            return support::trText("Core", "Needs Full Disk Access (the system asks first)");
         case Reason::mountPoint:
-            return "Another volume is mounted here";
+            return support::trText("Core", "Another volume is mounted here");
         case Reason::firmlinkDuplicate:
-            return "The same folder is scanned at its usual place";
+            return support::trText("Core", "The same folder is scanned at its usual place");
         case Reason::managedByMacOS:
-            return "Managed by the system (search index, change log or file versions)";
+            return support::trText("Core", "Managed by the system (search index, change log or file versions)");
     }
-    return "";
+    return {};
 }
 
-std::string_view nodeStatusText(NodeStatus status) {
+std::string nodeStatusText(NodeStatus status) {
     switch (status) {
         case NodeStatus::preselected:
-            return "Pre-selected in the Cleanup checklist.";
+            return support::trText("Core", "Pre-selected in the Cleanup checklist.");
         case NodeStatus::neverRemoved:
-            return "Never removed: it's on the list of protected places.";
+            return support::trText("Core", "Never removed: it's on the list of protected places.");
         case NodeStatus::explainOnly:
-            return "Explained only: it's never removed for you.";
+            return support::trText("Core", "Explained only: it's never removed for you.");
         case NodeStatus::insideUserFolder:
-            return "Never pre-selected: it's inside Documents or Desktop.";
+            return support::trText("Core", "Never pre-selected: it's inside Documents or Desktop.");
         case NodeStatus::needsChoice:
-            return "Never pre-selected: it needs your choice.";
+            return support::trText("Core", "Never pre-selected: it needs your choice.");
     }
-    return "";
+    return {};
 }
 
-std::string_view mapCategoryTitle(MapCategory category) {
+std::string mapCategoryTitle(MapCategory category) {
     switch (category) {
         case MapCategory::everythingElse:
-            return "Everything else";
+            return support::trText("Core", "Everything else");
         case MapCategory::systemData:
-            return "System Data";
+            return support::trText("Core", "System Data");
         case MapCategory::developer:
-            return "Developer";
+            return support::trText("Core", "Developer");
         case MapCategory::aiModels:
-            return "AI models";
+            return support::trText("Core", "AI models");
         case MapCategory::appleApps:
-            return "Apple apps";
+            return support::trText("Core", "Apple apps");
         case MapCategory::appData:
-            return "App data";
+            return support::trText("Core", "App data");
         case MapCategory::browsers:
-            return "Browsers";
+            return support::trText("Core", "Browsers");
         case MapCategory::cloud:
-            return "Cloud storage";
+            return support::trText("Core", "Cloud storage");
         case MapCategory::downloadsAndTrash:
-            return "Downloads and Trash";
+            return support::trText("Core", "Downloads and Trash");
         case MapCategory::applications:
-            return "Applications";
+            return support::trText("Core", "Applications");
         case MapCategory::macOS:
-            return "System";
+            return support::trText("Core", "System");
     }
-    return "";
+    return {};
 }
 
 namespace {
@@ -299,15 +307,16 @@ RgbColor mapCategoryColor(MapCategory category, Appearance appearance) {
 }
 
 std::string removalSummary(const RuleRemoval& removal, const std::optional<std::string>& appName) {
-    const std::string quit =
-        removal.quitApp ? fmt::format(" Quit {} first.", appName ? *appName : std::string("the app")) : "";
+    // The summary's sentences, each whole, then the one that asks to quit the app first.
+    std::vector<std::string> sentences;
     switch (removal.method) {
         case RuleRemoval::Method::trash:
-            return (removal.contentsOnly
-                        ? std::string(
-                              "What's inside is moved to the Trash, where you can restore it. The folder stays.")
-                        : std::string("Moved to the Trash, where you can restore it.")) +
-                   quit;
+            sentences.push_back(removal.contentsOnly
+                                    ? support::trText("Core",
+                                                      "What's inside is moved to the Trash, where you can restore it. "
+                                                      "The folder stays.")
+                                    : support::trText("Core", "Moved to the Trash, where you can restore it."));
+            break;
         case RuleRemoval::Method::command: {
             std::string command;
             if (removal.argv) {
@@ -316,19 +325,30 @@ std::string removalSummary(const RuleRemoval& removal, const std::optional<std::
                     command += word;
                 }
             }
-            std::string text = fmt::format("{}'s own cleanup command ({}), run by the app.",
-                                           appName ? *appName : std::string("The tool"), command);
-            if (removal.partial) text += " It removes only what nothing uses, so it frees less than the full size.";
-            return text + quit;
+            sentences.push_back(
+                appName
+                    ? support::trFormat("Core", "{0}'s own cleanup command ({1}), run by the app.")(*appName, command)
+                    : support::trFormat("Core", "The tool's own cleanup command ({0}), run by the app.")(command));
+            if (removal.partial)
+                sentences.push_back(
+                    support::trText("Core", "It removes only what nothing uses, so it frees less than the full size."));
+            break;
         }
         case RuleRemoval::Method::manual:
-            if (removal.instructions) return *removal.instructions;
-            return fmt::format("Done in {}.", appName ? *appName : std::string("the app that owns it"));
+            if (removal.instructions) return support::translated("Rules", *removal.instructions);
+            return appName ? support::trFormat("Core", "Done in {0}.")(*appName)
+                           : support::trText("Core", "Done in the app that owns it.");
         case RuleRemoval::Method::none:
-            if (removal.instructions) return *removal.instructions;
-            return "Nothing to do: the system or its owner manages it.";
+            if (removal.instructions) return support::translated("Rules", *removal.instructions);
+            return support::trText("Core", "Nothing to do: the system or its owner manages it.");
     }
-    return "";
+    if (removal.quitApp)
+        sentences.push_back(appName ? support::trFormat("Core", "Quit {0} first.")(*appName)
+                                    : support::trText("Core", "Quit the app first."));
+    std::string text;
+    for (const auto& sentence : sentences)
+        text = text.empty() ? sentence : support::trFormat("Core", "{0} {1}")(text, sentence);
+    return text;
 }
 
 std::string formatBytes(std::uint64_t bytes) {

@@ -65,18 +65,18 @@ struct RgbColor {
 enum class SystemColor { purple, blue, indigo, pink, teal, cyan, mint, brown, yellow, gray, green, orange };
 RgbColor systemColor(SystemColor color, Appearance appearance);
 
-std::string_view safetyTitle(rules::Rule::Safety safety);
-std::string_view safetyExplanation(rules::Rule::Safety safety);
-std::string_view problemTitle(cleanup::CleanupProblem problem);
-std::string_view problemDetail(cleanup::CleanupProblem problem);
+std::string safetyTitle(rules::Rule::Safety safety);
+std::string safetyExplanation(rules::Rule::Safety safety);
+std::string problemTitle(cleanup::CleanupProblem problem);
+std::string problemDetail(cleanup::CleanupProblem problem);
 /// Why the planner gave a chosen item no step, as the reason of a sentence ("… wasn't moved: …"),
 /// and the sentence that explains it.
-std::string_view refusalTitle(cleanup::CleanupPlan::Refusal refusal);
-std::string_view refusalDetail(cleanup::CleanupPlan::Refusal refusal);
-std::string_view putBackTitle(cleanup::PutBackOutcome outcome);
-std::string_view scanIssueTitle(FullDiskAccessStatus access, node_model::ScanIssue::Reason reason);
-std::string_view nodeStatusText(NodeStatus status);
-std::string_view mapCategoryTitle(MapCategory category);
+std::string refusalTitle(cleanup::CleanupPlan::Refusal refusal);
+std::string refusalDetail(cleanup::CleanupPlan::Refusal refusal);
+std::string putBackTitle(cleanup::PutBackOutcome outcome);
+std::string scanIssueTitle(FullDiskAccessStatus access, node_model::ScanIssue::Reason reason);
+std::string nodeStatusText(NodeStatus status);
+std::string mapCategoryTitle(MapCategory category);
 /// The colour of the category; "everything else" is a grey of white 0.42 when dark, 0.8 else.
 RgbColor mapCategoryColor(MapCategory category, Appearance appearance);
 

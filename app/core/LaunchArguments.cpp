@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -85,7 +86,7 @@ LaunchArguments LaunchArguments::read(const std::vector<std::string>& arguments,
         launch.action = Action::wrong;
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
-            launch.problem = "unknown option '" + writtenAs(unknown.front(), arguments) + "'";
+            launch.problem = support::trFormat("Core", "unknown option ''{0}''")(writtenAs(unknown.front(), arguments));
         } else {
             launch.problem = parser.errorText().toStdString();
             if (!launch.problem.empty()) launch.problem[0] = static_cast<char>(std::tolower(launch.problem[0]));
@@ -124,7 +125,8 @@ LaunchArguments LaunchArguments::read(const std::vector<std::string>& arguments,
                 const auto path = localPathOf(textOf(argument));
                 if (!path) {
                     launch.action = Action::wrong;
-                    launch.problem = "'" + support::repairedUTF8(argument) + "' is not a folder on this computer";
+                    launch.problem = support::trFormat(
+                        "Core", "''{0}'' is not a folder on this computer")(support::repairedUTF8(argument));
                     return launch;
                 }
                 launch.folders.push_back(*path);
@@ -132,7 +134,7 @@ LaunchArguments LaunchArguments::read(const std::vector<std::string>& arguments,
                 launch.addresses << textOf(argument);
             } else {
                 launch.action = Action::wrong;
-                launch.problem = "can't open '" + support::repairedUTF8(argument) + "'";
+                launch.problem = support::trFormat("Core", "can't open ''{0}''")(support::repairedUTF8(argument));
                 return launch;
             }
             continue;
@@ -146,7 +148,7 @@ LaunchArguments LaunchArguments::read(const std::vector<std::string>& arguments,
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error)) {
             launch.action = Action::wrong;
-            launch.problem = "'" + support::repairedUTF8(folder) + "' is not a folder";
+            launch.problem = support::trFormat("Core", "''{0}'' is not a folder")(support::repairedUTF8(folder));
             launch.folders.clear();
             launch.addresses.clear();
             return launch;
@@ -156,25 +158,24 @@ LaunchArguments LaunchArguments::read(const std::vector<std::string>& arguments,
 }
 
 std::string LaunchArguments::helpText(const std::string& appIdentifier) {
-    return "Usage: Pardle [OPTION]... [FOLDER | ADDRESS]...\n"
-           "See what takes space on your disk, what each item is, and clean up into the Trash.\n"
-           "\n"
-           "With no argument Pardle opens its last scan, or scans the system disk. With a FOLDER it\n"
-           "scans that folder. An ADDRESS opens one of its pages:\n"
-           "  " +
-           appIdentifier +
-           "://what-changed     what changed since the last scan\n"
-           "  " +
-           appIdentifier +
-           "://system-monitor   the processes and the load of this computer\n"
-           "If Pardle is already running, its window comes forward and is handed the folders and\n"
-           "addresses.\n"
-           "\n"
-           "  -h, --help       show this help and exit\n"
-           "  -v, --version    show the version and exit\n"
-           "\n"
-           "Exit status: 0 when Pardle ran (or the running copy took over), 1 when it couldn't start,\n"
-           "2 for a wrong command line.\n";
+    // {0} is the program's command, {1} the application's name, {2} the scheme of its addresses.
+    return support::trFormat("Core",
+                             "Usage: {0} [OPTION]... [FOLDER | ADDRESS]...\n"
+                             "See what takes space on your disk, what each item is, and clean up into the Trash.\n"
+                             "\n"
+                             "With no argument {1} opens its last scan, or scans the system disk. With a FOLDER it\n"
+                             "scans that folder. An ADDRESS opens one of its pages:\n"
+                             "  {2}://what-changed     what changed since the last scan\n"
+                             "  {2}://system-monitor   the processes and the load of this computer\n"
+                             "If {1} is already running, its window comes forward and is handed the folders and\n"
+                             "addresses.\n"
+                             "\n"
+                             "  -h, --help       show this help and exit\n"
+                             "  -v, --version    show the version and exit\n"
+                             "\n"
+                             "Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn't start,\n"
+                             "2 for a wrong command line.\n")("Pardle", support::applicationDisplayName(),
+                                                              appIdentifier);
 }
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/Translation.h"
+
 namespace app {
 
 std::string_view toString(MapPaletteStyle style) {
@@ -16,16 +18,16 @@ std::string_view toString(MapPaletteStyle style) {
     return "standard";
 }
 
-std::string_view title(MapPaletteStyle style) {
+std::string title(MapPaletteStyle style) {
     switch (style) {
         case MapPaletteStyle::standard:
-            return "Standard";
+            return support::trText("Core", "Standard");
         case MapPaletteStyle::highContrast:
-            return "High Contrast";
+            return support::trText("Core", "High Contrast");
         case MapPaletteStyle::colorBlindSafe:
-            return "Color-Blind Safe";
+            return support::trText("Core", "Color-Blind Safe");
     }
-    return "Standard";
+    return support::trText("Core", "Standard");
 }
 
 MapPaletteStyle mapPaletteStyleFromString(std::optional<std::string_view> text) {
@@ -35,86 +37,87 @@ MapPaletteStyle mapPaletteStyleFromString(std::optional<std::string_view> text) 
     return MapPaletteStyle::standard;
 }
 
-std::string_view title(FileKind kind) {
+std::string title(FileKind kind) {
     switch (kind) {
         case FileKind::other:
-            return "Other";
+            return support::trText("Core", "Other");
         case FileKind::video:
-            return "Video";
+            return support::trText("Core", "Video");
         case FileKind::image:
-            return "Images";
+            return support::trText("Core", "Images");
         case FileKind::audio:
-            return "Audio";
+            return support::trText("Core", "Audio");
         case FileKind::document:
-            return "Documents";
+            return support::trText("Core", "Documents");
         case FileKind::developer:
-            return "Developer";
+            return support::trText("Core", "Developer");
         case FileKind::archive:
-            return "Archives and disk images";
+            return support::trText("Core", "Archives and disk images");
         case FileKind::app:
-            return "Apps";
+            return support::trText("Core", "Apps");
         case FileKind::macOS:
-            return "System";
+            return support::trText("Core", "System");
     }
-    return "Other";
+    return support::trText("Core", "Other");
 }
 
-std::string_view title(SafetyKey key) {
+std::string title(SafetyKey key) {
     switch (key) {
         case SafetyKey::unexplained:
-            return "No rule";
+            return support::trText("Core", "No rule");
         case SafetyKey::safe:
-            return "Safe";
+            return support::trText("Core", "Safe");
         case SafetyKey::caveat:
-            return "Usually safe";
+            return support::trText("Core", "Usually safe");
         case SafetyKey::review:
-            return "Review first";
+            return support::trText("Core", "Review first");
         case SafetyKey::managed:
-            return "Managed by the system";
+            return support::trText("Core", "Managed by the system");
     }
-    return "No rule";
+    return support::trText("Core", "No rule");
 }
 
-std::string_view title(MapColoring coloring) {
+std::string title(MapColoring coloring) {
     switch (coloring) {
         case MapColoring::kind:
-            return "Kind";
+            return support::trText("Core", "Kind");
         case MapColoring::category:
-            return "Category";
+            return support::trText("Core", "Category");
         case MapColoring::safety:
-            return "Safety";
+            return support::trText("Core", "Safety");
         case MapColoring::growth:
-            return "Growth";
+            return support::trText("Core", "Growth");
     }
-    return "Kind";
+    return support::trText("Core", "Kind");
 }
 
-std::string_view help(MapColoring coloring) {
+std::string help(MapColoring coloring) {
     switch (coloring) {
         case MapColoring::kind:
-            return "Color items by what they are: videos, images, documents, developer files\u2026";
+            return support::trText("Core",
+                                   "Color items by what they are: videos, images, documents, developer files\u2026");
         case MapColoring::category:
-            return "Color items by the part of your computer they belong to";
+            return support::trText("Core", "Color items by the part of your computer they belong to");
         case MapColoring::safety:
-            return "Color items by whether they're safe to remove";
+            return support::trText("Core", "Color items by whether they're safe to remove");
         case MapColoring::growth:
-            return "Color folders by how much they grew since the scan before";
+            return support::trText("Core", "Color folders by how much they grew since the scan before");
     }
-    return "";
+    return {};
 }
 
-std::optional<std::string_view> growthTitle(std::uint8_t key) {
+std::optional<std::string> growthTitle(std::uint8_t key) {
     switch (key) {
         case 0:
-            return "About the same";
+            return support::trText("Core", "About the same");
         case 1:
-            return "New since the scan before";
+            return support::trText("Core", "New since the scan before");
         case 2:
-            return "Grew by 1 GB or more";
+            return support::trText("Core", "Grew by 1 GB or more");
         case 3:
-            return "Grew";
+            return support::trText("Core", "Grew");
         case 4:
-            return "Shrank";
+            return support::trText("Core", "Shrank");
         default:
             return std::nullopt;
     }
@@ -258,7 +261,9 @@ SymbolicPalette emphasisPalette(MapPaletteStyle style) {
 std::vector<MapLegendEntry> legendEntries(MapColoring coloring) {
     const auto& standard = standardPalette(coloring);
     std::vector<MapLegendEntry> entries;
-    auto add = [&](std::uint8_t key, std::string_view text) { entries.push_back({key, text, standard.color(key)}); };
+    auto add = [&](std::uint8_t key, std::string text) {
+        entries.push_back({key, std::move(text), standard.color(key)});
+    };
     switch (coloring) {
         case MapColoring::kind:
             for (auto kind : allFileKinds) add(static_cast<std::uint8_t>(kind), title(kind));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,7 +22,7 @@ enum class MapPaletteStyle { standard, highContrast, colorBlindSafe };
 inline constexpr MapPaletteStyle allMapPaletteStyles[] = {MapPaletteStyle::standard, MapPaletteStyle::highContrast,
                                                           MapPaletteStyle::colorBlindSafe};
 std::string_view toString(MapPaletteStyle style);
-std::string_view title(MapPaletteStyle style);
+std::string title(MapPaletteStyle style);
 /// The style of a stored raw value; a missing or unknown value reads as `standard`.
 MapPaletteStyle mapPaletteStyleFromString(std::optional<std::string_view> text);
 
@@ -35,7 +36,7 @@ constexpr std::optional<FileKind> fileKindFromRaw(std::uint8_t raw) {
     if (raw > 8) return std::nullopt;
     return static_cast<FileKind>(raw);
 }
-std::string_view title(FileKind kind);
+std::string title(FileKind kind);
 
 /// The safety key of a node: 0 without a covering item, else the item's rule safety plus one.
 enum class SafetyKey : std::uint8_t { unexplained, safe, caveat, review, managed };
@@ -46,12 +47,12 @@ constexpr std::optional<SafetyKey> safetyKeyFromRaw(std::uint8_t raw) {
     if (raw > 4) return std::nullopt;
     return static_cast<SafetyKey>(raw);
 }
-std::string_view title(SafetyKey key);
+std::string title(SafetyKey key);
 
-std::string_view title(MapColoring coloring);
-std::string_view help(MapColoring coloring);
+std::string title(MapColoring coloring);
+std::string help(MapColoring coloring);
 /// The title of a growth class 0 to 4; none for other bytes.
-std::optional<std::string_view> growthTitle(std::uint8_t key);
+std::optional<std::string> growthTitle(std::uint8_t key);
 
 /// The appearance the map draws in, as the map decides it.
 inline Appearance appearanceOf(const visualizer::MapAppearance& appearance) {
@@ -90,7 +91,7 @@ struct SymbolicPalette {
 /// One legend row.
 struct MapLegendEntry {
     std::uint8_t key = 0;
-    std::string_view title;
+    std::string title;
     MapColor color;
     friend bool operator==(const MapLegendEntry&, const MapLegendEntry&) = default;
 };

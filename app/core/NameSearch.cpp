@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -236,7 +237,8 @@ std::vector<SearchResult> ScanDocument::searchNames(std::string_view query, Size
 
     for (const auto& item : analysis.items()) {
         if (item.node.value >= count) continue;
-        if (localized.contains(item.rule->title)) candidates.offer(item.node.value, table.size(item.node, mode));
+        if (localized.contains(support::translated("Rules", item.rule->title)))
+            candidates.offer(item.node.value, table.size(item.node, mode));
     }
 
     const auto& context = matcher.context();

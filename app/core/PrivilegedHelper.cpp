@@ -2,8 +2,15 @@
 
 #include "app/core/RunMode.h"
 #include "platform/bundle/BundleInfo.h"
+#include "support/Translation.h"
 
 namespace app {
+
+std::string administratorPrompt() {
+    return support::trText(
+        "Core",
+        "Enter an administrator's name and password to change items that belong to the system or another user.");
+}
 
 std::optional<PrivilegedHelper> PrivilegedHelper::live(const AppPlaces& places, bool isRunningTests,
                                                        const std::optional<std::string>& bundleIdentifier) {
@@ -14,7 +21,7 @@ std::optional<PrivilegedHelper> PrivilegedHelper::live(const AppPlaces& places, 
     if (!client) return std::nullopt;
     return PrivilegedHelper{
         helper_client::HelperDaemon(*bundleIdentifier),
-        helper_client::HelperClient(client->connection(), client->authorization(), administratorPrompt)};
+        helper_client::HelperClient(client->connection(), client->authorization(), administratorPrompt())};
 }
 
 std::optional<PrivilegedHelper> PrivilegedHelper::live() {

@@ -12,8 +12,7 @@
 namespace app {
 
 /// Shown when an administrator's name and password are asked for.
-inline constexpr const char* administratorPrompt =
-    "Enter an administrator's name and password to change items that belong to the system or another user.";
+std::string administratorPrompt();
 
 struct PrivilegedHelper {
     helper_client::HelperDaemon daemon;

@@ -4,7 +4,7 @@
 
 namespace app {
 
-std::string_view SafetyLabel::title() const {
+std::string SafetyLabel::title() const {
     return safetyTitle(safety);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // How every page shows a safety level: the level's title beside its symbol in the level's colour.
 
+#include <string>
 #include <string_view>
 
 #include "rules/RuleModel.h"
@@ -14,7 +15,7 @@ struct SafetyLabel {
     rules::Rule::Safety safety = rules::Rule::Safety::safe;
 
     /// "Safe", "Usually safe", "Review first", "Managed by the system".
-    std::string_view title() const;
+    std::string title() const;
     /// "checkmark.circle.fill", "info.circle.fill", "hand.raised.fill", "gearshape.fill".
     std::string_view symbol() const;
     SafetyTint tint() const;

@@ -50,8 +50,8 @@ const std::array<SidebarItem, sidebarItemCount> allSidebarItems = {
 std::string_view rawValue(SidebarItem item) {
     return facts(item).raw;
 }
-std::string_view title(SidebarItem item) {
-    return facts(item).title;
+std::string title(SidebarItem item) {
+    return support::translated("Core", facts(item).title);
 }
 std::string_view symbol(SidebarItem item) {
     return facts(item).symbol;

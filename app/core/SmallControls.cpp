@@ -106,12 +106,12 @@ void FlowLayout::setGeometry(const QRect& rect) {
 
 CloseButton::CloseButton(const QString& help, std::function<void()> action, QWidget* parent) : QToolButton(parent) {
     setIcon(symbolIcon("xmark.circle.fill"));
-    setText(QStringLiteral("Close"));
+    setText(tr("Close"));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setAutoRaise(true);
     setIconSize(QSize(20, 20));
     setToolTip(help);
-    setAccessibleName(QStringLiteral("Close"));
+    setAccessibleName(tr("Close"));
     connect(this, &QToolButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });
@@ -119,7 +119,7 @@ CloseButton::CloseButton(const QString& help, std::function<void()> action, QWid
 
 PopoverCloseButton::PopoverCloseButton(QWidget* parent)
     : CloseButton(
-          QStringLiteral("Close"),
+          tr("Close"),
           [this] {
               if (QWidget* popover = window()) popover->close();
           },

@@ -1,5 +1,6 @@
 #include "app/core/ViewFactories.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -11,17 +12,17 @@ namespace app {
 QString sheetTitle(SheetKind sheet) {
     switch (sheet) {
         case SheetKind::onboarding:
-            return QStringLiteral("Welcome");
+            return QCoreApplication::translate("Core", "Welcome");
         case SheetKind::accessIssues:
-            return QStringLiteral("Folders That Weren't Read");
+            return QCoreApplication::translate("Core", "Folders That Weren't Read");
         case SheetKind::cleanupReview:
-            return QStringLiteral("Review Cleanup");
+            return QCoreApplication::translate("Core", "Review Cleanup");
         case SheetKind::uninstallReview:
-            return QStringLiteral("Review Uninstall");
+            return QCoreApplication::translate("Core", "Review Uninstall");
         case SheetKind::itemSheet:
-            return QStringLiteral("Item");
+            return QCoreApplication::translate("Core", "Item");
         case SheetKind::emptyTrash:
-            return QStringLiteral("Empty Trash");
+            return QCoreApplication::translate("Core", "Empty Trash");
     }
     return {};
 }

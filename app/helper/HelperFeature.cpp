@@ -5,14 +5,23 @@
 
 #include "app/cleanup/CleanupServices.h"
 #include "crash-reports/CrashReporting.h"
+#include "support/Translation.h"
 
 namespace app {
 
 using Status = helper_client::HelperDaemon::Status;
 
 namespace {
-const char* const setupErrorText = "The system didn't register the helper. Try again.";
-const char* const deniedText = "The system didn't accept that administrator's name and password. Nothing was changed.";
+
+std::string setupErrorText() {
+    return support::trText("Helper", "The system didn't register the helper. Try again.");
+}
+
+std::string deniedText() {
+    return support::trText("Helper",
+                           "The system didn't accept that administrator's name and password. Nothing was changed.");
+}
+
 }  // namespace
 
 void HelperFeature::refreshHelperStatus() {
@@ -50,9 +59,10 @@ void HelperFeature::setUpHelper() {
             if (status == Status::waitingForApproval) {
                 daemon.openSystemSettingsLoginItems();
             } else if (status != Status::enabled) {
-                const bool changes = helperState().setupError != std::optional<std::string>(setupErrorText);
-                mutateHelperState([](HelperState& state) { state.setupError = setupErrorText; });
-                if (changes && model_.environment().announce) model_.environment().announce(setupErrorText);
+                const std::string text = setupErrorText();
+                const bool changes = helperState().setupError != text;
+                mutateHelperState([&text](HelperState& state) { state.setupError = text; });
+                if (changes && model_.environment().announce) model_.environment().announce(text);
             }
             mutateHelperState([](HelperState& state) { state.isSettingUp = false; });
         });
@@ -95,7 +105,7 @@ void HelperFeature::authorizeAdministrator(std::optional<std::string> prompt, st
         state.authorizationError.reset();
     });
     if (model_.environment().announce)
-        model_.environment().announce("Waiting for an administrator's name and password");
+        model_.environment().announce(support::trText("Helper", "Waiting for an administrator's name and password"));
     auto& client = model_.privilegedHelper()->client;
     auto main = model_.environment().mainExecutor;
     ModelGuard<AppCore> guard(&model_);
@@ -116,10 +126,10 @@ void HelperFeature::authorizeAdministrator(std::optional<std::string> prompt, st
                     "The administrator's password wasn't given: {}",
                     cancelled ? std::string("cancelled") : "denied (" + std::to_string(failure.status) + ")");
                 if (!cancelled) {
-                    const bool changes =
-                        model.helper().helperState().authorizationError != std::optional<std::string>(deniedText);
-                    model.helper().mutateHelperState([](HelperState& state) { state.authorizationError = deniedText; });
-                    if (changes && model.environment().announce) model.environment().announce(deniedText);
+                    const std::string text = deniedText();
+                    const bool changes = model.helper().helperState().authorizationError != text;
+                    model.helper().mutateHelperState([&text](HelperState& state) { state.authorizationError = text; });
+                    if (changes && model.environment().announce) model.environment().announce(text);
                 }
                 model.helper().mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
                 answer(false);

@@ -14,6 +14,7 @@
 #include "platform/notices/NoticeCenter.h"
 #include "platform/qt/BusProgram.h"
 #include "platform/services/LoginItem.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -202,9 +203,10 @@ void setAgentEnabled(AppCore& model, bool on) {
 
     if (const auto& root = environment.places.fixtureRoot) {
         if (on) {
-            std::optional<std::string> failure = system.launchAgent
-                                                     ? system.launchAgent(*root)
-                                                     : std::optional<std::string>("The agent isn't available.");
+            std::optional<std::string> failure =
+                system.launchAgent
+                    ? system.launchAgent(*root)
+                    : std::optional<std::string>(support::trText("PanelAgent", "The agent isn't available."));
             setStatus(model, AgentState::Status::running);
             onMain(&model, [&model, failure = std::move(failure)] {
                 setProblem(model, failure);
@@ -301,7 +303,7 @@ void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& pane
     seams.terminateAgentApp = [program](const std::string& copy) { (void)program->quit(QString::fromStdString(copy)); };
     seams.launchAgent = [agentExecutable](const std::string& root) -> std::optional<std::string> {
         if (platform::BusProgram::launchDetached(agentExecutable, {"-FixtureRoot", root})) return std::nullopt;
-        return "The agent couldn't be started.";
+        return support::trText("PanelAgent", "The agent couldn't be started.");
     };
     seams.loginItem = std::make_shared<platform::AutostartLoginItem>(platform::AutostartLoginItem::Options{
         identifier, platform::AutostartLoginItem::defaultFolder(), agentExecutable, shownName,

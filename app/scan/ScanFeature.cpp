@@ -38,6 +38,7 @@
 #include "platform/volumes/MountedVolumes.h"
 #include "scanner/FullDiskAccessProbe.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -559,7 +560,8 @@ void ScanFeature::stopScan() {
 void ScanFeature::reportScanFinished(const ScanDocument& document, const std::string& path) {
     const auto safe = document.analysis.tiers().preselected.value(model_.mapTools().sizeMode());
     if (model_.environment().announce)
-        model_.environment().announce("Scan finished. " + formatBytes(safe) + " safe to remove.");
+        model_.environment().announce(
+            support::trFormat("Scan", "Scan finished. {0} safe to remove.")(formatBytes(safe)));
     if (model_.environment().usageStatisticsOn && model_.environment().usageStatisticsOn() &&
         model_.environment().sendUsageEvent) {
         const auto& info = document.scan.info;
@@ -618,21 +620,23 @@ void ScanFeature::rescanFolder(NodeID node) {
                 return;
             }
             ModelGuard<ScanFeature> self(this, model_.lifetime());
-            adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
-                             std::move(rescanned->second), document, {}, [self, label] {
-                                 if (!self) return;
-                                 if (self->model_.environment().announce)
-                                     self->model_.environment().announce("Scanned " + label + " again.");
-                                 self->rescanStop_.reset();
-                                 self->setIsUpdatingScan(false);
-                             });
+            adoptUpdatedScan(
+                std::make_shared<node_model::DiskScan>(std::move(rescanned->first)), std::move(rescanned->second),
+                document, {}, [self, label] {
+                    if (!self) return;
+                    if (self->model_.environment().announce)
+                        self->model_.environment().announce(support::trFormat("Scan", "Scanned {0} again.")(label));
+                    self->rescanStop_.reset();
+                    self->setIsUpdatingScan(false);
+                });
         });
 }
 
 std::vector<ScanLocation> ScanFeature::baseScanLocations() const {
     const auto& places = model_.environment().places;
     std::vector<ScanLocation> locations;
-    locations.push_back({ScanLocation::StartupDisk{}, places.scanRoot, meter() ? meter()->volumeName : "System Disk"});
+    locations.push_back({ScanLocation::StartupDisk{}, places.scanRoot,
+                         meter() ? meter()->volumeName : support::trText("Scan", "System Disk")});
     locations.push_back(
         {ScanLocation::Home{}, places.context.home(), support::lastPathComponent(places.context.home())});
     if (!places.fixtureRoot) locations.insert(locations.end(), externalVolumes().begin(), externalVolumes().end());

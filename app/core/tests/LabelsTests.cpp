@@ -51,7 +51,7 @@ TEST_F(LabelsTest, EveryCaseHasPlainWords) {
 
 TEST_F(LabelsTest, ChosenRows) {
     using Reason = node_model::ScanIssue::Reason;
-    const std::vector<std::pair<std::string_view, std::string_view>> rows = {
+    const std::vector<std::pair<std::string, std::string_view>> rows = {
         {safetyTitle(rules::Rule::Safety::caveat), "Usually safe"},
         {safetyTitle(rules::Rule::Safety::managed), "Managed by the system"},
         {problemTitle(cleanup::CleanupProblem::protected_), "Never removed"},

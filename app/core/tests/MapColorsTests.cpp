@@ -97,7 +97,7 @@ TEST(MapColors, EmphasisPaletteHasKeysTwoToSix) {
 TEST(MapColors, LegendsListEveryKeyInOrder) {
     struct Case {
         MapColoring coloring;
-        std::vector<std::string_view> titles;
+        std::vector<std::string> titles;
     };
     const std::vector<Case> cases = {
         {MapColoring::kind,
@@ -107,7 +107,7 @@ TEST(MapColors, LegendsListEveryKeyInOrder) {
          {"About the same", "New since the scan before", "Grew by 1 GB or more", "Grew", "Shrank"}},
     };
     for (const auto& c : cases) {
-        std::vector<std::string_view> titles;
+        std::vector<std::string> titles;
         for (const auto& entry : legendEntries(c.coloring)) titles.push_back(entry.title);
         EXPECT_EQ(titles, c.titles);
     }
