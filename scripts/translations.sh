@@ -7,7 +7,7 @@
 #   scripts/translations.sh --ts FILE  writes the catalog to FILE instead (a translation's file is
 #                                      updated in place, keeping what is translated)
 #   scripts/translations.sh --list [PATH...]  prints every text found in the sources under PATH
-# Texts are found in calls of trText, trFormat, PARDLE_TR_NOOP (support/Translation.h), tr,
+# Texts are found in calls of trText, trFormat, textKey, PARDLE_TR_NOOP (support/Translation.h), tr,
 # QCoreApplication::translate and QT_TRANSLATE_NOOP.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,7 +60,7 @@ fi
 # catalog does not have.
 run_lupdate() {
   "$lupdate" -silent -I "$top" -no-obsolete -locations none -no-ui-lines -source-language en \
-    -tr-function-alias translate+=trText,translate+=trFormat,QT_TRANSLATE_NOOP+=PARDLE_TR_NOOP \
+    -tr-function-alias translate+=trText,translate+=trFormat,QT_TRANSLATE_NOOP+=PARDLE_TR_NOOP,QT_TRANSLATE_NOOP+=textKey \
     @"$work/files" -ts "$1" 2>"$work/warnings"
   grep -Ev "Qualifying with unknown namespace/class ::std|Ignoring definition of undeclared qualified class" \
     "$work/warnings" >"$work/shown" || true

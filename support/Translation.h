@@ -57,6 +57,18 @@ std::string trText(const char* context, const char* english);
 /// catalog, whose texts are extracted into the catalog apart).
 std::string translated(std::string_view context, std::string_view english);
 
+/// A text kept by its context and English literal, for a text that is both shown and logged: the
+/// log reads `english`, a person `shown()`. Made with `textKey`, which the catalog reads as it reads
+/// `trText`.
+struct TextKey {
+    const char* context;
+    const char* english;
+    std::string shown() const { return translated(context, english); }
+};
+constexpr TextKey textKey(const char* context, const char* english) {
+    return TextKey{context, english};
+}
+
 /// One argument of a message: a count or a number, or a text inserted as it is.
 using MessageArgument = std::variant<std::int64_t, double, std::string>;
 

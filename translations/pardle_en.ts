@@ -2,6 +2,2489 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>Applications</name>
+    <message>
+        <source>Its Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>May hold your own work.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not measured</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team ID {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The panel app recorded it when it was removed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its removal wasn&apos;t recorded, so its files are matched by name only. Look at each one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was found in the data folders.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signed by</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its files in the data folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstall…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left behind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checked. {0, plural, one {# item} other {# items}} chosen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measuring…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measuring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To remove this app, quit it, then drag it to the Trash in Files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system protects its own apps; they can&apos;t be removed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# App} other {# Apps}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} in the apps, and {1} in their files in the data folders.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left Behind by {0, plural, one {# App} other {# Apps}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} in files of apps that aren&apos;t on this computer any more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looking again…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measuring what the last scan didn&apos;t include…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review what the selected app left behind before anything moves (Ctrl+Return)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review the app and its files in the data folders before anything moves (Ctrl+Return)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flatpak</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AppImage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App Store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Part of the system</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} · {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} in the data folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not known</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Matched by name only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its removal wasn&apos;t recorded: its files are named after an app that isn&apos;t on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} or {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}, {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} or elsewhere in your home folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This page lists Flatpak apps and AppImages; programs installed from packages are the package manager&apos;s.
+None were found in {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved {0, plural, one {# item} other {# items}} to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without Full Disk Access, other apps&apos; containers can&apos;t be measured or moved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finding apps and their files in the data folders…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing Left Behind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No files of apps that are gone were found in the data folders.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Apps Found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last Opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installed Apps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left Behind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Look for apps and their files again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removed by Flatpak</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review Uninstall</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move everything this uninstall put in the Trash back where it was</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop after the current item. What&apos;s done stays done, and Put Back still works for it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The App</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force Quit…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask the app to quit, as Ctrl+Q does</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs an Administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finding everything it keeps, and checking each item…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force Quit %1?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved changes in %1 will be lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Force Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It stays where it is: it needs an administrator, and the helper can&apos;t vouch for it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left alone: {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flatpak removes {0} itself; that can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking {0}…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove What {0} Left Behind?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstall {0}?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move {0}&apos;s Files to the Trash?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing is checked. Check what you want to move to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} goes to the Trash. You can put it back until you empty the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing checked can move right now, for the reasons below.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some of it is installed for all users, so you&apos;ll be asked for an administrator&apos;s name and password. Put Back works for it from this app, not from Files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What may hold your own work stays unless you check it ({0}).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its removal wasn&apos;t recorded, so its files are matched by name only. Nothing starts checked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It&apos;s installed for all users, so moving it needs an administrator.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs an administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system keeps other apps&apos; containers closed without Full Disk Access.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not measured</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}, {1}, {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It hasn&apos;t quit. It may be asking you to save something; look for its window first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It has to quit before anything moves.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quitting…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving {0, plural, one {# chosen item} other {# chosen items}} needs an administrator&apos;s permission. The helper is a small part of {1} that does it; the system will ask you to let {1} run in the background. Without it, those stay where they are and the rest still moves.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Up Helper…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing else of {0} was found in the data folders.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for an administrator&apos;s name and password…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit {0} to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Putting Back…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstalling {0}…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} Was Uninstalled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing Was Moved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything Was Put Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back {0, plural, one {# Item} other {# Items}} of {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped After {0, plural, one {# Item} other {# Items}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} Is in the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved {0, plural, one {# Item} other {# Items}} to the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is in the Trash. Empty the Trash to free the space; until then, Put Back returns everything.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is still in the Trash. Empty the Trash to free the space.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kept {0, plural, one {# item} other {# items}} you didn&apos;t check.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The log couldn&apos;t be written, so the uninstall stopped. What moved is in the Trash, and Cleanup History lists it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is still installed: Flatpak didn&apos;t remove it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Background Items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Caches and Logs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings and Saved Windows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Web Data and Sign-Ins</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plug-Ins and Drivers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data the App Keeps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Elsewhere</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similar Names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They&apos;re stopped as they move, so nothing starts them again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If you install the app again, it starts with its default settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If you install the app again, you&apos;ll need to sign in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other apps that use a plug-in or driver stop finding it, so these start unchecked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These can hold your own work, such as notes, messages, projects or scripts. They start unchecked: check one only if you don&apos;t need what&apos;s in it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Homebrew&apos;s data or the app&apos;s package names these. They can hold your own files, so they start unchecked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a similar name ties these to the app. Look at each one before you include it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The app itself</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Named after the app&apos;s ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Named after a helper inside the app ({0})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A group the app shares with its helpers ({0})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system records it as the container of {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Homebrew lists it for this app ({0})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Homebrew lists it for this app ({0}), but it may be another app&apos;s too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installed with the app by its package ({0})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A background item of the app ({0})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A crash report of the app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Named after the app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installed by a package that installed another app too ({0})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A name like the app&apos;s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A background item whose program is gone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No app on this computer has the ID {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A menu entry that opens the app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A menu entry whose program is gone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not signed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The App Store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apple</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Cleanup</name>
+    <message>
+        <source>Clean Up…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Trash…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Snapshots…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstall…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review Files…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checked. {0, plural, one {# item} other {# items}} ready.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup stopped. Moved {0, plural, one {# item} other {# items}} to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup finished. Moved {0, plural, one {# item} other {# items}} to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put back {0, plural, one {# item} other {# items}}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emptied the Trash: {0, plural, one {# item} other {# items}}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chosen by you</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} moved to the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: {1, plural, one {# item} other {# items}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put back {0, plural, one {# item} other {# items}} of {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker reclaimed {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Freed {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to free</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup Finished</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved {0, plural, one {# item} other {# items}}, {1}, to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was removed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tools&apos; own commands freed {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tools&apos; own commands had nothing to free.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item wasn&apos;t} other {# items weren&apos;t}} reached before you stopped. They stay where they are.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty the Trash to free the space. Until then, Put Back or Edit › Undo returns everything moved to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The cleanup stopped because its log couldn&apos;t be written. What was moved is in the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleaning Up…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left Alone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tools&apos; Own Commands</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} ({1})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review Cleanup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking each item again…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permanently Erase {0, plural, one {# Item} other {# Items}} in the Trash?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They take {0}. You can&apos;t undo this.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# of them was} other {# of them were}} moved there by cleanups. After emptying, they can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An administrator&apos;s name and password are needed to erase {0, plural, one {# item} other {# items}} owned by the system or another user.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Owned by the system or another user, {0, plural, one {# item} other {# items}} will stay in the Trash. Set up the helper in Settings to erase what&apos;s left, or empty the Trash in Files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some Items Stayed in the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} couldn&apos;t be erased. They may be locked, or belong to another user.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs an Administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moves to the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each tool cleans its own files, which is safer than removing them by hand. That part can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Commands that need an administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left Out While Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit an app to include its items. Quitting asks it to close normally, as Ctrl+Q does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An Administrator Is Needed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing Can Be Removed Right Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean Up {0, plural, one {# Item} other {# Items}}?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move {0, plural, one {# Item} other {# Items}} to the Trash?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything chosen belongs to the system or another user. Set up the helper to move it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some of it needs the helper, and the rest waits for an app or was left alone, as listed below.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything chosen waits for an open app to quit. Quit it below, and what it holds is included.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything chosen was left alone for the reasons below.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} goes to the Trash. You can put it back until you empty the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tools&apos; own commands clean up to {0}. What a command removes can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Running {0, plural, one {# command} other {# commands}} needs an administrator: the system asks for an administrator&apos;s password first. What it frees isn&apos;t counted in what you can remove alone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some of this belongs to the system or another user, so you&apos;ll be asked for an administrator&apos;s name and password. Put Back works for it from this app, not from Files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving items to the Trash doesn&apos;t free space until the Trash is emptied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for an administrator&apos;s name and password…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Up Helper…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move what&apos;s listed to the Trash and run the tools&apos; commands. What a command removes can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop after the current item. What&apos;s done stays done, and Put Back still works for it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Putting Back…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move everything this cleanup put in the Trash back where it was</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empties the folder and keeps it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leaves {0, plural, one {# item} other {# items}} inside that other rules cover</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs an administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# part} other {# parts}} left alone, listed below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Owned by the system or another user: {0, plural, one {# item} other {# items}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The helper is a small part of {0} that moves these with an administrator&apos;s permission. The system will ask you to let {0} run in the background: that&apos;s the helper, and it runs only while a task you confirmed needs it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow the helper in Startup Applications, then come back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You set it up once, and the system asks you to allow it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These commands change what belongs to the system. They run only after an administrator allows them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can turn the helper off in Settings › Helper.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Up to {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system asks for an administrator&apos;s password when it runs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}}, {1}, checked again when it quits.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quitting…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The app may be asking you to save something first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask the app to quit, as Ctrl+Q does</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only the system, the app that owns it, or you can remove {0, plural, one {# item} other {# items}}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>History</name>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstalled {0}: {1, plural, one {# item} other {# items}}, {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files of {0}: {1, plural, one {# item} other {# items}}, {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstalled an app: {0, plural, one {# item} other {# items}}, {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files of an app: {0, plural, one {# item} other {# items}}, {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstalled {0}, {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removed files of {0}, {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uninstalled an app, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removed files of an app, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}}, {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}}, {1} · {2, plural, one {# command} other {# commands}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emptied the Trash: {0, plural, one {# item} other {# items}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No longer in the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emptied the Trash, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} still in the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# Tool Command…} other {# Tool Commands…}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This uninstall stopped unexpectedly. Everything it moved is listed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This cleanup stopped unexpectedly. Everything it moved is listed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} it was moving couldn&apos;t be found again. It&apos;s most likely in the Trash; {1} finds it there at the next launch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put back {0, plural, one {# item} other {# items}} of {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back Selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Items erased</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space freed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left in the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Freed {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tools&apos; own commands this cleanup ran. They can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tool Commands</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>heading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What a command removes can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Cleanups Yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each cleanup and uninstall is listed here, with everything it moved to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Cleanup Selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a cleanup to see what it did.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change in used space each day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chosen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Others</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history couldn&apos;t be read. Quit and reopen {0} to try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan Again to Compare</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Since Last Scan compares the two newest scans of the system disk. Every scan adds one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan System Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>History Starts Today</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The first comparison appears after the second daily measurement, about a day from now. Two scans of the system disk compare right away under Since Last Scan.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily History Is Waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It&apos;s turned off in Settings. Turn it on under Startup Applications.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily History Is Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn it on to see what grows on this computer, day by day. It adds available space to the panel and opens when you log in. Once a day, at low priority, it measures caches, developer tools, AI models and backups. It only reads.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn On Daily History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing Changed Much</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No change of 10 MB or more in the places compared.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>History Isn&apos;t Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What Changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used space grew by {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used space shrank by {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used space didn&apos;t change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Between the scans of {0} and {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Since {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: between the measurements of {1} and {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In the places measured, items grew by {0} and shrank by {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The other {0} changed elsewhere.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scans list folders of 500 MB or more, so a change to or from a smaller folder is shown as at least that much.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measured once a day in caches, developer tools, AI models and backups. Your own files and project build folders are compared under Since Last Scan.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not compared: {0, plural, one {# kind of item} other {# kinds of items}} in folders that could be read only one of the two times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>under {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} or more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It was under a scan&apos;s smallest listed size one time, so the change is at least this.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading the history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Headline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By Kind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click a bar to see what changed that day.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Days</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Inspector</name>
+    <message>
+        <source>The local model is writing about another item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask the local model on this computer what this probably is</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn on the local model in Settings to get a guess at what this is, written on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local model is still getting ready on this computer. Try again in a while.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local model can guess what this folder is from its name, the names of what&apos;s inside and its dates. Nothing leaves this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local model can guess what this file is from its name, type and dates. Nothing leaves this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explain</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looks like</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Probably made by</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Made again by its app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explain Again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written on this computer by the local model. It can be wrong.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This item has changed a lot since then.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Documents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Developer files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Virtual machine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t tell</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Probably</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Probably not</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written {0}, {1}</source>
+        <extracomment>The date a guess was written, then the time of day.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Best guess</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writing…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Best guess written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local model is off. Turn it on in Settings to get a guess.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local model isn&apos;t available on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There was too much here to describe at once. Try a folder inside it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local model didn&apos;t answer for this item.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local model doesn&apos;t support this computer&apos;s language yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local model is busy. Try again in a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The answer didn&apos;t say clearly what this is. Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The guess couldn&apos;t be written. Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some items inside have stricter rules. Cleanup goes around them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safety</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What it is</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If it&apos;s removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How it&apos;s removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sources</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last checked {0}. Rule {1}.</source>
+        <extracomment>The date the rule was last checked, then the rule&apos;s identifier.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Protected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never removed: it&apos;s on the list of protected places.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not explained yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No rule explains this folder as a whole, so no cleanup offers it. Show Details… can still move it to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No rule explains this file, so no cleanup offers it. Show Details… can still move it to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inside {0}, which this rule explains.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review what happens before anything changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review what happens before anything moves</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove from Cleanup Tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add to Cleanup Tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tray above the map collects items to review together</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} ({1})</source>
+        <extracomment>A size, then its share of the scan.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explained by rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safe to remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show what&apos;s safe on the map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Data, explained</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explained inside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of this is explained by {1, plural, one {# rule item} other {# rule items}}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show it in the Overview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview would download this file from the cloud.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanning…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rescan This Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan this folder again, for changes since the scan. Only reads.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# Row Selected} other {# Rows Selected}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press Space to include them in the review or leave them out.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select an item to see what it is and whether it&apos;s safe to remove.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A sparse file: it uses less space than its length suggests.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A clone of a file counted elsewhere, so it adds nothing here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shares some space with a clone, so removing it may free less.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another name for a file counted elsewhere (a hard link), so it adds nothing here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stored in the cloud and not downloaded, so it takes almost no space here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system marked it purgeable: it removes it by itself when space runs low.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}, {1}</source>
+        <extracomment>A date, then a time of day.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not installed on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Details…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What it holds, and Move to Trash for it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Share of the scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything of this kind in one list, with the tools&apos; own ways to remove it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Evidence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system doesn&apos;t report how much space each snapshot holds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Local Snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space in the folders where the system keeps most of System Data that no rule in the catalog covers yet. It&apos;s never offered for removal. Select folders in the Overview to see what&apos;s inside them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ItemSheet</name>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved {0} to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleaned up “{0}”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} wasn&apos;t moved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alias</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safety</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No rule explains it, so make sure you don&apos;t need it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean up “{0}”?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}. {1} Its tool&apos;s own command removes it, and that can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}. {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” removes all {1, plural, one {# of them} other {# of them}} in {2}, and that can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” removes it, and that can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It needs an administrator: you&apos;ll be asked for an administrator&apos;s password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move “{0}” to the Trash?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}. {1} You can put it back with Undo or from Cleanup History.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} · {1} · {2, plural, one {# item} other {# items}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} · {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not explained</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Protected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No rule explains it. You can still move it to the Trash if you&apos;re sure you don&apos;t need it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inside {0}: {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It&apos;s part of {0}, which its tool&apos;s own command removes as a whole.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system or its owner manages it. It&apos;s never moved to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It&apos;s the folder this scan shows.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system, your own folders, synced folders, keys and settings are never moved from here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean Up…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Trash…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asks before anything moves</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its tool&apos;s own command removes it as a whole, from there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By its command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One command removes all of these together: see above</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs its tool&apos;s own command, after asking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moves it to the Trash, after asking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By its tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its tool&apos;s own command removes the whole item it&apos;s part of</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Managed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its owner or the system manages it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never moved from here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# smaller item not shown} other {# smaller items not shown}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Share of the scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put “{0}” back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved “{0}” to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” wasn&apos;t cleaned up: nothing to move.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” wasn&apos;t moved: nothing to move.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” wasn&apos;t cleaned up: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” wasn&apos;t moved: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” wasn&apos;t cleaned up: it needs an administrator&apos;s rights.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its command can only run as an administrator. Run it again and give an administrator&apos;s password when asked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” wasn&apos;t cleaned up: its log couldn&apos;t be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” wasn&apos;t moved: its log couldn&apos;t be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every move is logged so that it can be put back. The log couldn&apos;t be written, so nothing was moved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move it back where it was</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs an Administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removed by Its Tool&apos;s Command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs “{0}”, which removes all {1, plural, one {# of them} other {# of them}} in {2}. Asks for an administrator&apos;s password first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs “{0}”, which removes all {1, plural, one {# of them} other {# of them}} in {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs “{0}”. Asks for an administrator&apos;s password first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs “{0}”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asks before anything runs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Longer in the Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving to the Trash…</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Map</name>
+    <message>
+        <source>Share of its folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Items on the disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <extracomment>The list&apos;s column of each item&apos;s share of its folder.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explained by</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full Disk Access is off, so scans skip the folders the system protects.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full Disk Access is off, so {0, plural, one {# folder} other {# folders}} couldn’t be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# folder} other {# folders}} couldn’t be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} lit up · {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of it safe to remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None of it is pre-selected as safe.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup tray: {0, plural, one {# item} other {# items}} · {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorting items into rules…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} found · {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Smaller items, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# smaller item} other {# smaller items}} in {1}, {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}, {1}</source>
+        <extracomment>A shape of the map, described: the item&apos;s name and size.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}
+{1} · {2}</source>
+        <extracomment>A shape of the map, described: its name and size, then the rule that explains it and the rule&apos;s safety.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}
+{1}</source>
+        <extracomment>A shape of the map, described: its name and size, then what its color stands for.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light up {0, plural, one {# item} other {# items}} on the map, {1}. None of it is pre-selected as safe.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light up {0, plural, one {# item} other {# items}} on the map, {1}, all of it safe to remove.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light up {0, plural, one {# item} other {# items}} on the map, {1}, of which {2} is safe to remove.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} · {1}</source>
+        <extracomment>The explanation of an item in the list: the rule that explains it and the rule&apos;s safety.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn’t read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not scanned</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map colors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk map. The list beside it shows the same items.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t compare the scan with the earlier one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t search the names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow Access…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review Safe Items…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review the lit items that are safe to remove before anything moves. Usually safe and Review first items need your choice one by one: select them, then Move to Trash… or Add to Cleanup Tray.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlights</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty Tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Take everything out of the tray. Nothing is removed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>See every item in the review before anything moves</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan Your Computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>See what’s using space on your system disk, with an explanation for every item. The scan reads names and sizes only, never what’s inside your files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan System Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening the last scan…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Special file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <extracomment>A file&apos;s kind and its size, under its name: &quot;PNG image — 2 MB&quot;.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check the spelling or try a new search.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Results for “%1”</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Rules</name>
     <message>
         <source>DiffusionBee models</source>
@@ -2365,6 +4848,1316 @@
     </message>
     <message>
         <source>Large and Old Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Not Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan Without Full Disk Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan System Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t Read ({0})</source>
+        <extracomment>A tab&apos;s title with the count of its folders.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skipped on Purpose ({0})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your account isn&apos;t allowed to open these folders (they belong to another user or to the system), or they couldn&apos;t be read, so their sizes aren&apos;t in the scan. A scan run as their owner, or as the administrator (root), includes them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system kept these folders private, or they couldn&apos;t be read, so their sizes aren&apos;t in the scan. Full Disk Access includes most of them; some folders of other users stay private even then.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other volumes, folders already scanned at their usual place, and folders the system manages for itself. The space meter still counts them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folders the Scan Didn&apos;t Read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drag this icon into the Full Disk Access list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App icon, drag it into the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow Full Disk Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>So the scan can see all of your computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system keeps some folders private, like other apps&apos; mail, messages and browser data. With Full Disk Access, the scan includes them, so the numbers add up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without it, the scan skips Desktop, Documents and Downloads, because the system would stop it to ask about each one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The scan reads names, sizes and dates, never your documents. To name a few things, it reads small files apps keep about their own data, such as a phone backup&apos;s device name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing about your files leaves your computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full Disk Access is on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Privacy &amp; Security in Settings, then Full Disk Access.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drag this icon into the list and turn it on, or click + and choose the app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Come back here. The app notices by itself, though the system may ask you to quit and reopen it first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>See What Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available space in the panel, and a daily history.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 can keep a small item in the panel that shows available space. Once a day it also measures caches, developer tools, AI models and backups, so What Changed can show what grew, and when.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It only reads. It never moves or deletes anything.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It measures in the background, at low priority.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It tells you when space is low, or when something grows by 10 GB or more in a day.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show available space in the panel and keep a daily history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It&apos;s added to the programs that start with your session. You can turn it off in Settings at any time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Welcome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} gets its updates from the package manager that installed it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking asks the update server for the list of versions and sends nothing about your files. {0} never installs an update itself: the package manager that installed it does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking asks {0} for the list of versions and sends nothing about your files. {1} never installs an update itself: the package manager that installed it does.</source>
+        <extracomment>The update server&apos;s host name, then the app&apos;s name.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not sent by this build</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sent to {0}</source>
+        <extracomment>The host name of the service the reports go to.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Crash and error reports</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage statistics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When something goes wrong, {0} sends {1} a report of where in its code it happened, with the app&apos;s and the system&apos;s versions and your computer&apos;s model. It also sends {2} anonymous usage statistics: which pages you open, and when a scan, a cleanup or an uninstall finishes, with how many items and how much space. File names, paths, your name and your computer&apos;s name never leave your computer.</source>
+        <extracomment>The app&apos;s name, the host crash reports go to, then the host usage statistics go to.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When something goes wrong, {0} sends {1} a report of where in its code it happened, with the app&apos;s and the system&apos;s versions and your computer&apos;s model. File names, paths, your name and your computer&apos;s name never leave your computer.</source>
+        <extracomment>The app&apos;s name, then the host crash reports go to.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When something goes wrong, {0} sends {1} anonymous usage statistics: which pages you open, and when a scan, a cleanup or an uninstall finishes, with how many items and how much space. File names, paths, your name and your computer&apos;s name never leave your computer.</source>
+        <extracomment>The app&apos;s name, then the host usage statistics go to.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} sends nothing: no reports and no statistics leave your computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not set up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Up Helper…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for you to allow it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow it in Startup Applications.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Items it moved stay in the Trash if you turn it off. Putting them back then needs it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turning Off…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The helper isn&apos;t installed. An administrator installs it with {0} from the app&apos;s source folder.</source>
+        <extracomment>The install script&apos;s path.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The helper isn&apos;t available in this build.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some caches, logs and local snapshots belong to the system or another user. The helper is a small part of {0} that moves them to your Trash, puts them back, erases them when you empty the Trash, and deletes local snapshots, with an administrator&apos;s name and password. The system lists it as a background service; it runs only while a task you confirmed needs it, and the system remembers the password for a few minutes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some caches and logs belong to the system or another user. The helper is a small part of {0} that moves them to your Trash, puts them back, erases them when you empty the Trash, with an administrator&apos;s name and password. The system lists it as a background service; it runs only while a task you confirmed needs it, and the system remembers the password for a few minutes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Once a day, at low priority, {0} measures caches, developer tools, AI models and backups, so What Changed can show what grew. It only reads, and nothing about your files leaves your computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The toolbar&apos;s sun and moon switch between light and dark. Match System follows the desktop.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map colors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High Contrast fills the map&apos;s shapes with fuller colors. Color-Blind Safe uses colors that stay apart for the common kinds of color blindness.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get beta versions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Betas come before each release, to find problems early. Cleanups still go to the Trash first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep a daily history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adds an item to the panel and starts with your session.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It&apos;s turned off in your session&apos;s startup applications.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Symbol only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Panel item shows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Also show CPU and memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Updated every few seconds. Its window shows them either way.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alerts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When space is low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When something grows by 10 GB or more in a day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space counts as low when less than 20 GB or 10% of the disk is available, whichever is more. Snooze keeps an alert quiet for a day.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App and Update Alerts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App Alerts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When an app is uninstalled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offers to review what it left behind. Nothing moves until you confirm.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When there isn&apos;t room for a system update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asks how big a waiting update is, once per update.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The panel item isn&apos;t showing. The desktop may be hiding it, or the panel may be full.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Panel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Helper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The list of versions couldn&apos;t be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} {1} Is Available</source>
+        <extracomment>The app&apos;s name, then the new version.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You have {0} {1}. Install the new version with the package manager that installed {0}; nothing was downloaded.</source>
+        <extracomment>The app&apos;s name, then the installed version.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} Is Up to Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You have the newest version, {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t Check for Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}. Try again later.</source>
+        <extracomment>The reason the check failed, then what to do.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update server couldn&apos;t be reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The list of versions is too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Shell</name>
+    <message>
+        <source>Couldn&apos;t Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The scan was stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” isn&apos;t a folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” is on a network volume. Network volumes aren&apos;t scanned.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system didn&apos;t allow the app to open “{0}”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“{0}” couldn&apos;t be opened. It may have been moved or deleted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Something went wrong while scanning. Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t build the breakdown tables</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explanations Aren&apos;t Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The app&apos;s list of what files are couldn&apos;t be read. Reinstalling the app should fix this.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last scan couldn&apos;t be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last scan couldn&apos;t be read and was set aside as “{0}”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t show the item in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No file manager could show “{0}”. It is in the folder {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t copy the path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t complete the action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Details…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rescan This Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove from Cleanup Tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add to Cleanup Tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanned {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# folder} other {# folders}} changed since</source>
+        <extracomment>Follows &quot;Scanned 2 days ago&quot; in the status line: the folders changed since that scan.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t describe the selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t read the system&apos;s figures</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} · {1}</source>
+        <extracomment>Parts of a status line, one after the other.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening the last scan…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanning…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorting items into rules…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changes since then unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan System Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rescan Selected Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty Trash…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Treemap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sunburst</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show as List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size on Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send Feedback…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enclosing Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} Pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Trash…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}, {1}</source>
+        <extracomment>A list of names: the list so far and the next name (&quot;System Data, Developer Data&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help on the website</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On the Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the shape beside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a shape inside the folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the enclosing folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the selected folder in the map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to the enclosing folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving Around</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enclosing folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the disk as a list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Selected Item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Trash… (opens the review first)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Details… (what a click on the map opens)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan the system disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan the selected folder again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop the scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Inspector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map Style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color By</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Sizes As</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide Inspector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to the map (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last 7 Days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last 30 Days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Since Last Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compare the daily measurements of a week or a month, or the two newest scans</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left Behind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show installed apps, or what apps that are gone left behind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the disk as a treemap, a sunburst or a list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose what the map&apos;s colors show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Monitor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the System Monitor (%1): CPU, memory, network, power and what each app uses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inspector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open %1, to quit a process or see its threads and open files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sidebar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide the inspector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan Progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a Folder to Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan {0}. The map shows one scan at a time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} used</source>
+        <extracomment>The storage gauge, to a screen reader: the volume&apos;s name and the share of it in use.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} safe to remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} · {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs permission to read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty</source>
+        <extracomment>The Trash holds nothing.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emptying…</source>
+        <extracomment>The button that empties the Trash, while it empties and before.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reserved by the system</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light up the items that are safe to remove on the map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show past cleanups, and put items back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase what&apos;s in the Trash for good, after a confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Locations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop scanning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Growth Since {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color By {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Switch to the light appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Switch to the dark appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the inspector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} or {1}</source>
+        <extracomment>The end of a list of choices: the names before and the last one (&quot;System Data, Developer Data or What Changed&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open a tool: {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Snapshots</name>
+    <message>
+        <source>Snapshots Weren&apos;t Changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An administrator&apos;s name and password are needed. Nothing was deleted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Machine couldn&apos;t change its snapshots, so nothing was deleted. If a backup is running, try again when it finishes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Machine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available space went up by about {0}. The system may still be handing some of it back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available space didn&apos;t change: the system already counted this space as available, because it removes these snapshots by itself when it needs room.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available space hasn&apos;t changed yet. The system hands the space back in the background, and a snapshot only holds what changed after it was taken.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Snapshots Weren&apos;t Deleted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deleted {0, plural, one {# Local Snapshot} other {# Local Snapshots}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not deleted: {0, plural, one {# snapshot} other {# snapshots}}, already removed by the system or in use by Time Machine.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Machine Kept Its Snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It still needs the ones it has.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Machine Removed {0, plural, one {# Snapshot} other {# Snapshots}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter an administrator&apos;s name and password to delete Time Machine&apos;s local snapshots.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter an administrator&apos;s name and password to remove Time Machine&apos;s old local snapshots.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# Local Snapshot} other {# Local Snapshots}} on the System Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# Local Snapshot} other {# Local Snapshots}} on {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deleting snapshots needs the app&apos;s helper, a small part of the app that works with an administrator&apos;s password. The system will ask you to let the app run in the background: that&apos;s the helper, and it runs only while a task you confirmed needs it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deleting snapshots needs the app&apos;s helper, a small part of {0} that works with an administrator&apos;s password. The system will ask you to let {0} run in the background: that&apos;s the helper, and it runs only while a task you confirmed needs it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Up Helper…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow the helper in Startup Applications to delete snapshots.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This copy of the app isn&apos;t signed by its developer, so it can&apos;t use the helper. Disk Utility can delete snapshots: choose View › Show APFS Snapshots.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The helper isn&apos;t available in this build. Disk Utility can delete snapshots: choose View › Show APFS Snapshots.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete {0, plural, one {# Local Snapshot} other {# Local Snapshots}}?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can&apos;t restore files from deleted snapshots. Backups on your Time Machine disk aren&apos;t affected. You&apos;ll be asked for an administrator&apos;s name and password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system already counts their space as available and removes them by itself when it needs room, so deleting them usually won&apos;t give you more usable space.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Machine deletes as many of its local snapshots as it can, usually all of them, and keeps any it still needs. You can&apos;t restore files from them afterwards. Backups on your Time Machine disk aren&apos;t affected. You&apos;ll be asked for an administrator&apos;s name and password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system already counts their space as available and removes them by itself when it needs room, so this usually won&apos;t give you more usable space.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for an administrator&apos;s name and password…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deleting {0, plural, one {# snapshot} other {# snapshots}}…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asking Time Machine to remove old snapshots…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measuring available space…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Time Machine snapshots to delete them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can be deleted: {0} of {1, plural, one {# snapshot} other {# snapshots}}. The system and other apps remove their own.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# snapshot} other {# snapshots}} selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Made By</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removed When Space Is Needed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listing snapshots…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t List Snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system didn&apos;t list the local snapshots just now.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Local Snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There are none on the system disk right now. Time Machine makes them when it backs up automatically.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local Snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system counts most of their space as available and removes them by itself when it needs room. It doesn&apos;t report how much space each one holds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove Time Machine Snapshots…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask Time Machine to delete as many of its local snapshots as it can</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List the local snapshots again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listing snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete the selected Time Machine snapshots. You&apos;ll be asked to confirm.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Let Time Machine Remove Its Snapshots?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove Snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -31,9 +31,9 @@ void AppCore::writeSetting(std::string_view key, platform::PlistValue value) {
     noteWrite(Kept::settings, std::nullopt);
 }
 
-void AppCore::reportFailure(std::string_view what, const std::string& reason) const {
-    logger_.error("{}: {}", what, reason);
-    statusNotice_ = support::trFormat("Core", "{0}.")(what);
+void AppCore::reportFailure(support::TextKey what, const std::string& reason) const {
+    logger_.error("{}: {}", what.english, reason);
+    statusNotice_ = support::trFormat("Core", "{0}.")(what.shown());
     ModelGuard<AppCore> self(const_cast<AppCore*>(this));
     environment_->mainExecutor->post([self] {
         if (self) Q_EMIT self->statusChanged();

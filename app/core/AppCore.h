@@ -37,6 +37,7 @@
 #include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
 #include "support/Executor.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -189,9 +190,10 @@ public:
     std::int64_t nextRevision() { return ++revisionCounter; }
 
     /// Logs a failure the model caught (a seam that threw) and shows it on the status line until
-    /// the next document; `statusChanged` follows on the main thread. `what` is the text people
-    /// read ("Couldn't search the names", through the translation layer), shown as a sentence.
-    void reportFailure(std::string_view what, const std::string& reason) const;
+    /// the next document; `statusChanged` follows on the main thread. `what` names the text
+    /// (`support::textKey("Map", "Couldn't search the names")`): the log has its English, the
+    /// status line the user's language, as a sentence.
+    void reportFailure(support::TextKey what, const std::string& reason) const;
     /// Stores a setting; a failure is logged and noted (`noteWrite`).
     void writeSetting(std::string_view key, platform::PlistValue value);
     /// What the model keeps on disk for the next launch.

@@ -347,7 +347,7 @@ void MapToolsFeature::runNextGrowthTask() {
             if (!self) return;
             AppCore& model = *self;
             if (failed)
-                model.reportFailure(support::trText("Map", "Couldn't compare the scan with the earlier one"), failure);
+                model.reportFailure(support::textKey("Map", "Couldn't compare the scan with the earlier one"), failure);
             model.mapTools().growthRunning_ = false;
             const bool current = model.scan().document() && model.scan().document()->revision == document->revision;
             if (current && !failed) {
@@ -571,7 +571,7 @@ void MapToolsFeature::search() {
             for (auto& result : results) result.revision = document->revision;
             main->post([=]() mutable {
                 if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
-                if (failure) self->model_.reportFailure(support::trText("Map", "Couldn't search the names"), *failure);
+                if (failure) self->model_.reportFailure(support::textKey("Map", "Couldn't search the names"), *failure);
                 self->setSearchResults(std::move(results));
                 self->setIsSearching(false);
             });

@@ -322,7 +322,7 @@ void AppModel::rebuildTables() {
         main->post([=]() mutable {
             if (!self || stop.stop_requested()) return;
             if (failure) {
-                self->reportFailure(support::trText("Shell", "Couldn't build the breakdown tables"), *failure);
+                self->reportFailure(support::textKey("Shell", "Couldn't build the breakdown tables"), *failure);
                 return;
             }
             if (!self->scan().document() || self->scan().document()->revision != document->revision) return;

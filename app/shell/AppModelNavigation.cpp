@@ -22,7 +22,7 @@ namespace {
 
 /// Runs a step that calls a seam; a seam that fails changes nothing but is logged and shown.
 template <class F>
-void guarded(const AppModel& model, std::string_view what, F&& body) {
+void guarded(const AppModel& model, support::TextKey what, F&& body) {
     try {
         std::forward<F>(body)();
     } catch (const std::exception& error) {
@@ -51,7 +51,7 @@ std::string urlOf(const node_model::NodeTable& tree, NodeID node) {
 void AppModel::revealInFileManager(NodeID node) {
     if (!isInsideDocument(node) || !environment().revealInFileManager) return;
     const auto url = urlOf(scan_->document()->scan.tree, node);
-    guarded(*this, support::trText("Shell", "Couldn't show the item in Files"),
+    guarded(*this, support::textKey("Shell", "Couldn't show the item in Files"),
             [&] { environment().revealInFileManager(url); });
 }
 
@@ -70,7 +70,7 @@ void AppModel::copyPath(NodeID node) {
     const auto& tree = scan_->document()->scan.tree;
     const auto path = tree.path(node);
     const auto text = support::isValidUTF8(path) ? path : urlOf(tree, node);
-    guarded(*this, support::trText("Shell", "Couldn't copy the path"), [&] { environment().copyToClipboard(text); });
+    guarded(*this, support::textKey("Shell", "Couldn't copy the path"), [&] { environment().copyToClipboard(text); });
 }
 
 MenuSpec AppModel::contextMenu(NodeID node) {
@@ -82,7 +82,7 @@ MenuSpec AppModel::contextMenu(NodeID node) {
         menu.rows.push_back(MenuRow{
             MenuRow::Kind::action, std::move(title), [self, revision, operation] {
                 if (!self || !self->scan().document() || self->scan().document()->revision != revision) return;
-                guarded(*self, support::trText("Shell", "Couldn't complete the action"), [&] { operation(*self); });
+                guarded(*self, support::textKey("Shell", "Couldn't complete the action"), [&] { operation(*self); });
             }});
     };
     auto separator = [&] { menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };

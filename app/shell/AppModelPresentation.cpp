@@ -171,7 +171,7 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
             }
         }
     } catch (const std::exception& error) {
-        reportFailure(support::trText("Shell", "Couldn't describe the selection"), error.what());
+        reportFailure(support::textKey("Shell", "Couldn't describe the selection"), error.what());
         return std::nullopt;
     }
 }
@@ -181,7 +181,7 @@ std::string AppModel::statusText() const {
         try {
             return environment().systemMonitorSummary ? environment().systemMonitorSummary() : std::string();
         } catch (const std::exception& error) {
-            reportFailure(support::trText("Shell", "Couldn't read the system's figures"), error.what());
+            reportFailure(support::textKey("Shell", "Couldn't read the system's figures"), error.what());
             return *statusNotice();
         }
     }
