@@ -115,11 +115,13 @@ std::optional<HubNotice> dockerNotice(const LiveValue<dev_data::DockerUsage>& do
                          "info.circle",
                          true};
     if (const auto* failed = std::get_if<Failure::Failed>(&docker.failure->value)) {
+        // The opening quote ends its literal: lupdate would read the "d" after it into the escape.
         if (deniedTheSocket(failed->output))
             return HubNotice{"docker-permission",
                              support::trText("Hubs",
                                              "Your account may not use Docker, so its images and containers aren't "
-                                             "listed. An administrator can add you to the \u201Cdocker\u201D group; "
+                                             "listed. An administrator can add you to the \u201C"
+                                             "docker\u201D group; "
                                              "sign out and in again, then Refresh."),
                              {},
                              "lock",
