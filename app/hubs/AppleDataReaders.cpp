@@ -6,6 +6,7 @@
 #include "platform/ReadFile.h"
 #include "platform/plist/PropertyList.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -83,15 +84,15 @@ std::optional<AttachmentKind> attachmentKindFromString(std::string_view text) {
 std::string title(AttachmentKind kind) {
     switch (kind) {
         case AttachmentKind::photos:
-            return "Photos";
+            return support::trText("Hubs", "Photos");
         case AttachmentKind::videos:
-            return "Videos";
+            return support::trText("Hubs", "Videos");
         case AttachmentKind::audio:
-            return "Audio";
+            return support::trText("Hubs", "Audio");
         case AttachmentKind::other:
-            return "Other Files";
+            break;
     }
-    return "Other Files";
+    return support::trText("Hubs", "Other Files");
 }
 
 DeviceBackup DeviceBackup::load(const std::string& folder) {
@@ -117,9 +118,12 @@ std::optional<std::string> DeviceBackup::detail(const DeviceBackup& backup) {
     std::vector<std::string> parts;
     if (backup.productType) parts.push_back(*backup.productType);
     if (backup.systemVersion)
-        parts.push_back(std::string(startsWith(backup.productType, "iPad") ? "iPadOS" : "iOS") + " " +
-                        *backup.systemVersion);
-    if (backup.isEncrypted) parts.emplace_back(*backup.isEncrypted ? "Encrypted" : "Not encrypted");
+        parts.push_back(startsWith(backup.productType, "iPad")
+                            ? support::trFormat("Hubs", "iPadOS {0}")(*backup.systemVersion)
+                            : support::trFormat("Hubs", "iOS {0}")(*backup.systemVersion));
+    if (backup.isEncrypted)
+        parts.push_back(*backup.isEncrypted ? support::trText("Hubs", "Encrypted")
+                                            : support::trText("Hubs", "Not encrypted"));
     if (parts.empty()) return std::nullopt;
     std::string joined;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -131,7 +135,7 @@ std::optional<std::string> DeviceBackup::detail(const DeviceBackup& backup) {
 
 std::optional<std::string> macOSInstallerTitle(const std::optional<std::string>& version) {
     if (!version) return std::nullopt;
-    return "Version " + *version;
+    return support::trFormat("Hubs", "Version {0}")(*version);
 }
 
 std::optional<std::string> installerPlatformVersion(const std::string& bundlePath) {
@@ -154,12 +158,11 @@ RestoreImageName parseRestoreImageName(std::string_view fileName) {
 
 std::optional<std::string> restoreImageTitle(const RestoreImageName& name) {
     if (!name.version || !name.build) return std::nullopt;
-    std::string prefix = "Software ";
     if (startsWith(name.model, "iPhone") || startsWith(name.model, "iPod"))
-        prefix = "iOS ";
-    else if (startsWith(name.model, "iPad"))
-        prefix = "iPadOS ";
-    return prefix + *name.version + " (" + *name.build + ")";
+        return support::trFormat("Hubs", "iOS {0} ({1})")(*name.version, *name.build);
+    if (startsWith(name.model, "iPad"))
+        return support::trFormat("Hubs", "iPadOS {0} ({1})")(*name.version, *name.build);
+    return support::trFormat("Hubs", "Software {0} ({1})")(*name.version, *name.build);
 }
 
 }  // namespace app

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/core/CleanupWording.h"
 #include "app/core/SpaceMeter.h"
 #include "cleanup/run/CleanupRun.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -26,12 +26,15 @@ BreakdownRow ruleRow(const RuleTotal& total, const ScanDocument& document, SizeM
     std::vector<BreakdownRow> children;
     const std::size_t shown = std::min(indexes.size(), Breakdown::itemRowLimit);
     children.reserve(shown + 1);
+    // Every item row of the rule carries its title: translated once for them all.
+    const std::string title = support::translated("Rules", total.rule.title);
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& item = items[static_cast<std::size_t>(indexes[i])];
         const std::uint64_t bytes = item.sizes.value(mode);
-        children.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::Item{item.node}}, item.logicalPath,
-                                        item.rule->title, bytes, Breakdown::share(bytes, reference), item.rule->safety,
-                                        std::nullopt});
+        children.push_back(
+            BreakdownRow{BreakdownRowKey{BreakdownRowKey::Item{item.node}}, item.logicalPath,
+                         item.rule->title == total.rule.title ? title : support::translated("Rules", item.rule->title),
+                         bytes, Breakdown::share(bytes, reference), item.rule->safety, std::nullopt});
     }
     if (indexes.size() > shown) {
         // The rule's total less the rows shown, unless the total saturated: then the rest is summed.
@@ -45,14 +48,15 @@ BreakdownRow ruleRow(const RuleTotal& total, const ScanDocument& document, SizeM
                 rest = saturatingAdd(rest, items[static_cast<std::size_t>(indexes[i])].sizes.value(mode));
         }
         const auto more = static_cast<std::int64_t>(indexes.size() - shown);
-        children.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::More{total.rule.id}},
-                                        counted(more, "more item", "more items"), std::nullopt, rest,
-                                        Breakdown::share(rest, reference), std::nullopt, std::nullopt});
+        children.push_back(
+            BreakdownRow{BreakdownRowKey{BreakdownRowKey::More{total.rule.id}},
+                         support::trFormat("Hubs", "{0, plural, one {# more item} other {# more items}}")(more),
+                         std::nullopt, rest, Breakdown::share(rest, reference), std::nullopt, std::nullopt});
     }
     const std::uint64_t bytes = total.sizes.value(mode);
     return BreakdownRow{BreakdownRowKey{BreakdownRowKey::Rule{total.rule.id}},
-                        total.rule.title,
-                        counted(total.itemCount, "item", "items"),
+                        title,
+                        support::trFormat("Hubs", "{0, plural, one {# item} other {# items}}")(total.itemCount),
                         bytes,
                         Breakdown::share(bytes, reference),
                         total.rule.safety,
@@ -84,9 +88,9 @@ std::vector<BreakdownRow> Breakdown::groupRows(std::vector<GroupTotal> groups, c
         ruleRows.reserve(group.rules.size());
         for (const auto& rule : group.rules) ruleRows.push_back(ruleRow(rule, document, mode, referenceTotal));
         const std::uint64_t bytes = group.sizes.value(mode);
-        rows.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::Group{group.group.id}}, group.group.title,
-                                    std::nullopt, bytes, share(bytes, referenceTotal), std::nullopt,
-                                    std::move(ruleRows)});
+        rows.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::Group{group.group.id}},
+                                    support::translated("Rules", group.group.title), std::nullopt, bytes,
+                                    share(bytes, referenceTotal), std::nullopt, std::move(ruleRows)});
     }
     return rows;
 }
@@ -100,18 +104,21 @@ BreakdownTable Breakdown::systemDataTable(const ScanDocument& document, SizeMode
     BreakdownTable table;
     table.rows = groupRows(std::move(groups), document, mode, reference);
     if (unexplained > 0)
-        table.rows.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::Unexplained{}}, "Not explained yet",
-                                          "In ~/.cache, ~/.local/share, ~/.config, /var and /opt", unexplained,
-                                          share(unexplained, reference), std::nullopt, std::nullopt});
+        table.rows.push_back(
+            BreakdownRow{BreakdownRowKey{BreakdownRowKey::Unexplained{}}, support::trText("Hubs", "Not explained yet"),
+                         support::trText("Hubs", "In ~/.cache, ~/.local/share, ~/.config, /var and /opt"), unexplained,
+                         share(unexplained, reference), std::nullopt, std::nullopt});
     if (snapshotCount && *snapshotCount > 0) {
         const auto& rules = document.analysis.catalog().rules();
         const auto measured = std::find_if(rules.begin(), rules.end(), [](const rules::Rule& rule) {
             return rule.measure == rules::Rule::Measure::localSnapshots;
         });
-        table.rows.push_back(
-            BreakdownRow{BreakdownRowKey{BreakdownRowKey::Snapshots{}}, "Time Machine local snapshots",
-                         counted(*snapshotCount, "snapshot", "snapshots") + ". The system doesn't report their size.",
-                         0, 0, measured != rules.end() ? std::optional(measured->safety) : std::nullopt, std::nullopt});
+        table.rows.push_back(BreakdownRow{
+            BreakdownRowKey{BreakdownRowKey::Snapshots{}}, support::trText("Hubs", "Time Machine local snapshots"),
+            support::trFormat("Hubs",
+                              "{0, plural, one {# snapshot} other {# snapshots}}. The system doesn't "
+                              "report their size.")(*snapshotCount),
+            0, 0, measured != rules.end() ? std::optional(measured->safety) : std::nullopt, std::nullopt});
     }
     table.total = explained;
     table.unexplained = unexplained;

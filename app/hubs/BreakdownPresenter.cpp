@@ -5,6 +5,7 @@
 #include "app/hubs/HubsFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -31,29 +32,35 @@ BreakdownHeader BreakdownPresenter::header(SidebarItem section, const BreakdownT
     const std::string total = formatBytes(table.total);
     switch (section) {
         case SidebarItem::developerData:
-            header.headline = total + " of Developer Data";
-            header.about = "Package caches, build folders, containers and virtual machines, and local AI models.";
+            header.headline = support::trFormat("Hubs", "{0} of Developer Data")(total);
+            header.about = support::trText(
+                "Hubs", "Package caches, build folders, containers and virtual machines, and local AI models.");
             break;
         case SidebarItem::appleData:
-            header.headline = total + " of Your Files";
-            header.about =
+            header.headline = support::trFormat("Hubs", "{0} of Your Files")(total);
+            header.about = support::trText(
+                "Hubs",
                 "What Apple's apps and your devices keep on this computer: iPhone and iPad backups, Messages, Mail, "
                 "Photos, Music and TV. Much of it is yours and can't be downloaded again, so nothing here is chosen "
-                "for you. Installers and Large & Old Files aren't counted here.";
+                "for you. Installers and Large & Old Files aren't counted here.");
             if (access != FullDiskAccessStatus::granted) {
-                header.accessNote = "Without Full Disk Access, Messages, Mail and device backups can't be measured.";
+                header.accessNote = support::trText(
+                    "Hubs", "Without Full Disk Access, Messages, Mail and device backups can't be measured.");
                 header.offersAllowAccess = canOpenSettings;
             }
             break;
         default:
-            header.headline = total + " of System Data explained";
-            header.about = "What apps and the system keep for themselves, split into named buckets. It's approximate.";
+            header.headline = support::trFormat("Hubs", "{0} of System Data explained")(total);
+            header.about = support::trText(
+                "Hubs", "What apps and the system keep for themselves, split into named buckets. It's approximate.");
             if (table.unexplained != 0)
                 header.unexplained =
-                    formatBytes(table.unexplained) + " in the usual System Data folders isn't explained by a rule yet.";
+                    support::trFormat("Hubs", "{0} in the usual System Data folders isn't explained by a rule yet.")(
+                        formatBytes(table.unexplained));
             if (document.scan.info.rootPath != "/") {
                 const std::string root = document.matcher.context().abbreviate(document.scan.tree.path(NodeID::root));
-                header.scanRoot = "This scan covers " + root + " only. Scan the system disk to include /var and /opt.";
+                header.scanRoot = support::trFormat(
+                    "Hubs", "This scan covers {0} only. Scan the system disk to include /var and /opt.")(root);
             }
             break;
     }
@@ -73,13 +80,15 @@ MenuSpec BreakdownPresenter::menu(AppCore& model, const BreakdownRowKey& key) {
     const NodeID node = item->node;
     const std::int64_t revision = document->revision;
     const auto separator = MenuRow{MenuRow::Kind::separator, {}, {}};
-    menu.rows.push_back(guardedAction(model, "Show in Map", revision, [node](AppCore& m) { showInOverview(m, node); }));
-    menu.rows.push_back(
-        guardedAction(model, "Show in Files", revision, [node](AppCore& m) { m.revealInFileManager(node); }));
-    menu.rows.push_back(
-        guardedAction(model, "Preview", revision, [node](AppCore& m) { m.mapTools().quickLook(node); }));
+    menu.rows.push_back(guardedAction(model, support::trText("Hubs", "Show in Map"), revision,
+                                      [node](AppCore& m) { showInOverview(m, node); }));
+    menu.rows.push_back(guardedAction(model, support::trText("Hubs", "Show in Files"), revision,
+                                      [node](AppCore& m) { m.revealInFileManager(node); }));
+    menu.rows.push_back(guardedAction(model, support::trText("Hubs", "Preview"), revision,
+                                      [node](AppCore& m) { m.mapTools().quickLook(node); }));
     menu.rows.push_back(separator);
-    menu.rows.push_back(guardedAction(model, "Copy Path", revision, [node](AppCore& m) { m.copyPath(node); }));
+    menu.rows.push_back(
+        guardedAction(model, support::trText("Hubs", "Copy Path"), revision, [node](AppCore& m) { m.copyPath(node); }));
     // The cleanup item, as the node menu offers it.
     if (const auto match = model.cleanup().removableMatch(node)) {
         const std::int64_t index = *match;

@@ -184,7 +184,9 @@ QVariant BreakdownModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             switch (index.column()) {
                 case name:
-                    return shown->detail ? breakdownText(shown->title + ", " + *shown->detail)
+                    //: A row's accessible text: its name, then its detail.
+                    return shown->detail ? QCoreApplication::translate("Hubs", "%1, %2")
+                                               .arg(breakdownText(shown->title), breakdownText(*shown->detail))
                                          : breakdownText(shown->title);
                 case share:
                     return breakdownText(formatShare(shown->share));
@@ -214,11 +216,11 @@ QVariant BreakdownModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case name:
-            return QStringLiteral("Name");
+            return QCoreApplication::translate("Hubs", "Name");
         case safety:
-            return QStringLiteral("Safety");
+            return QCoreApplication::translate("Hubs", "Safety");
         case size:
-            return QStringLiteral("Size");
+            return QCoreApplication::translate("Hubs", "Size");
         case share:
             return shareTitle_;
     }
@@ -337,7 +339,7 @@ BreakdownView::BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeatu
     headlineFont.setPointSizeF(headlineFont.pointSizeF() * 1.35);
     headlineFont.setWeight(QFont::DemiBold);
     headline_->setFont(headlineFont);
-    headline_->setAccessibleDescription(QStringLiteral("heading"));
+    headline_->setAccessibleDescription(QCoreApplication::translate("Hubs", "heading"));
     headerLayout->addWidget(headline_);
     about_ = secondaryLabel(header);
     headerLayout->addWidget(about_);
@@ -347,10 +349,10 @@ BreakdownView::BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeatu
     scanRootRow_ = symbolRow("info.circle", scanRoot_, header);
     headerLayout->addWidget(scanRootRow_);
     auto* accessNote = secondaryLabel(header);
-    accessNote->setText(
-        QStringLiteral("Without Full Disk Access, Messages, Mail and device backups can't be measured."));
+    accessNote->setText(QCoreApplication::translate(
+        "Hubs", "Without Full Disk Access, Messages, Mail and device backups can't be measured."));
     accessRow_ = symbolRow("lock", accessNote, header);
-    allowAccess_ = new QPushButton(QStringLiteral("Allow Access\u2026"), accessRow_);
+    allowAccess_ = new QPushButton(QCoreApplication::translate("Hubs", "Allow Access\u2026"), accessRow_);
     allowAccess_->setFlat(true);
     allowAccess_->setCursor(Qt::PointingHandCursor);
     allowAccess_->setForegroundRole(QPalette::Link);
@@ -365,7 +367,7 @@ BreakdownView::BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeatu
     line->setForegroundRole(QPalette::Mid);
     column->addWidget(line);
 
-    table_ = new BreakdownModel(QStringLiteral("% of Total"), this);
+    table_ = new BreakdownModel(QCoreApplication::translate("Hubs", "% of Total"), this);
     tree_ = new QTreeView(content_);
     tree_->setObjectName(QStringLiteral("breakdownTable"));
     tree_->setAccessibleName(QString::fromUtf8(title(section).data(), qsizetype(title(section).size())));

@@ -9,6 +9,7 @@
 #include "app/hubs/HubBuilder.h"
 #include "support/NumberFormat.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -43,7 +44,7 @@ constexpr const char* systemUpdates = "system-data.macos.software-update-downloa
 }  // namespace Installers
 
 std::string fileCountText(std::int64_t count) {
-    return support::countedNoun(count, "file", "files");
+    return support::trFormat("Hubs", "{0, plural, one {# file} other {# files}}")(count);
 }
 
 void appendGroup(std::vector<HubRow>& rows, std::optional<HubRow> group) {
@@ -116,17 +117,21 @@ HubRow HubBuilder::fileRow(NodeID node, const std::string& ruleID, FileTypes& ty
 
 HubPage HubBuilder::backupsPage(const AppleDataInputs& inputs) const {
     HubPage page;
-    page.summary =
-        "Backups of iPhones and iPads made on this computer. A backup may be the only copy of what's on a device, "
-        "so make sure the device has a recent backup in iCloud or on another disk before you remove one.";
+    page.summary = support::trText("Hubs",
+                                   "Backups of iPhones and iPads made on this computer. A backup may be the only copy "
+                                   "of what's on a device, so make sure the device has a recent backup in iCloud or "
+                                   "on another disk before you remove one.");
     page.offersRemoval = true;
-    page.emptyTitle = "No Backups";
-    page.emptyText = "No iPhone or iPad backups are stored on this computer.";
+    page.emptyTitle = support::trText("Hubs", "No Backups");
+    page.emptyText = support::trText("Hubs", "No iPhone or iPad backups are stored on this computer.");
     page.useDate = HubPage::UseDate::backedUp;
     if (document) {
         const support::Date cut = inputs.now.adding(-Backups::sixMonths);
         std::vector<HubRow> old;
         std::vector<HubRow> recent;
+        const std::string oldNote = support::trText("Hubs",
+                                                    "Not updated on this computer for six months or more, so it may "
+                                                    "not match what's on the device now.");
         for (const auto index : document->itemsForRule(Backups::rule, mode)) {
             const auto* found = item(index);
             if (!found) continue;
@@ -139,17 +144,17 @@ HubPage HubBuilder::backupsPage(const AppleDataInputs& inputs) const {
             if (!row) continue;
             row->date = date;
             row->dateIsUse = backup.lastBackup.has_value();
-            row->note = isOld ? std::optional<std::string>(
-                                    "Not updated on this computer for six months or more, so it may not match "
-                                    "what's on the device now.")
-                              : std::nullopt;
+            row->note = isOld ? std::optional<std::string>(oldNote) : std::nullopt;
             (isOld ? old : recent).push_back(std::move(*row));
         }
-        appendGroup(page.rows, pageGroup("group:old-backups", "Older Than Six Months", std::move(old)));
-        appendGroup(page.rows, pageGroup("group:recent-backups", "Updated in the Last Six Months", std::move(recent)));
+        appendGroup(page.rows,
+                    pageGroup("group:old-backups", support::trText("Hubs", "Older Than Six Months"), std::move(old)));
+        appendGroup(page.rows, pageGroup("group:recent-backups",
+                                         support::trText("Hubs", "Updated in the Last Six Months"), std::move(recent)));
     }
     if (!inputs.fullDiskAccess && page.rows.empty())
-        page.needsAccess = "Without Full Disk Access, the app can't see the backups on this computer.";
+        page.needsAccess =
+            support::trText("Hubs", "Without Full Disk Access, the app can't see the backups on this computer.");
     return page;
 }
 
@@ -158,13 +163,13 @@ HubPage HubBuilder::backupsPage(const AppleDataInputs& inputs) const {
 HubPage HubBuilder::messagesPage(const AppleDataInputs& inputs) const {
     HubPage page;
     page.offersRemoval = false;
-    page.emptyTitle = "No Attachments";
-    page.emptyText = "The last scan found no Messages attachments on this computer.";
+    page.emptyTitle = support::trText("Hubs", "No Attachments");
+    page.emptyText = support::trText("Hubs", "The last scan found no Messages attachments on this computer.");
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
     const auto rule = document->analysis.catalog().rule(Messages::rule);
     if (!rule) return page;
-    page.summary = rule->explanation.shortText;
+    page.summary = support::translated("Rules", rule->explanation.shortText);
 
     FileTypes types;
     std::array<std::vector<NodeID>, allAttachmentKinds.size()> byKind;
@@ -184,11 +189,13 @@ HubPage HubBuilder::messagesPage(const AppleDataInputs& inputs) const {
     HubRow::sortLargestFirst(page.rows);
 
     if (rule->removal.instructions)
-        page.notices.push_back(HubNotice{"messages-steps", *rule->removal.instructions,
-                                         HubNotice::OpenApp{"com.apple.MobileSMS", "Open Messages"}, "info.circle"});
-    page.notices.push_back(HubNotice{"messages-icloud", rule->sideEffects, std::nullopt, "icloud"});
+        page.notices.push_back(HubNotice{
+            "messages-steps", support::translated("Rules", *rule->removal.instructions),
+            HubNotice::OpenApp{"com.apple.MobileSMS", support::trText("Hubs", "Open Messages")}, "info.circle"});
+    page.notices.push_back(
+        HubNotice{"messages-icloud", support::translated("Rules", rule->sideEffects), std::nullopt, "icloud"});
     if (!inputs.fullDiskAccess && page.rows.empty())
-        page.needsAccess = "Without Full Disk Access, the app can't see Messages attachments.";
+        page.needsAccess = support::trText("Hubs", "Without Full Disk Access, the app can't see Messages attachments.");
     return page;
 }
 
@@ -214,9 +221,9 @@ std::optional<HubRow> HubBuilder::attachmentKindRow(AttachmentKind kind, std::ve
 
 HubPage HubBuilder::mailPage(const AppleDataInputs& inputs) const {
     HubPage page;
-    page.summary =
-        "Attachments Mail saved when you opened them, and Mail's copy of your messages. Mail saves an attachment "
-        "again the next time you open it.";
+    page.summary = support::trText("Hubs",
+                                   "Attachments Mail saved when you opened them, and Mail's copy of your messages. "
+                                   "Mail saves an attachment again the next time you open it.");
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
     if (document) {
@@ -224,21 +231,25 @@ HubPage HubBuilder::mailPage(const AppleDataInputs& inputs) const {
         std::vector<HubRow> saved;
         for (const auto index : document->itemsForRule(Mail::downloads, mode))
             if (auto row = savedAttachmentsRow(index, types)) saved.push_back(std::move(*row));
-        appendGroup(page.rows, pageGroup("group:mail-downloads", "Saved Attachments", std::move(saved)));
+        appendGroup(page.rows,
+                    pageGroup("group:mail-downloads", support::trText("Hubs", "Saved Attachments"), std::move(saved)));
         std::vector<HubRow> mailboxes;
         for (const auto index : document->itemsForRule(Mail::mailboxes, mode))
             if (auto row = itemRow(index)) mailboxes.push_back(std::move(*row));
-        appendGroup(page.rows, pageGroup("group:mailboxes", "Mailboxes", std::move(mailboxes)));
+        appendGroup(page.rows,
+                    pageGroup("group:mailboxes", support::trText("Hubs", "Mailboxes"), std::move(mailboxes)));
 
         // The steps and what removing means come together, or not at all.
         if (const auto rule = document->analysis.catalog().rule(Mail::mailboxes); rule && rule->removal.instructions) {
-            page.notices.push_back(HubNotice{"mail-steps", *rule->removal.instructions,
-                                             HubNotice::OpenApp{"com.apple.mail", "Open Mail"}, "info.circle"});
-            page.notices.push_back(HubNotice{"mail-server", rule->sideEffects, std::nullopt, "icloud"});
+            page.notices.push_back(HubNotice{"mail-steps", support::translated("Rules", *rule->removal.instructions),
+                                             HubNotice::OpenApp{"com.apple.mail", support::trText("Hubs", "Open Mail")},
+                                             "info.circle"});
+            page.notices.push_back(
+                HubNotice{"mail-server", support::translated("Rules", rule->sideEffects), std::nullopt, "icloud"});
         }
     }
     if (!inputs.fullDiskAccess && page.rows.empty())
-        page.needsAccess = "Without Full Disk Access, the app can't see Mail's folders.";
+        page.needsAccess = support::trText("Hubs", "Without Full Disk Access, the app can't see Mail's folders.");
     return page;
 }
 
@@ -258,8 +269,8 @@ std::optional<HubRow> HubBuilder::savedAttachmentsRow(std::int64_t index, FileTy
 HubPage HubBuilder::installersPage() const {
     HubPage page;
     page.offersRemoval = true;
-    page.emptyTitle = "No Installers";
-    page.emptyText = "The last scan found no installers or device software on this computer.";
+    page.emptyTitle = support::trText("Hubs", "No Installers");
+    page.emptyText = support::trText("Hubs", "The last scan found no installers or device software on this computer.");
     page.useDate = HubPage::UseDate::used;
     bool systemOrDevices = false;
     if (document) {
@@ -287,22 +298,31 @@ HubPage HubBuilder::installersPage() const {
         for (const auto index : document->itemsForRule(Installers::systemUpdates, mode)) {
             auto row = itemRow(index);
             if (!row) continue;
-            row->note = item(index)->rule->removal.instructions;
+            if (const auto& instructions = item(index)->rule->removal.instructions)
+                row->note = support::translated("Rules", *instructions);
+            else
+                row->note.reset();
             updates.push_back(std::move(*row));
         }
         systemOrDevices = !installers.empty() || !software.empty() || !updates.empty();
-        appendGroup(page.rows, pageGroup("group:macos-installers", "System Installers", std::move(installers)));
-        appendGroup(page.rows, pageGroup("group:device-software", "iPhone & iPad Software", std::move(software)));
+        appendGroup(page.rows, pageGroup("group:macos-installers", support::trText("Hubs", "System Installers"),
+                                         std::move(installers)));
+        appendGroup(page.rows, pageGroup("group:device-software", support::trText("Hubs", "iPhone & iPad Software"),
+                                         std::move(software)));
+        appendGroup(page.rows, pageGroup("group:downloaded-installers",
+                                         support::trText("Hubs", "Installers in Downloads"), std::move(downloaded)));
         appendGroup(page.rows,
-                    pageGroup("group:downloaded-installers", "Installers in Downloads", std::move(downloaded)));
-        appendGroup(page.rows, pageGroup("group:pending-updates", "System Updates", std::move(updates)));
+                    pageGroup("group:pending-updates", support::trText("Hubs", "System Updates"), std::move(updates)));
     }
     // A home without system installers or device software (every home but a Mac's) is told only
     // of what it holds.
-    page.summary = systemOrDevices
-                       ? "System installers, installers in your Downloads folder, and software for updating "
-                         "or restoring iPhones and iPads. Most can be downloaded again if you need them."
-                       : "Installers in your Downloads folder. Most can be downloaded again if you need them.";
+    page.summary =
+        systemOrDevices
+            ? support::trText("Hubs",
+                              "System installers, installers in your Downloads folder, and software for updating or "
+                              "restoring iPhones and iPads. Most can be downloaded again if you need them.")
+            : support::trText("Hubs",
+                              "Installers in your Downloads folder. Most can be downloaded again if you need them.");
     return page;
 }
 
@@ -313,12 +333,13 @@ std::vector<HubRow> HubBuilder::deviceSoftwareRows(std::int64_t index) const {
     std::vector<HubRow> rows;
     if (found->isRemovable) {
         const rules::Rule& rule = found->rule.get();
+        const std::string ruleTitle = support::translated("Rules", rule.title);
         for (const NodeID file : regularFiles(found->node)) {
             std::string name = tree.name(file);
             if (!isSoftwareImage(name)) continue;
             HubRow row;
             row.id = "part:" + std::to_string(index) + ":" + std::to_string(file.value);
-            row.detail = restoreImageTitle(parseRestoreImageName(name)).value_or(rule.title);
+            row.detail = restoreImageTitle(parseRestoreImageName(name)).value_or(ruleTitle);
             row.date = tree.modifiedDate(file);
             row.bytes = tree.size(file, mode);
             row.safety = rule.safety;

@@ -11,6 +11,7 @@
 #include "support/NumberFormat.h"
 #include "support/Paths.h"
 #include "support/SideBySide.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -29,7 +30,23 @@ bool endsInWildcardName(const std::string& pattern) {
 }  // namespace
 
 std::string itemCountText(std::int64_t count) {
-    return support::countedNoun(count, "item", "items");
+    return support::trFormat("Hubs", "{0, plural, one {# item} other {# items}}")(count);
+}
+
+const std::string& HubBuilder::RowTexts::title(const rules::Rule& rule) {
+    auto found = titles_.find(&rule);
+    if (found == titles_.end()) found = titles_.emplace(&rule, support::translated("Rules", rule.title)).first;
+    return found->second;
+}
+
+const std::string& HubBuilder::RowTexts::unreadable() {
+    if (!unreadable_) unreadable_ = support::translated("Hubs", unreadableNote);
+    return *unreadable_;
+}
+
+const std::string& HubBuilder::RowTexts::partial() {
+    if (!partial_) partial_ = support::trText("Hubs", "The tool removes only what nothing uses: up to this size.");
+    return *partial_;
 }
 
 const rules::RuleAnalysis::Item* HubBuilder::item(std::int64_t index) const {
@@ -42,12 +59,13 @@ const rules::RuleAnalysis::Item* HubBuilder::item(std::int64_t index) const {
 std::optional<HubRow> HubBuilder::itemRow(std::int64_t index, bool namedByPattern, std::optional<std::string> title,
                                           std::optional<std::string> detail) const {
     HubRow row;
-    if (!fillItemRow(row, index, namedByPattern, std::move(title), std::move(detail))) return std::nullopt;
+    RowTexts texts;
+    if (!fillItemRow(row, index, namedByPattern, std::move(title), std::move(detail), texts)) return std::nullopt;
     return row;
 }
 
 bool HubBuilder::fillItemRow(HubRow& row, std::int64_t index, bool namedByPattern, std::optional<std::string> title,
-                             std::optional<std::string> detail) const {
+                             std::optional<std::string> detail, RowTexts& texts) const {
     const auto* found = item(index);
     if (!found) {
         platform::Logger(logSubsystem, "hubs").error("No row for item {}: the analysis has no such item", index);
@@ -60,11 +78,11 @@ bool HubBuilder::fillItemRow(HubRow& row, std::int64_t index, bool namedByPatter
     if (title)
         row.title = std::move(*title);
     else
-        row.title = byPattern ? support::lastPathComponent(found->path) : rule.title;
+        row.title = byPattern ? support::lastPathComponent(found->path) : texts.title(rule);
     if (detail)
         row.detail = std::move(*detail);
     else
-        row.detail = byPattern ? rule.title : context.abbreviate(found->path);
+        row.detail = byPattern ? texts.title(rule) : context.abbreviate(found->path);
     row.date = document->scan.tree.modifiedDate(found->node);
     row.bytes = itemBytes(*found);
     row.safety = rule.safety;
@@ -73,9 +91,9 @@ bool HubBuilder::fillItemRow(HubRow& row, std::int64_t index, bool namedByPatter
     row.ruleID = rule.id;
     row.unreadable = document->scan.tree.flags(found->node).contains(node_model::NodeFlags::unreadable);
     if (row.unreadable)
-        row.note = std::string(unreadableNote);
+        row.note = texts.unreadable();
     else if (rule.removal.partial)
-        row.note = "The tool removes only what nothing uses: up to this size.";
+        row.note = texts.partial();
     row.usesCommand = found->isRemovable && rule.removal.method == rules::RuleRemoval::Method::command;
     return true;
 }
@@ -175,7 +193,7 @@ std::optional<std::string> HubBuilder::removalText(std::int64_t index) const {
 std::optional<std::string> HubBuilder::removalText(const rules::RuleRemoval& removal) {
     switch (removal.method) {
         case rules::RuleRemoval::Method::trash:
-            return std::string("Moves to the Trash");
+            return support::trText("Hubs", "Moves to the Trash");
         case rules::RuleRemoval::Method::command: {
             if (!removal.argv) return std::nullopt;
             std::string joined;
@@ -183,7 +201,7 @@ std::optional<std::string> HubBuilder::removalText(const rules::RuleRemoval& rem
                 if (!joined.empty()) joined += ' ';
                 joined += argument;
             }
-            return "Runs " + joined;
+            return support::trFormat("Hubs", "Runs {0}")(joined);
         }
         case rules::RuleRemoval::Method::manual:
         case rules::RuleRemoval::Method::none:
@@ -207,7 +225,7 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
     row.id = "group:" + group;
     std::optional<rules::RuleGroup> found;
     if (document) found = document->analysis.catalog().group(group);
-    row.title = found ? found->title : group;
+    row.title = found ? support::translated("Rules", found->title) : group;
     row.children = itemRows(indices, detail);
     for (const auto& child : *row.children) row.bytes += child.bytes;
     row.detail = itemCountText(static_cast<std::int64_t>(row.children->size()));
@@ -217,6 +235,7 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
 std::vector<HubRow> HubBuilder::itemRows(std::span<const std::int64_t> indices, const DetailOf& detail) const {
     std::vector<HubRow> rows;
     rows.reserve(indices.size());
+    RowTexts texts;
     // Each row made in place: a page may hold a hundred thousand of them. The items come largest first, so from all over the analysis: each
     // is asked for ahead of its turn, its path and its node's columns a little later, so that none
     // waits for memory when its row is made.
@@ -231,7 +250,7 @@ std::vector<HubRow> HubBuilder::itemRows(std::span<const std::int64_t> indices, 
             document->scan.tree.prefetchTimeAndFlags(soon->node);
         }
         const auto index = indices[at];
-        if (!fillItemRow(rows.emplace_back(), index, false, std::nullopt, detail ? detail(index) : std::nullopt))
+        if (!fillItemRow(rows.emplace_back(), index, false, std::nullopt, detail ? detail(index) : std::nullopt, texts))
             rows.pop_back();
     }
     return rows;

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/CoreEnvironment.h"
@@ -34,6 +35,7 @@
 #include "platform/bundle/BundleInfo.h"
 #include "rules/PathContext.h"
 #include "support/Date.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -41,8 +43,26 @@ namespace app {
 std::string itemCountText(std::int64_t count);
 
 struct HubBuilder {
-    /// The note of an item's row whose folder this scan couldn't read.
-    static constexpr std::string_view unreadableNote = "This scan couldn't read it, so its size is unknown.";
+    /// The note of an item's row whose folder this scan couldn't read (in English: translated
+    /// where it is shown).
+    static constexpr std::string_view unreadableNote =
+        PARDLE_TR_NOOP("Hubs", "This scan couldn't read it, so its size is unknown.");
+
+    /// The texts of item rows that come from their rules, in the user's language: each made once
+    /// for the many rows of a page, not once per row. Not shared across threads.
+    class RowTexts {
+    public:
+        /// The rule's title.
+        const std::string& title(const rules::Rule& rule);
+        /// The notes of a row this scan couldn't read, and of a rule whose tool removes only a part.
+        const std::string& unreadable();
+        const std::string& partial();
+
+    private:
+        std::unordered_map<const rules::Rule*, std::string> titles_;
+        std::optional<std::string> unreadable_;
+        std::optional<std::string> partial_;
+    };
 
     std::shared_ptr<const ScanDocument> document;
     rules::PathContext context{"/", "/"};
@@ -61,9 +81,10 @@ struct HubBuilder {
     std::optional<HubRow> itemRow(std::int64_t index, bool namedByPattern = false,
                                   std::optional<std::string> title = std::nullopt,
                                   std::optional<std::string> detail = std::nullopt) const;
-    /// The same row made in `row` (a new one); false, and the row unusable, where itemRow gives none.
+    /// The same row made in `row` (a new one), its rule's texts taken from `texts`; false, and the
+    /// row unusable, where itemRow gives none.
     bool fillItemRow(HubRow& row, std::int64_t index, bool namedByPattern, std::optional<std::string> title,
-                     std::optional<std::string> detail) const;
+                     std::optional<std::string> detail, RowTexts& texts) const;
     /// The indexes of the items of the groups, not of the left-out rules, accepted by `accepts`
     /// (when given) and not empty in the mode; largest first, equal sizes in analysis order.
     std::vector<std::int64_t> itemIndices(const std::set<std::string, std::less<>>& groups,

@@ -74,9 +74,10 @@ HubBar::HubBar(HubsFeature& hubs, const ScanFeature& scan, const CleanupFeature&
     texts->addWidget(caption_);
     layout->addLayout(texts, 1);
     layout->addSpacing(8);
-    review_ = new QPushButton(QStringLiteral("Review\u2026"), this);
+    review_ = new QPushButton(QCoreApplication::translate("Hubs", "Review\u2026"), this);
     review_->setDefault(true);
-    review_->setToolTip(QStringLiteral("See exactly what happens before anything changes (Ctrl+Return)"));
+    review_->setToolTip(QCoreApplication::translate("Hubs", "See exactly what happens before anything changes (%1)")
+                            .arg(QStringLiteral("Ctrl+Return")));
     layout->addWidget(review_);
     connect(review_, &QPushButton::clicked, this, [this] { HubControlsPresenter::review(model_, section_); });
     shortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), parent ? parent : this);
@@ -133,8 +134,8 @@ HubNoticeRow::HubNoticeRow(const HubsFeature& hubs, SettingsFeature& settings, A
                 [&hubs, &settings, notice] { HubControlsPresenter::runNotice(hubs, settings, notice); });
     }
     if (notice.offersRefresh) {
-        refresh_ = linkButton(QStringLiteral("Refresh"), this);
-        refresh_->setToolTip(QStringLiteral("Ask the tools again what they store"));
+        refresh_ = linkButton(QCoreApplication::translate("Hubs", "Refresh"), this);
+        refresh_->setToolTip(QCoreApplication::translate("Hubs", "Ask the tools again what they store"));
         layout->addWidget(refresh_, 0, Qt::AlignTop);
         connect(refresh_, &QPushButton::clicked, this, [&model] { HubControlsPresenter::refreshTools(model); });
     }
@@ -150,7 +151,8 @@ void HubNoticeRow::changeEvent(QEvent* event) {
 
 LargeFileLimitsPicker::LargeFileLimitsPicker(HubsFeature& hubs, QWidget* parent) : QWidget(parent), hubs_(hubs) {
     setObjectName(QStringLiteral("largeFileLimits"));
-    setToolTip(QStringLiteral("Show only files at least this large that haven't been changed or opened for this long"));
+    setToolTip(QCoreApplication::translate(
+        "Hubs", "Show only files at least this large that haven't been changed or opened for this long"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -165,8 +167,8 @@ LargeFileLimitsPicker::LargeFileLimitsPicker(HubsFeature& hubs, QWidget* parent)
         layout->addWidget(box);
         return box;
     };
-    size_ = picker(QStringLiteral("Minimum Size"), HubControlsPresenter::sizeChoiceTitles());
-    years_ = picker(QStringLiteral("Not Opened For"), HubControlsPresenter::yearChoiceTitles());
+    size_ = picker(QCoreApplication::translate("Hubs", "Minimum Size"), HubControlsPresenter::sizeChoiceTitles());
+    years_ = picker(QCoreApplication::translate("Hubs", "Not Opened For"), HubControlsPresenter::yearChoiceTitles());
     layout->addStretch(1);
     connect(size_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (refreshing_ || index < 0 || index >= int(std::size(LargeFileLimits::sizeChoices))) return;

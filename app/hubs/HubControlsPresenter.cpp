@@ -10,6 +10,7 @@
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "cleanup/run/CleanupRun.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -61,20 +62,24 @@ HubBarContent HubControlsPresenter::bar(const std::vector<const HubRow*>& chosen
     }
     content.canReview = !chosen.empty() && !busy;
     if (chosen.empty()) {
-        content.headline = "Nothing chosen";
-        content.caption = "Check what you no longer need, then review it. Nothing here starts checked.";
+        content.headline = support::trText("Hubs", "Nothing chosen");
+        content.caption =
+            support::trText("Hubs", "Check what you no longer need, then review it. Nothing here starts checked.");
         return content;
     }
-    const std::string count = counted(static_cast<std::int64_t>(chosen.size()), "item", "items") + " chosen: ";
+    const auto count = static_cast<std::int64_t>(chosen.size());
     if (content.trashBytes == 0 && content.commandBytes != 0)
-        content.headline = count + "up to " + formatBytes(content.commandBytes);
+        content.headline = support::trFormat("Hubs", "{0, plural, one {# item} other {# items}} chosen: up to {1}")(
+            count, formatBytes(content.commandBytes));
     else
-        content.headline = count + formatBytes(content.trashBytes);
+        content.headline = support::trFormat("Hubs", "{0, plural, one {# item} other {# items}} chosen: {1}")(
+            count, formatBytes(content.trashBytes));
     if (content.commandBytes != 0)
-        content.caption = content.trashBytes != 0
-                              ? "Plus up to " + formatBytes(content.commandBytes) +
-                                    " with the tools' own commands, which can't be put back."
-                              : std::string("The tools' own commands do this, and it can't be put back.");
+        content.caption =
+            content.trashBytes != 0
+                ? support::trFormat("Hubs", "Plus up to {0} with the tools' own commands, which can't be put back.")(
+                      formatBytes(content.commandBytes))
+                : support::trText("Hubs", "The tools' own commands do this, and it can't be put back.");
     return content;
 }
 
@@ -113,7 +118,7 @@ std::optional<std::string> HubControlsPresenter::noticeButton(const HubsFeature&
     }
     // Access to the privacy-protected folders: only where the system has a settings pane for it.
     if (!settings.environment().openSettingsURL) return std::nullopt;
-    return std::string("Allow Access\u2026");
+    return support::trText("Hubs", "Allow Access\u2026");
 }
 
 void HubControlsPresenter::runNotice(const HubsFeature& hubs, SettingsFeature& settings, const HubNotice& notice) {
@@ -136,7 +141,8 @@ std::vector<std::string> HubControlsPresenter::sizeChoiceTitles() {
 
 std::vector<std::string> HubControlsPresenter::yearChoiceTitles() {
     std::vector<std::string> titles;
-    for (const auto years : LargeFileLimits::yearChoices) titles.push_back(counted(years, "Year", "Years"));
+    for (const auto years : LargeFileLimits::yearChoices)
+        titles.push_back(support::trFormat("Hubs", "{0, plural, one {# Year} other {# Years}}")(years));
     return titles;
 }
 

@@ -11,6 +11,7 @@
 #include "dev-data/Android.h"
 #include "dev-data/ToolAction.h"
 #include "support/SideBySide.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -41,7 +42,8 @@ std::optional<node_model::NodeID> systemImagesFolder(const node_model::NodeTable
 
 HubPage HubBuilder::androidPage() const {
     HubPage page;
-    page.summary = "Android virtual devices, the system images they start from, the SDK, Gradle and Android Studio.";
+    page.summary = support::trText(
+        "Hubs", "Android virtual devices, the system images they start from, the SDK, Gradle and Android Studio.");
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
@@ -57,7 +59,7 @@ HubPage HubBuilder::androidPage() const {
     const auto devices = dev_data::AndroidInventory::readVirtualDevices(folders, tree);
     std::vector<HubRow> deviceRows;
     for (const auto& device : devices) deviceRows.push_back(virtualDeviceRow(device));
-    if (auto group = pageGroup("group:avds", "Virtual Devices", std::move(deviceRows)))
+    if (auto group = pageGroup("group:avds", support::trText("Hubs", "Virtual Devices"), std::move(deviceRows)))
         page.rows.push_back(std::move(*group));
 
     // The images in each item: the item is an image folder or a folder holding images.
@@ -74,7 +76,7 @@ HubPage HubBuilder::androidPage() const {
         for (const auto& image : listed->second)
             if (isWithin(tree, image.node, found->node, 3)) imageRows.push_back(systemImageRow(image, index));
     }
-    if (auto group = pageGroup("group:system-images", "System Images", std::move(imageRows)))
+    if (auto group = pageGroup("group:system-images", support::trText("Hubs", "System Images"), std::move(imageRows)))
         page.rows.push_back(std::move(*group));
 
     std::vector<HubRow> other;
@@ -84,7 +86,8 @@ HubPage HubBuilder::androidPage() const {
                       std::string(RuleIDs::androidSystemImages)},
                      &HubBuilder::isAndroidToolRule))
         if (auto row = itemRow(index)) other.push_back(std::move(*row));
-    if (auto group = pageGroup("group:android-other", "SDK, Gradle and Android Studio", std::move(other)))
+    if (auto group = pageGroup("group:android-other", support::trText("Hubs", "SDK, Gradle and Android Studio"),
+                               std::move(other)))
         page.rows.push_back(std::move(*group));
     return page;
 }
@@ -121,7 +124,7 @@ HubRow HubBuilder::virtualDeviceRow(const dev_data::AndroidVirtualDevice& device
     if (!removed.empty()) row.removal = HubRemoval{HubRemoval::Items{std::move(removed)}};
     row.node = device.node;
     row.ruleID = std::string(RuleIDs::androidVirtualDevices);
-    row.note = "Its apps, data and saved states are removed with it.";
+    row.note = support::trText("Hubs", "Its apps, data and saved states are removed with it.");
     return row;
 }
 
@@ -129,8 +132,8 @@ HubRow HubBuilder::systemImageRow(const dev_data::AndroidSystemImage& image, std
     HubRow row;
     row.id = "node:" + std::to_string(image.node.value);
     row.title = image.version;
-    const std::string use =
-        image.usedBy.empty() ? std::string("Not used by any virtual device") : "Used by " + andList(image.usedBy);
+    const std::string use = image.usedBy.empty() ? support::trText("Hubs", "Not used by any virtual device")
+                                                 : support::trFormat("Hubs", "Used by {0}")(andList(image.usedBy));
     row.detail = joinedFacts({image.variant, image.abi, use});
     row.date = image.modified;
     if (document) row.bytes = document->scan.tree.size(image.node, mode);
@@ -143,11 +146,13 @@ HubRow HubBuilder::systemImageRow(const dev_data::AndroidSystemImage& image, std
             if (found->node == image.node)
                 row.removal = HubRemoval{HubRemoval::Items{{index}}};
             else
-                row.removal = HubRemoval{
-                    cleanup::CleanupPart{index, image.node, image.version + ", " + image.variant + ", " + image.abi}};
+                row.removal = HubRemoval{cleanup::CleanupPart{
+                    index, image.node,
+                    support::trFormat("Hubs", "{0}, {1}, {2}")(image.version, image.variant, image.abi)}};
         }
     }
-    if (!image.usedBy.empty()) row.note = "Devices that use it won't start until it's downloaded again.";
+    if (!image.usedBy.empty())
+        row.note = support::trText("Hubs", "Devices that use it won't start until it's downloaded again.");
     return row;
 }
 
@@ -156,9 +161,9 @@ HubRow HubBuilder::systemImageRow(const dev_data::AndroidSystemImage& image, std
 HubPage HubBuilder::cachesPage() const {
     HubPage page;
     // Homebrew is named only where the scan found its data (it is rare outside a Mac).
-    page.summary =
-        "Package managers' caches, installed toolchains, and the caches of editors, AI coding tools and "
-        "browser testing tools.";
+    page.summary = support::trText("Hubs",
+                                   "Package managers' caches, installed toolchains, and the caches of editors, AI "
+                                   "coding tools and browser testing tools.");
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
@@ -185,9 +190,9 @@ HubPage HubBuilder::cachesPage() const {
     };
     const auto homebrew = std::find(groups.begin(), groups.end(), "homebrew") - groups.begin();
     if (!members[static_cast<std::size_t>(homebrew)].empty())
-        page.summary =
-            "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding "
-            "tools and browser testing tools.";
+        page.summary = support::trText("Hubs",
+                                       "Package managers' caches, Homebrew, installed toolchains, and the caches of "
+                                       "editors, AI coding tools and browser testing tools.");
     std::vector<std::optional<HubRow>> made(groups.size());
     support::sideBySide(groups.size(), threads, [&](std::size_t at) {
         if (members[at].empty()) return;

@@ -10,6 +10,7 @@
 #include "app/hubs/HubBuilder.h"
 #include "dev-data/Docker.h"
 #include "support/NumberFormat.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -20,70 +21,70 @@ namespace RuleIDs = dev_data::RuleIDs;
 using DockerKind = dev_data::DockerUsage::Kind;
 using Safety = rules::Rule::Safety;
 
-constexpr std::string_view dockerSummary =
-    "Docker's images, containers and build cache, and the virtual machines on this computer.";
-
-/// The fixed words of a category's row.
+/// The fixed words of a category's row, in the user's language.
 struct CategoryWords {
     const char* key;
-    const char* title;
-    const char* note;
+    std::string title;
+    std::string note;
     Safety safety;
     std::optional<dev_data::DockerPrune> prune;
-    const char* actionTitle;
+    std::string actionTitle;
 };
 
 CategoryWords categoryWords(DockerKind kind) {
     switch (kind) {
         case DockerKind::images:
             return {"images",
-                    "Images",
-                    "Removes the images no container uses. They download again when needed.",
+                    support::trText("Hubs", "Images"),
+                    support::trText("Hubs", "Removes the images no container uses. They download again when needed."),
                     Safety::caveat,
                     dev_data::DockerPrune::unusedImages,
-                    "Docker images no container uses"};
+                    support::trText("Hubs", "Docker images no container uses")};
         case DockerKind::containers:
             return {"containers",
-                    "Containers",
-                    "Removes stopped containers and any files written inside them.",
+                    support::trText("Hubs", "Containers"),
+                    support::trText("Hubs", "Removes stopped containers and any files written inside them."),
                     Safety::review,
                     dev_data::DockerPrune::stoppedContainers,
-                    "Stopped Docker containers"};
+                    support::trText("Hubs", "Stopped Docker containers")};
         case DockerKind::volumes:
             return {"volumes",
-                    "Volumes",
-                    "Volumes hold data such as databases. Remove the ones you no longer need in Docker itself.",
+                    support::trText("Hubs", "Volumes"),
+                    support::trText("Hubs",
+                                    "Volumes hold data such as databases. Remove the ones you no longer need in Docker "
+                                    "itself."),
                     Safety::caveat,
                     std::nullopt,
-                    ""};
+                    {}};
         case DockerKind::buildCache:
             return {"build-cache",
-                    "Build Cache",
-                    "The next builds take longer while the cache fills again.",
+                    support::trText("Hubs", "Build Cache"),
+                    support::trText("Hubs", "The next builds take longer while the cache fills again."),
                     Safety::caveat,
                     dev_data::DockerPrune::buildCache,
-                    "Docker build cache"};
+                    support::trText("Hubs", "Docker build cache")};
     }
     return categoryWords(DockerKind::images);
 }
 
 std::string categoryDetail(const dev_data::DockerUsage::Category& category) {
-    const std::string unused = formatBytes(category.reclaimable) + " unused";
+    const std::string reclaimable = formatBytes(category.reclaimable);
     switch (category.kind) {
         case DockerKind::images:
-            return support::countedNoun(category.count, "image", "images") + ", " +
-                   support::formatCount(category.active) + " used by containers \u00B7 " + unused;
+            return support::trFormat("Hubs",
+                                     "{0, plural, one {# image} other {# images}}, {1} used by containers \u00B7 {2} "
+                                     "unused")(category.count, category.active, reclaimable);
         case DockerKind::containers:
-            return support::countedNoun(category.count, "container", "containers") + ", " +
-                   support::formatCount(category.active) + " running \u00B7 " + formatBytes(category.reclaimable) +
-                   " stopped";
+            return support::trFormat(
+                "Hubs", "{0, plural, one {# container} other {# containers}}, {1} running \u00B7 {2} stopped")(
+                category.count, category.active, reclaimable);
         case DockerKind::volumes:
-            return support::countedNoun(category.count, "volume", "volumes") + ", " +
-                   support::formatCount(category.active) + " in use";
+            return support::trFormat("Hubs", "{0, plural, one {# volume} other {# volumes}}, {1} in use")(
+                category.count, category.active);
         case DockerKind::buildCache:
-            return unused;
+            break;
     }
-    return unused;
+    return support::trFormat("Hubs", "{0} unused")(reclaimable);
 }
 
 /// The application that opens Docker Desktop: its bundle on a Mac, its desktop entry elsewhere.
@@ -100,28 +101,37 @@ bool deniedTheSocket(const std::string& output) {
 
 /// Why Docker gave no answer, when that is worth a notice.
 std::optional<HubNotice> dockerNotice(const LiveValue<dev_data::DockerUsage>& docker) {
-    if (docker.isLoading) return HubNotice{"docker-loading", "Asking Docker what it stores\u2026", {}, "info.circle"};
+    if (docker.isLoading)
+        return HubNotice{
+            "docker-loading", support::trText("Hubs", "Asking Docker what it stores\u2026"), {}, "info.circle"};
     if (!docker.failure) return std::nullopt;
     using Failure = dev_data::ToolQuery::Failure;
     if (std::holds_alternative<Failure::TimedOut>(docker.failure->value))
         return HubNotice{"docker",
-                         "Docker didn't answer in time, so its images and containers aren't listed. Try Refresh.",
+                         support::trText("Hubs",
+                                         "Docker didn't answer in time, so its images and containers aren't listed. "
+                                         "Try Refresh."),
                          {},
                          "info.circle",
                          true};
     if (const auto* failed = std::get_if<Failure::Failed>(&docker.failure->value)) {
+        // The opening quote ends its literal: lupdate would read the "d" after it into the escape.
         if (deniedTheSocket(failed->output))
             return HubNotice{"docker-permission",
-                             "Your account may not use Docker, so its images and containers aren't listed. An "
-                             "administrator can add you to the \u201Cdocker\u201D group; sign out and in again, "
-                             "then Refresh.",
+                             support::trText("Hubs",
+                                             "Your account may not use Docker, so its images and containers aren't "
+                                             "listed. An administrator can add you to the \u201C"
+                                             "docker\u201D group; "
+                                             "sign out and in again, then Refresh."),
                              {},
                              "lock",
                              true};
         return HubNotice{"docker",
-                         "Docker isn't running, so its images and containers aren't listed. Start Docker (its "
-                         "service, or Docker Desktop), then Refresh.",
-                         HubNotice::OpenApp{dockerDesktopApp, "Open Docker"}, "info.circle", true};
+                         support::trText("Hubs",
+                                         "Docker isn't running, so its images and containers aren't listed. Start "
+                                         "Docker (its service, or Docker Desktop), then Refresh."),
+                         HubNotice::OpenApp{dockerDesktopApp, support::trText("Hubs", "Open Docker")}, "info.circle",
+                         true};
     }
     return std::nullopt;  // not installed
 }
@@ -134,16 +144,24 @@ std::optional<std::string> HubBuilder::placeSentence(const dev_data::DockerPlace
     if (found.empty()) return std::nullopt;
     const auto& kept = *item(found.front());
     const bool unreadable = document->scan.tree.flags(kept.node).contains(node_model::NodeFlags::unreadable);
-    const std::string size =
-        unreadable ? std::string("which this scan couldn't read") : "which takes " + formatBytes(itemBytes(kept));
     if (place.ruleID == RuleIDs::dockerDiskImage)
-        return "Docker Desktop keeps everything in one disk image, " + size + ".";
-    return "Docker keeps everything in " + context.abbreviate(kept.path) + ", " + size + ".";
+        return unreadable ? support::trText("Hubs",
+                                            "Docker Desktop keeps everything in one disk image, which this scan "
+                                            "couldn't read.")
+                          : support::trFormat("Hubs",
+                                              "Docker Desktop keeps everything in one disk image, which takes "
+                                              "{0}.")(formatBytes(itemBytes(kept)));
+    const std::string folder = context.abbreviate(kept.path);
+    return unreadable
+               ? support::trFormat("Hubs", "Docker keeps everything in {0}, which this scan couldn't read.")(folder)
+               : support::trFormat("Hubs", "Docker keeps everything in {0}, which takes {1}.")(
+                     folder, formatBytes(itemBytes(kept)));
 }
 
 HubPage HubBuilder::dockerPage(const HubLive& live) const {
     HubPage page;
-    page.summary = std::string(dockerSummary);
+    page.summary = support::trText(
+        "Hubs", "Docker's images, containers and build cache, and the virtual machines on this computer.");
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
 
@@ -155,7 +173,8 @@ HubPage HubBuilder::dockerPage(const HubLive& live) const {
         page.rows.push_back(dockerGroupRow(*answer));
         const auto place = dockerPlace(answer->context);
         leftOut = {place.ruleID};
-        if (auto sentence = placeSentence(place)) page.summary += " " + *sentence;
+        if (auto sentence = placeSentence(place))
+            page.summary = support::trFormat("Hubs", "{0} {1}")(page.summary, *sentence);
     } else if (auto notice = dockerNotice(live.docker)) {
         page.notices.push_back(std::move(*notice));
     }
@@ -163,7 +182,8 @@ HubPage HubBuilder::dockerPage(const HubLive& live) const {
     std::vector<HubRow> machines;
     for (const auto index : itemIndices({"containers-vms"}, leftOut))
         if (auto row = itemRow(index, true)) machines.push_back(std::move(*row));
-    if (auto group = pageGroup("group:machines", "Containers and Virtual Machines", std::move(machines)))
+    if (auto group = pageGroup("group:machines", support::trText("Hubs", "Containers and Virtual Machines"),
+                               std::move(machines)))
         page.rows.push_back(std::move(*group));
     return page;
 }
@@ -176,7 +196,8 @@ HubRow HubBuilder::dockerGroupRow(const dev_data::DockerUsage& usage) const {
     HubRow group;
     group.id = "group:docker";
     // The context's name comes from the tool: shown without its control characters.
-    group.title = usage.context ? "Docker (" + support::shownOnOneLine(*usage.context) + ")" : std::string("Docker");
+    group.title = usage.context ? support::trFormat("Hubs", "Docker ({0})")(support::shownOnOneLine(*usage.context))
+                                : std::string("Docker");
     group.children = std::vector<HubRow>{};
     for (const DockerKind kind :
          {DockerKind::images, DockerKind::containers, DockerKind::volumes, DockerKind::buildCache})
@@ -190,14 +211,14 @@ HubRow HubBuilder::dockerGroupRow(const dev_data::DockerUsage& usage) const {
 
 HubRow HubBuilder::dockerCategoryRow(const dev_data::DockerUsage::Category& category,
                                      const dev_data::DockerUsage& usage) const {
-    const CategoryWords words = categoryWords(category.kind);
+    CategoryWords words = categoryWords(category.kind);
     HubRow row;
     row.id = std::string("docker:") + words.key;
-    row.title = words.title;
+    row.title = std::move(words.title);
     row.detail = categoryDetail(category);
     row.bytes = category.bytes;
     row.safety = words.safety;
-    row.note = std::string(words.note);
+    row.note = std::move(words.note);
     if (words.prune) {
         // The prune of this kind frees what the first category of its kind can give back.
         dev_data::DockerUsage only{{category}, usage.context};

@@ -10,20 +10,17 @@
 #include "app/hubs/HubBuilder.h"
 #include "support/NumberFormat.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace app {
 
 namespace {
 
 constexpr const char* largeFilesRule = "other.files.large-and-old";
+/// The key of the group of files directly in the home folder (its title is translated).
 constexpr const char* homeFolderKey = "Home Folder";
 /// The average length of a Gregorian year.
 constexpr double averageYear = 365.2425 * 86'400;
-
-std::string periodText(std::int64_t years) {
-    if (years == 1) return "in the last year";
-    return "in the last " + std::to_string(years) + " years";
-}
 
 }  // namespace
 
@@ -49,7 +46,7 @@ HubRow HubBuilder::folderGroupRow(const std::string& key, std::vector<HubRow> ro
     HubRow::sortLargestFirst(rows);
     HubRow group;
     group.id = "group:folder:" + key;
-    group.title = key;
+    group.title = key == homeFolderKey ? support::trText("Hubs", "Home Folder") : key;
     group.detail = itemCountText(static_cast<std::int64_t>(rows.size()));
     for (const auto& row : rows) group.bytes += row.bytes;
     group.children = std::move(rows);
@@ -63,12 +60,14 @@ HubPage HubBuilder::largeFilesPage(const AppleDataInputs& inputs) const {
         largeFileCut(inputs.now, years, HistoryCalendar::current().addingYears(inputs.now, -static_cast<int>(years)));
 
     HubPage page;
-    page.summary = "Files of " + formatBytes(minSize) + " or more that you haven't opened or changed " +
-                   periodText(years) +
-                   ", outside app data and cloud storage folders. They may be the only copy of something you want "
-                   "to keep.";
+    page.summary = support::trFormat(
+        "Hubs",
+        "Files of {0} or more that you haven't opened or changed {1, plural, one {in the last year} other {in the "
+        "last # years}}, outside app data and cloud storage folders. They may be the only copy of something you "
+        "want to keep.")(formatBytes(minSize), years);
     page.offersRemoval = true;
-    page.emptyText = "The last scan found no files this large that have gone unused this long.";
+    page.emptyText =
+        support::trText("Hubs", "The last scan found no files this large that have gone unused this long.");
     page.useDate = HubPage::UseDate::opened;
     if (!document) return page;
 
@@ -76,6 +75,7 @@ HubPage HubBuilder::largeFilesPage(const AppleDataInputs& inputs) const {
     std::int64_t leftOut = 0;
     // By key, so that groups of equal size stand in the order of their keys.
     std::map<std::string, std::vector<HubRow>> byFolder;
+    const std::string homeFolder = support::trText("Hubs", "Home folder");
     for (const auto index : document->itemsForRule(largeFilesRule, mode)) {
         const auto* found = item(index);
         if (!found) continue;
@@ -93,7 +93,7 @@ HubPage HubBuilder::largeFilesPage(const AppleDataInputs& inputs) const {
         std::string folder = context.abbreviate(slash == std::string_view::npos ? path
                                                 : slash == 0                    ? path.substr(0, 1)
                                                                                 : path.substr(0, slash));
-        if (folder == "~") folder = "Home folder";
+        if (folder == "~") folder = homeFolder;
         auto row = itemRow(index, false, support::lastPathComponent(found->path), std::move(folder));
         if (!row) continue;
         const bool openedLater = opened && *opened >= *changed;
@@ -106,7 +106,9 @@ HubPage HubBuilder::largeFilesPage(const AppleDataInputs& inputs) const {
 
     if (leftOut > 0)
         page.notices.push_back(HubNotice{
-            "opened", "Left out: " + support::countedNoun(leftOut, "file", "files") + " you opened in that time.",
+            "opened",
+            support::trFormat("Hubs",
+                              "Left out: {0, plural, one {# file} other {# files}} you opened in that time.")(leftOut),
             std::nullopt, "info.circle"});
     return page;
 }

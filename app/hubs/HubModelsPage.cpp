@@ -12,6 +12,7 @@
 #include "dev-data/Ollama.h"
 #include "dev-data/ToolAction.h"
 #include "support/NumberFormat.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -30,7 +31,8 @@ constexpr const char* ollamaApp = "ollama";
 
 HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
     HubPage page;
-    page.summary = "Models from Ollama, LM Studio and Hugging Face, and models other apps downloaded.";
+    page.summary =
+        support::trText("Hubs", "Models from Ollama, LM Studio and Hugging Face, and models other apps downloaded.");
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
 
@@ -45,13 +47,18 @@ HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
         page.rows.push_back(ollamaGroupRow(live.ollamaService, removes(Store::service), Store::service));
     if (anyOllama && !live.ollamaRunning)
         page.notices.push_back(HubNotice{"ollama",
-                                         "Ollama removes its own models, and it isn't running. Start Ollama (its "
-                                         "service, or \u201Collama serve\u201D), then Refresh.",
-                                         HubNotice::OpenApp{ollamaApp, "Open Ollama"}, "info.circle", true});
+                                         support::trText("Hubs",
+                                                         "Ollama removes its own models, and it isn't running. Start "
+                                                         "Ollama (its service, or \u201Collama serve\u201D), then "
+                                                         "Refresh."),
+                                         HubNotice::OpenApp{ollamaApp, support::trText("Hubs", "Open Ollama")},
+                                         "info.circle", true});
     else if (anyOllama && !live.ollamaServed)
         page.notices.push_back(HubNotice{"ollama-folders",
-                                         "Ollama's server uses one of its two model folders, and which one can't be "
-                                         "told, so its models aren't removed here.",
+                                         support::trText("Hubs",
+                                                         "Ollama's server uses one of its two model folders, and "
+                                                         "which one can't be told, so its models aren't removed "
+                                                         "here."),
                                          {},
                                          "info.circle",
                                          true});
@@ -67,7 +74,7 @@ HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
                                         {std::string(RuleIDs::ollamaModels), std::string(RuleIDs::lmStudioModels),
                                          std::string(RuleIDs::huggingFaceHubCache)}))
         if (auto row = itemRow(index)) other.push_back(std::move(*row));
-    if (auto group = pageGroup("group:models-other", "Other Models", std::move(other)))
+    if (auto group = pageGroup("group:models-other", support::trText("Hubs", "Other Models"), std::move(other)))
         page.rows.push_back(std::move(*group));
     return page;
 }
@@ -79,7 +86,7 @@ HubRow HubBuilder::ollamaGroupRow(const std::vector<dev_data::OllamaModel>& mode
         context.expand(std::string(service ? HubsFeature::ollamaServiceModelsFolder : HubsFeature::ollamaModelsFolder));
     HubRow group;
     group.id = service ? "group:ollama-service" : "group:ollama";
-    group.title = service ? "Ollama Service" : "Ollama";
+    group.title = service ? support::trText("Hubs", "Ollama Service") : std::string("Ollama");
     group.children = std::vector<HubRow>{};
     std::uint64_t own = 0;
     for (const auto& model : models) {
@@ -92,13 +99,15 @@ HubRow HubBuilder::ollamaGroupRow(const std::vector<dev_data::OllamaModel>& mode
     const auto node = document ? document->scan.tree.nodeAtPath(folder) : std::nullopt;
     if (node) {
         group.bytes = document->scan.tree.size(*node, mode);
-        group.note = "Includes the layers models share.";
+        group.note = support::trText("Hubs", "Includes the layers models share.");
     } else {
         group.bytes = own;
     }
-    if (service)
-        group.note = (group.note ? *group.note + " " : std::string()) + "Ollama's system service keeps these in " +
-                     std::string(HubsFeature::ollamaServiceModelsFolder) + ".";
+    if (service) {
+        const std::string where = support::trFormat(
+            "Hubs", "Ollama's system service keeps these in {0}.")(std::string(HubsFeature::ollamaServiceModelsFolder));
+        group.note = group.note ? support::trFormat("Hubs", "{0} {1}")(*group.note, where) : where;
+    }
     return group;
 }
 
@@ -111,7 +120,7 @@ HubRow HubBuilder::ollamaModelRow(const dev_data::OllamaModel& model, bool runni
     if (model.parameters) facts.push_back(*model.parameters);
     if (model.quantization) facts.push_back(*model.quantization);
     if (const auto shared = model.sharedBytes(); shared != 0)
-        facts.push_back("Shares " + formatBytes(shared) + " with other models");
+        facts.push_back(support::trFormat("Hubs", "Shares {0} with other models")(formatBytes(shared)));
     if (!facts.empty()) row.detail = joinedFacts(facts);
     row.date = model.modified;
     row.bytes = model.ownBytes;
@@ -121,7 +130,7 @@ HubRow HubBuilder::ollamaModelRow(const dev_data::OllamaModel& model, bool runni
         if (auto action = model.removeAction(modelsFolder)) row.removal = HubRemoval{std::move(*action)};
     row.ruleID = std::string(RuleIDs::ollamaModels);
     if (model.ownBytes == 0 && model.bytes != 0)
-        row.note = "Every layer is shared with another model, so removing it frees nothing.";
+        row.note = support::trText("Hubs", "Every layer is shared with another model, so removing it frees nothing.");
     row.usesCommand = row.removal.has_value();
     return row;
 }
@@ -170,13 +179,14 @@ std::vector<HubBuilder::ModelEntry> HubBuilder::huggingFaceEntries(node_model::N
 
 HubBuilder::ModelEntry HubBuilder::huggingFaceEntry(const dev_data::HuggingFaceRepository& repository) {
     using Kind = dev_data::HuggingFaceRepository::Kind;
-    const char* kind = repository.kind == Kind::dataset ? "Dataset"
-                       : repository.kind == Kind::space ? "Space"
-                                                        : "Model";
-    return ModelEntry{
-        repository.node, repository.repository,
-        std::string(kind) + " \u00B7 " + support::countedNoun(repository.revisions, "revision", "revisions"),
-        repository.modified};
+    const auto revisions = static_cast<std::int64_t>(repository.revisions);
+    const std::string detail =
+        repository.kind == Kind::dataset
+            ? support::trFormat("Hubs", "Dataset \u00B7 {0, plural, one {# revision} other {# revisions}}")(revisions)
+        : repository.kind == Kind::space
+            ? support::trFormat("Hubs", "Space \u00B7 {0, plural, one {# revision} other {# revisions}}")(revisions)
+            : support::trFormat("Hubs", "Model \u00B7 {0, plural, one {# revision} other {# revisions}}")(revisions);
+    return ModelEntry{repository.node, repository.repository, detail, repository.modified};
 }
 
 }  // namespace app

@@ -7,14 +7,16 @@
 #include "app/hubs/HubBuilder.h"
 #include "dev-data/ProjectInventory.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace app {
 
 HubPage HubBuilder::projectsPage(support::Date now) const {
     HubPage page;
-    page.summary =
-        "Build and dependency folders in your projects, such as node_modules, target and .venv. They come back when "
-        "you build or install again. Projects untouched for three months are listed first.";
+    page.summary = support::trText("Hubs",
+                                   "Build and dependency folders in your projects, such as node_modules, target and "
+                                   ".venv. They come back when you build or install again. Projects untouched for "
+                                   "three months are listed first.");
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
@@ -24,9 +26,9 @@ HubPage HubBuilder::projectsPage(support::Date now) const {
     std::vector<HubRow> active;
     for (const auto& project : dev_data::ProjectInventory::projects(document->analysis, document->scan.tree, context))
         (project.isStale(now) ? stale : active).push_back(projectRow(project, now));
-    if (auto group = pageGroup("group:stale", "Not Touched in Three Months", std::move(stale)))
+    if (auto group = pageGroup("group:stale", support::trText("Hubs", "Not Touched in Three Months"), std::move(stale)))
         page.rows.push_back(std::move(*group));
-    if (auto group = pageGroup("group:active", "Recently Active", std::move(active)))
+    if (auto group = pageGroup("group:active", support::trText("Hubs", "Recently Active"), std::move(active)))
         page.rows.push_back(std::move(*group));
     return page;
 }
@@ -38,11 +40,13 @@ HubRow HubBuilder::projectRow(const dev_data::DevProject& project, support::Date
     row.children = std::vector<HubRow>{};
     std::vector<std::string> folderNames;
     const std::size_t prefix = project.path.size() + 1;
+    RowTexts texts;
     for (const auto index : project.items) {
         const auto* found = item(index);
         if (!found) continue;
-        std::string title = found->path.size() > prefix ? found->path.substr(prefix) : found->rule->title;
-        auto member = itemRow(index, false, title, found->rule->title);
+        const std::string& ruleTitle = texts.title(found->rule.get());
+        std::string title = found->path.size() > prefix ? found->path.substr(prefix) : ruleTitle;
+        auto member = itemRow(index, false, std::move(title), ruleTitle);
         if (!member) continue;
         folderNames.push_back(support::lastPathComponent(found->path));
         row.children->push_back(std::move(*member));
@@ -56,7 +60,7 @@ HubRow HubBuilder::projectRow(const dev_data::DevProject& project, support::Date
     row.bytes = project.sizes.value(mode);
     row.safety = combinedSafety(project.items);
     row.node = project.node;
-    if (project.isStale(now)) row.note = "Nothing in this project changed in three months.";
+    if (project.isStale(now)) row.note = support::trText("Hubs", "Nothing in this project changed in three months.");
     return row;
 }
 

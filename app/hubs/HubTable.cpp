@@ -249,7 +249,7 @@ QVariant HubTreeModel::data(const QModelIndex& index, int role) const {
         case size:
             // A folder the scan couldn't read has no size worth showing.
             if (role == Qt::DisplayRole)
-                return r.unreadable ? QStringLiteral("Unreadable") : qtext(formatBytes(r.bytes));
+                return r.unreadable ? QCoreApplication::translate("Hubs", "Unreadable") : qtext(formatBytes(r.bytes));
             if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:
@@ -283,13 +283,13 @@ QVariant HubTreeModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole) return {};
     switch (section) {
         case name:
-            return QStringLiteral("Name");
+            return QCoreApplication::translate("Hubs", "Name");
         case date:
             return qtext(HubTablePresenter::dateColumnTitle(page_ ? page_->useDate : HubPage::UseDate::used));
         case safety:
-            return QStringLiteral("Safety");
+            return QCoreApplication::translate("Hubs", "Safety");
         case size:
-            return QStringLiteral("Size");
+            return QCoreApplication::translate("Hubs", "Size");
         default:
             return {};
     }

@@ -1,5 +1,6 @@
 #include "app/hubs/HubView.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& mode
     font.setPointSizeF(font.pointSizeF() * 1.35);
     font.setWeight(QFont::DemiBold);
     title_->setFont(font);
-    title_->setAccessibleDescription(QStringLiteral("heading"));
+    title_->setAccessibleDescription(QCoreApplication::translate("Hubs", "heading"));
     texts->addWidget(title_);
     summary_ = new QLabel(this);
     summary_->setTextFormat(Qt::PlainText);
@@ -93,7 +94,7 @@ HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& mode
     buttonsRow_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(buttonsRow_, 1);
     menuButton_ = new QToolButton(commandRow_);
-    menuButton_->setText(QStringLiteral("Clean Up"));
+    menuButton_->setText(QCoreApplication::translate("Hubs", "Clean Up"));
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     menu_ = new QMenu(menuButton_);
@@ -108,10 +109,10 @@ HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& mode
     busy_->setTextVisible(false);
     busy_->setFixedWidth(60);
     busy_->setMaximumHeight(10);
-    busy_->setAccessibleName(QStringLiteral("Asking the tools"));
+    busy_->setAccessibleName(QCoreApplication::translate("Hubs", "Asking the tools"));
     group->addWidget(busy_);
-    refresh_ = new QPushButton(QStringLiteral("Refresh"), refreshGroup_);
-    refresh_->setToolTip(QStringLiteral("Ask the tools again what they store"));
+    refresh_ = new QPushButton(QCoreApplication::translate("Hubs", "Refresh"), refreshGroup_);
+    refresh_->setToolTip(QCoreApplication::translate("Hubs", "Ask the tools again what they store"));
     connect(refresh_, &QPushButton::clicked, this, [this] { HubViewPresenter::loadTools(model_, section_, true); });
     group->addWidget(refresh_);
     row->addStretch(1);
@@ -229,7 +230,7 @@ HubView::HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings
     setObjectName(QStringLiteral("hubView"));
     noScan_ = new NoScanView(scan, model_, this);
     addWidget(noScan_);
-    sorting_ = busyPage(QStringLiteral("Sorting what this section holds\u2026"), sortingLabel_);
+    sorting_ = busyPage(QCoreApplication::translate("Hubs", "Sorting what this section holds\u2026"), sortingLabel_);
     addWidget(sorting_);
 
     pageWidget_ = new QWidget(this);
@@ -242,16 +243,18 @@ HubView::HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings
     content_stack_ = new QStackedWidget(pageWidget_);
     table_ = new HubTable(hubs, scan, model_, section_, content_stack_);
     content_stack_->addWidget(table_);
-    asking_ = busyPage(QStringLiteral("Asking the tools\u2026"), askingLabel_);
+    asking_ = busyPage(QCoreApplication::translate("Hubs", "Asking the tools\u2026"), askingLabel_);
     asking_->setParent(content_stack_);
     content_stack_->addWidget(asking_);
     std::vector<EmptyState::Button> accessButtons;
     if (settings_.environment().openSettingsURL)
-        accessButtons.push_back({"Allow Access\u2026", true, [this] { settings_.openFullDiskAccessSettings(); }});
-    access_ = new EmptyState("lock", QStringLiteral("Full Disk Access Needed"), QString(), std::move(accessButtons),
-                             content_stack_);
+        accessButtons.push_back({QCoreApplication::translate("Hubs", "Allow Access\u2026").toStdString(), true,
+                                 [this] { settings_.openFullDiskAccessSettings(); }});
+    access_ = new EmptyState("lock", QCoreApplication::translate("Hubs", "Full Disk Access Needed"), QString(),
+                             std::move(accessButtons), content_stack_);
     content_stack_->addWidget(access_);
-    empty_ = new EmptyState(symbol(section_), QStringLiteral("Nothing Found"), QString(), {}, content_stack_);
+    empty_ = new EmptyState(symbol(section_), QCoreApplication::translate("Hubs", "Nothing Found"), QString(), {},
+                            content_stack_);
     content_stack_->addWidget(empty_);
     column->addWidget(content_stack_, 1);
     barDivider_ = hubDivider(pageWidget_);

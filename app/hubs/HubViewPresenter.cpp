@@ -14,6 +14,7 @@
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -98,20 +99,24 @@ HubContent HubViewPresenter::content(const HubPage& page, bool isLoading) {
 
 HubEmptyContent HubViewPresenter::emptyContent(const HubPage& page, SidebarItem section, bool canOpenSettings) {
     if (page.needsAccess) {
-        HubEmptyContent access{"lock", "Full Disk Access Needed", *page.needsAccess, std::nullopt};
-        if (canOpenSettings) access.button = "Allow Access\u2026";
+        HubEmptyContent access{"lock", support::trText("Hubs", "Full Disk Access Needed"), *page.needsAccess,
+                               std::nullopt};
+        if (canOpenSettings) access.button = support::trText("Hubs", "Allow Access\u2026");
         return access;
     }
     return HubEmptyContent{
-        std::string(symbol(section)), page.emptyTitle.value_or("Nothing Found"),
-        page.emptyText.value_or("The last scan didn't find anything for this section on your computer."), std::nullopt};
+        std::string(symbol(section)), page.emptyTitle ? *page.emptyTitle : support::trText("Hubs", "Nothing Found"),
+        page.emptyText
+            ? *page.emptyText
+            : support::trText("Hubs", "The last scan didn't find anything for this section on your computer."),
+        std::nullopt};
 }
 
 std::string HubViewPresenter::headerTitle(SidebarItem section, const HubPage& page) {
     if (page.needsAccess) return std::string(title(section));
     std::uint64_t total = 0;
     for (const auto& row : page.rows) total = total > UINT64_MAX - row.bytes ? UINT64_MAX : total + row.bytes;
-    return formatBytes(total) + " in " + std::string(title(section));
+    return support::trFormat("Hubs", "{0} in {1}")(formatBytes(total), std::string(title(section)));
 }
 
 bool HubViewPresenter::isBusy(const AppCore& model) {
@@ -149,7 +154,8 @@ void HubViewPresenter::reviewAction(AppCore& model, SidebarItem section, const H
 // ---- the table ----
 
 std::string HubTablePresenter::dateColumnTitle(HubPage::UseDate useDate) {
-    return useDate == HubPage::UseDate::backedUp ? "Last Backup" : "Last Activity";
+    return useDate == HubPage::UseDate::backedUp ? support::trText("Hubs", "Last Backup")
+                                                 : support::trText("Hubs", "Last Activity");
 }
 
 std::string HubTablePresenter::relativeDate(support::Date date, support::Date now) {
@@ -158,21 +164,18 @@ std::string HubTablePresenter::relativeDate(support::Date date, support::Date no
 
 std::string HubTablePresenter::dateTooltip(const HubRow& row, HubPage::UseDate useDate) {
     if (!row.date) return {};
-    std::string prefix = "Last changed ";
+    const std::string date = longDate(*row.date);
     if (row.dateIsUse) {
         switch (useDate) {
             case HubPage::UseDate::used:
-                prefix = "Last used ";
-                break;
+                return support::trFormat("Hubs", "Last used {0}")(date);
             case HubPage::UseDate::backedUp:
-                prefix = "Last backed up ";
-                break;
+                return support::trFormat("Hubs", "Last backed up {0}")(date);
             case HubPage::UseDate::opened:
-                prefix = "Last opened ";
-                break;
+                return support::trFormat("Hubs", "Last opened {0}")(date);
         }
     }
-    return prefix + longDate(*row.date);
+    return support::trFormat("Hubs", "Last changed {0}")(date);
 }
 
 std::vector<HubSortKey> HubTablePresenter::clicked(std::vector<HubSortKey> order, HubSortKey::Column column) {
@@ -210,7 +213,7 @@ bool HubTablePresenter::includeEnabled(const AppCore& model) {
 }
 
 std::string HubTablePresenter::includeName(const HubRow& row) {
-    return "Include " + row.title;
+    return support::trFormat("Hubs", "Include {0}")(row.title);
 }
 
 void HubTablePresenter::setChosen(AppCore& model, SidebarItem section, const HubRow& row, bool chosen) {
@@ -267,10 +270,11 @@ HubMenu HubTablePresenter::menu(AppCore& model, SidebarItem section, const HubPa
         const bool allChosen =
             chosen != chosenSets.end() && std::all_of(removals.begin(), removals.end(),
                                                       [&](const HubRow& r) { return chosen->second.contains(r.id); });
-        action(allChosen ? "Leave Out" : "Include", [selected, allChosen, section](AppCore& m) {
-            if (!includeEnabled(m)) return;
-            m.hubs().setHubRowsChosen(selected, !allChosen, section);
-        });
+        action(allChosen ? support::trText("Hubs", "Leave Out") : support::trText("Hubs", "Include"),
+               [selected, allChosen, section](AppCore& m) {
+                   if (!includeEnabled(m)) return;
+                   m.hubs().setHubRowsChosen(selected, !allChosen, section);
+               });
         action(HubsFeature::hubCleanupTitle(removals), [removals](AppCore& m) {
             if (HubViewPresenter::isBusy(m)) return;
             m.hubs().reviewHubRows(m, removals);
@@ -280,13 +284,13 @@ HubMenu HubTablePresenter::menu(AppCore& model, SidebarItem section, const HubPa
     if (rows.size() == 1 && rows.front()->node) {
         const NodeID node = *rows.front()->node;
         if (!menu.spec.rows.empty()) separator();
-        action("Show in Map", [node](AppCore& m) { showOnMap(m, node); });
+        action(support::trText("Hubs", "Show in Map"), [node](AppCore& m) { showOnMap(m, node); });
         if (model.environment().revealInFileManager)
-            action("Show in Files", [node](AppCore& m) { m.revealInFileManager(node); });
-        action("Preview", [node](AppCore& m) { m.mapTools().quickLook(node); });
+            action(support::trText("Hubs", "Show in Files"), [node](AppCore& m) { m.revealInFileManager(node); });
+        action(support::trText("Hubs", "Preview"), [node](AppCore& m) { m.mapTools().quickLook(node); });
         if (model.environment().copyToClipboard) {
             separator();
-            action("Copy Path", [node](AppCore& m) { m.copyPath(node); });
+            action(support::trText("Hubs", "Copy Path"), [node](AppCore& m) { m.copyPath(node); });
         }
     }
     return menu;

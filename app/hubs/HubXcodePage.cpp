@@ -9,14 +9,13 @@
 #include "dev-data/Xcode.h"
 #include "support/NumberFormat.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace app {
 
 namespace {
 
 namespace RuleIDs = dev_data::RuleIDs;
-
-constexpr std::string_view archiveNote = "Keep the archives of builds you distributed: crash reports need them.";
 
 std::string joined(const std::vector<std::string>& parts) {
     return HubBuilder::joinedFacts(parts);
@@ -44,8 +43,9 @@ const std::string& ruleKey(std::string_view id) {
 
 HubPage HubBuilder::xcodePage(const HubLive& live) const {
     HubPage page;
-    page.summary =
-        "Simulators and their runtimes, each project's DerivedData, device support files, archives and Xcode's caches.";
+    page.summary = support::trText("Hubs",
+                                   "Simulators and their runtimes, each project's DerivedData, device support files, "
+                                   "archives and Xcode's caches.");
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
@@ -56,15 +56,17 @@ HubPage HubBuilder::xcodePage(const HubLive& live) const {
         append(page.rows, simulatorGroups(*simulators.value));
         for (auto& action : unavailableSimulatorsAction(*simulators.value)) page.actions.push_back(std::move(action));
     } else if (simulators.isLoading) {
-        page.notices.push_back(HubNotice{"simctl-loading", "Asking Xcode about simulators\u2026", {}, "info.circle"});
+        page.notices.push_back(HubNotice{
+            "simctl-loading", support::trText("Hubs", "Asking Xcode about simulators\u2026"), {}, "info.circle"});
     } else if (simulators.failure) {
         const bool notInstalled =
             std::holds_alternative<dev_data::ToolQuery::Failure::NotInstalled>(simulators.failure->value);
         page.notices.push_back(HubNotice{
             "simctl",
-            notInstalled
-                ? "Xcode isn't installed, so simulators and runtimes aren't listed."
-                : "Xcode's simulator tool didn't answer, so simulators and runtimes aren't listed. Try Refresh.",
+            notInstalled ? support::trText("Hubs", "Xcode isn't installed, so simulators and runtimes aren't listed.")
+                         : support::trText("Hubs",
+                                           "Xcode's simulator tool didn't answer, so simulators and runtimes aren't "
+                                           "listed. Try Refresh."),
             {},
             "info.circle"});
         for (const auto index : document->itemsForRule(ruleKey(RuleIDs::simulatorDevices), mode))
@@ -83,7 +85,7 @@ HubPage HubBuilder::xcodePage(const HubLive& live) const {
         std::string(RuleIDs::derivedData), std::string(RuleIDs::deviceSupport), std::string(RuleIDs::archives)};
     for (const auto index : itemIndices({"xcode", "simulators"}, leftOut))
         if (auto row = itemRow(index)) other.push_back(std::move(*row));
-    append(page.rows, pageGroup("group:xcode-other", "Other Xcode Data", std::move(other)));
+    append(page.rows, pageGroup("group:xcode-other", support::trText("Hubs", "Other Xcode Data"), std::move(other)));
     return page;
 }
 
@@ -98,8 +100,8 @@ std::vector<HubRow> HubBuilder::simulatorGroups(const dev_data::Simulators& simu
     for (const auto& runtime : simulators.runtimes)
         runtimes.push_back(runtimeRow(runtime, simulators.deviceCount(runtime)));
     std::vector<HubRow> groups;
-    append(groups, pageGroup("group:simulators", "Simulators", std::move(devices)));
-    append(groups, pageGroup("group:runtimes", "Simulator Runtimes", std::move(runtimes)));
+    append(groups, pageGroup("group:simulators", support::trText("Hubs", "Simulators"), std::move(devices)));
+    append(groups, pageGroup("group:runtimes", support::trText("Hubs", "Simulator Runtimes"), std::move(runtimes)));
     return groups;
 }
 
@@ -124,16 +126,17 @@ HubRow HubBuilder::simulatorRow(const dev_data::SimulatorDevice& device) const {
             }
     if (!row.node) row.bytes = device.dataSize.value_or(0);
     std::vector<std::string> parts = {device.runtimeName};
-    if (device.state == "Booted") parts.emplace_back("Running");
-    if (!device.isAvailable) parts.emplace_back("Runtime not installed");
+    if (device.state == "Booted") parts.push_back(support::trText("Hubs", "Running"));
+    if (!device.isAvailable) parts.push_back(support::trText("Hubs", "Runtime not installed"));
     row.detail = joined(parts);
     row.date = device.lastUsed;
     row.dateIsUse = true;
     row.safety = rules::Rule::Safety::caveat;
     if (auto action = device.deleteAction(row.bytes)) row.removal = HubRemoval{std::move(*action)};
     row.ruleID = std::string(RuleIDs::simulatorDevices);
-    row.note = device.state == "Booted" ? "It's running. Shut it down in Simulator first."
-                                        : "Everything on it is deleted: its apps, their data and its settings.";
+    row.note = device.state == "Booted"
+                   ? support::trText("Hubs", "It's running. Shut it down in Simulator first.")
+                   : support::trText("Hubs", "Everything on it is deleted: its apps, their data and its settings.");
     row.usesCommand = row.removal.has_value();
     return row;
 }
@@ -144,16 +147,17 @@ HubRow HubBuilder::runtimeRow(const dev_data::SimulatorRuntime& runtime, std::in
     row.title = runtime.title();
     std::vector<std::string> parts;
     if (runtime.build) parts.push_back(*runtime.build);
-    parts.push_back("Used by " + support::countedNoun(deviceCount, "simulator", "simulators"));
+    parts.push_back(
+        support::trFormat("Hubs", "Used by {0, plural, one {# simulator} other {# simulators}}")(deviceCount));
     row.detail = joined(parts);
     row.date = runtime.lastUsed;
     row.dateIsUse = true;
     row.bytes = runtime.bytes.value_or(0);
     if (runtime.isDeletable) {
         row.safety = rules::Rule::Safety::caveat;
-        row.note = "Simulators that use it can't start until it's downloaded again in Xcode.";
+        row.note = support::trText("Hubs", "Simulators that use it can't start until it's downloaded again in Xcode.");
     } else {
-        row.note = "It comes with Xcode and is removed with it.";
+        row.note = support::trText("Hubs", "It comes with Xcode and is removed with it.");
     }
     if (auto action = runtime.deleteAction()) row.removal = HubRemoval{std::move(*action)};
     row.ruleID = std::string(RuleIDs::simulatorRuntimes);
@@ -163,15 +167,19 @@ HubRow HubBuilder::runtimeRow(const dev_data::SimulatorRuntime& runtime, std::in
 
 std::vector<HubPageAction> HubBuilder::unavailableSimulatorsAction(const dev_data::Simulators& simulators) const {
     auto action = dev_data::Simulators::deleteUnavailableAction(
-        simulators.devices, context.expand("~/Library/Developer/CoreSimulator/Devices"), "Unavailable simulators",
+        simulators.devices, context.expand("~/Library/Developer/CoreSimulator/Devices"),
+        support::trText("Hubs", "Unavailable simulators"),
         [this](const dev_data::SimulatorDevice& device) { return simulatorFolderBytes(device); });
     if (!action) return {};
     const auto count = static_cast<std::int64_t>(simulators.unavailableDevices().size());
     return {HubPageAction{
-        "Clean Up " + support::countedNoun(count, "Unavailable Simulator", "Unavailable Simulators") + "\u2026",
-        "Simulators whose runtime isn't installed can't start. Review them before anything changes.",
+        support::trFormat(
+            "Hubs",
+            "Clean Up {0, plural, one {# Unavailable Simulator} other {# Unavailable Simulators}}\u2026")(count),
+        support::trText("Hubs",
+                        "Simulators whose runtime isn't installed can't start. Review them before anything changes."),
         {HubRemoval{std::move(*action)}},
-        "Xcode deletes these simulators and everything on them. That can't be put back."}};
+        support::trText("Hubs", "Xcode deletes these simulators and everything on them. That can't be put back.")}};
 }
 
 std::vector<HubRow> HubBuilder::derivedDataGroups() const {
@@ -194,11 +202,11 @@ std::vector<HubRow> HubBuilder::derivedDataGroups() const {
             row.id = "node:" + std::to_string(folder.node.value);
             row.title = folder.name;
             if (!folder.workspacePath)
-                row.detail = "Shared by all projects";
+                row.detail = support::trText("Hubs", "Shared by all projects");
             else if (folder.workspaceExists)
                 row.detail = context.abbreviate(support::deletingLastPathComponent(*folder.workspacePath));
             else
-                row.detail = "The project is no longer on this computer";
+                row.detail = support::trText("Hubs", "The project is no longer on this computer");
             row.date = folder.lastUsed;
             row.dateIsUse = folder.workspacePath.has_value();
             row.bytes = folder.sizes.value(mode);
@@ -215,7 +223,7 @@ std::vector<HubRow> HubBuilder::derivedDataGroups() const {
     }
     std::stable_sort(rows.begin(), rows.end(), [](const HubRow& a, const HubRow& b) { return a.bytes > b.bytes; });
     std::vector<HubRow> groups;
-    append(groups, pageGroup("group:derived-data", "DerivedData", std::move(rows)));
+    append(groups, pageGroup("group:derived-data", support::trText("Hubs", "DerivedData"), std::move(rows)));
     return groups;
 }
 
@@ -232,8 +240,13 @@ std::vector<HubPageAction> HubBuilder::removedProjectsAction(const std::vector<H
     }
     if (count == 0) return {};
     return {HubPageAction{
-        "Move DerivedData of " + support::countedNoun(count, "Removed Project", "Removed Projects") + " to Trash\u2026",
-        "Build data for projects that are no longer on this computer. Xcode rebuilds it if a project comes back.",
+        support::trFormat(
+            "Hubs",
+            "Move DerivedData of {0, plural, one {# Removed Project} other {# Removed Projects}} to Trash\u2026")(
+            count),
+        support::trText("Hubs",
+                        "Build data for projects that are no longer on this computer. Xcode rebuilds it if a project "
+                        "comes back."),
         std::move(removals), std::nullopt}};
 }
 
@@ -258,8 +271,9 @@ std::vector<HubRow> HubBuilder::deviceSupportGroups() const {
         for (auto& folder : folders) {
             HubRow row;
             row.id = "node:" + std::to_string(folder.node.value);
-            row.title = folder.platform + " " + folder.version;
-            if (folder.build) row.title += " (" + *folder.build + ")";
+            row.title = folder.build
+                            ? support::trFormat("Hubs", "{0} {1} ({2})")(folder.platform, folder.version, *folder.build)
+                            : support::trFormat("Hubs", "{0} {1}")(folder.platform, folder.version);
             row.detail = folder.model;
             row.date = folder.modified;
             row.bytes = folder.sizes.value(mode);
@@ -274,13 +288,15 @@ std::vector<HubRow> HubBuilder::deviceSupportGroups() const {
         }
     }
     std::vector<HubRow> groups;
-    append(groups, pageGroup("group:device-support", "Device Support Files", std::move(rows)));
+    append(groups, pageGroup("group:device-support", support::trText("Hubs", "Device Support Files"), std::move(rows)));
     return groups;
 }
 
 std::vector<HubRow> HubBuilder::archiveGroups() const {
     if (!document) return {};
     std::vector<HubRow> rows;
+    const std::string archiveNote =
+        support::trText("Hubs", "Keep the archives of builds you distributed: crash reports need them.");
     for (const auto index : document->itemsForRule(ruleKey(RuleIDs::archives), mode)) {
         const auto* found = item(index);
         if (!found) continue;
@@ -289,25 +305,26 @@ std::vector<HubRow> HubBuilder::archiveGroups() const {
             if (auto row = itemRow(index)) rows.push_back(std::move(*row));
             continue;
         }
-        std::vector<std::string> versionParts;
-        if (info->version) versionParts.push_back(*info->version);
-        if (info->build) versionParts.push_back("(" + *info->build + ")");
-        std::string version;
-        for (const auto& part : versionParts) version += (version.empty() ? "" : " ") + part;
-        std::string title = version.empty() ? info->name : info->name + " " + version;
+        // The name, then the version and the build in parentheses, each where known.
+        const bool hasVersion = info->version && !info->version->empty();
+        std::string title = hasVersion && info->build
+                                ? support::trFormat("Hubs", "{0} {1} ({2})")(info->name, *info->version, *info->build)
+                            : hasVersion  ? support::trFormat("Hubs", "{0} {1}")(info->name, *info->version)
+                            : info->build ? support::trFormat("Hubs", "{0} ({1})")(info->name, *info->build)
+                                          : info->name;
         std::string detail = info->bundleID ? *info->bundleID : context.abbreviate(found->path);
         auto row = itemRow(index, false, std::move(title), std::move(detail));
         if (!row) continue;
         if (info->created) row->date = info->created;
         row->dateIsUse = false;
-        row->note = std::string(archiveNote);
+        row->note = archiveNote;
         row->children.reset();
         row->goneProject = false;
         row->usesCommand = row->removal && std::holds_alternative<HubRemoval::Tool>(row->removal->value);
         rows.push_back(std::move(*row));
     }
     std::vector<HubRow> groups;
-    append(groups, pageGroup("group:archives", "Archives", std::move(rows)));
+    append(groups, pageGroup("group:archives", support::trText("Hubs", "Archives"), std::move(rows)));
     return groups;
 }
 

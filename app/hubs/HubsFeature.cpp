@@ -7,6 +7,7 @@
 #include "app/core/AppCore.h"
 #include "app/scan/ScanFeature.h"
 #include "support/Hash.h"
+#include "support/Translation.h"
 
 namespace app {
 
@@ -254,7 +255,7 @@ std::vector<HubRow> HubsFeature::removingDuplicateHubRows(std::vector<HubRow> ro
 
 std::string HubsFeature::hubCleanupTitle(const std::vector<const HubRow*>& rows) {
     const bool command = std::any_of(rows.begin(), rows.end(), [](const HubRow* row) { return row->usesCommand; });
-    return command ? "Clean Up\u2026" : "Move to Trash\u2026";
+    return command ? support::trText("Hubs", "Clean Up\u2026") : support::trText("Hubs", "Move to Trash\u2026");
 }
 
 std::string HubsFeature::hubCleanupTitle(const std::vector<HubRow>& rows) {

@@ -1,5 +1,6 @@
 #include "app/hubs/NoScanView.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -13,9 +14,11 @@ namespace app {
 NoScanView::NoScanView(ScanFeature& scan, AppCore& model, QWidget* parent)
     : QStackedWidget(parent), scan_(scan), model_(model) {
     setObjectName(QStringLiteral("noScan"));
-    invitation_ = new EmptyState(
-        "internaldrive", QStringLiteral("No Scan Yet"), QStringLiteral("Scan your system disk to see this."),
-        {{"Scan System Disk", true, [this] { scan_.scan(model_.environment().places.scanRoot); }}}, this);
+    invitation_ = new EmptyState("internaldrive", QCoreApplication::translate("Hubs", "No Scan Yet"),
+                                 QCoreApplication::translate("Hubs", "Scan your system disk to see this."),
+                                 {{QCoreApplication::translate("Hubs", "Scan System Disk").toStdString(), true,
+                                   [this] { scan_.scan(model_.environment().places.scanRoot); }}},
+                                 this);
     addWidget(invitation_);
 
     progress_ = new QWidget(this);
@@ -43,13 +46,13 @@ void NoScanView::refresh() {
     state_ = NoScanState::of(model_);
     if (state_.invitesScan) {
         setCurrentWidget(invitation_);
-        setAccessibleName(QStringLiteral("No Scan Yet"));
+        setAccessibleName(QCoreApplication::translate("Hubs", "No Scan Yet"));
         return;
     }
     const QString label = QString::fromStdString(state_.label);
     busyLabel_->setText(label);
     busyLabel_->setVisible(!label.isEmpty());
-    busy_->setAccessibleName(label.isEmpty() ? QStringLiteral("Loading") : label);
+    busy_->setAccessibleName(label.isEmpty() ? QCoreApplication::translate("Hubs", "Loading") : label);
     setAccessibleName(busy_->accessibleName());
     setCurrentWidget(progress_);
 }

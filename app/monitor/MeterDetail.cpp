@@ -1,5 +1,6 @@
 #include "app/monitor/MeterDetail.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QGraphicsLayout>
@@ -98,7 +99,7 @@ QColor withAlpha(QColor colour, double alpha) {
 CoreBarsView::CoreBarsView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("coreBars"));
     setFixedHeight(34);
-    setAccessibleName(QStringLiteral("Each core's load"));
+    setAccessibleName(QCoreApplication::translate("Monitor", "Each core's load"));
 }
 
 void CoreBarsView::setBars(MonitorPresenter::CoreBars bars) {
@@ -145,7 +146,7 @@ QColor MemoryBarView::partColor(MemoryPart::Style style, const QPalette& palette
 
 MemoryBarView::MemoryBarView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("memoryBar"));
-    setAccessibleName(QStringLiteral("Memory"));
+    setAccessibleName(QCoreApplication::translate("Monitor", "Memory"));
     setMouseTracking(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 14 + 6, 0, 0);
@@ -313,7 +314,9 @@ void FactsGrid::setFacts(const std::vector<MeterFacts::Fact>& facts) {
         labels[1]->setText(qtext(fact.value));
         const QString help = qtext(fact.help.value_or(""));
         cells_[i]->setToolTip(help);
-        cells_[i]->setAccessibleName(qtext(fact.label + ", " + fact.value));
+        //: A fact's accessible name: its label, then its value.
+        cells_[i]->setAccessibleName(
+            QCoreApplication::translate("Monitor", "%1, %2").arg(qtext(fact.label), qtext(fact.value)));
         cells_[i]->setAccessibleDescription(help);
     }
     shown_ = facts;

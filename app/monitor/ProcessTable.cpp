@@ -150,8 +150,11 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
 QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     if (role == Qt::DisplayRole) {
-        static const char* titles[] = {"Name", "% CPU", "Memory", "Processes", "Kind"};
-        if (section >= 0 && section < columns) return QString::fromUtf8(titles[section]);
+        static const char* const titles[] = {
+            QT_TRANSLATE_NOOP("Monitor", "Name"), QT_TRANSLATE_NOOP("Monitor", "% CPU"),
+            QT_TRANSLATE_NOOP("Monitor", "Memory"), QT_TRANSLATE_NOOP("Monitor", "Processes"),
+            QT_TRANSLATE_NOOP("Monitor", "Kind")};
+        if (section >= 0 && section < columns) return QCoreApplication::translate("Monitor", titles[section]);
     }
     if (role == Qt::TextAlignmentRole)
         return int((section == Column::name || section == Column::kind ? Qt::AlignLeft : Qt::AlignRight) |
@@ -268,7 +271,7 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 8, 12, 8);
     headerLayout->setSpacing(12);
-    auto* title = headingLabel(QStringLiteral("Apps and Processes"), 1.08, header);
+    auto* title = headingLabel(QCoreApplication::translate("Monitor", "Apps and Processes"), 1.08, header);
     title->setObjectName(QStringLiteral("tableTitle"));
     title->setWordWrap(false);
     count_ = new QLabel(header);
@@ -277,8 +280,8 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     markSecondary(count_);
     search_ = new QLineEdit(header);
     search_->setObjectName(QStringLiteral("processSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search processes"));
-    search_->setAccessibleName(QStringLiteral("Search processes"));
+    search_->setPlaceholderText(QCoreApplication::translate("Monitor", "Search processes"));
+    search_->setAccessibleName(QCoreApplication::translate("Monitor", "Search processes"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(220);
     headerLayout->addWidget(title);
@@ -297,7 +300,7 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     model_ = new ProcessTableModel(monitor_, this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("processes"));
-    table_->setAccessibleName(QStringLiteral("Apps and Processes"));
+    table_->setAccessibleName(QCoreApplication::translate("Monitor", "Apps and Processes"));
     table_->setModel(model_);
     table_->setItemDelegateForColumn(ProcessTableModel::name, new ProcessNameDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -470,20 +473,22 @@ QMenu* ProcessTable::menuFor(const std::string& id) {
     std::optional<std::string> monitorName;
     if (const auto& app = monitor_.processMonitor()) monitorName = app->name;
     const auto state = MonitorPresenter::rowMenu(row, monitorName);
-    QAction* reveal = menu_->addAction(QStringLiteral("Show in Files"), this, [this, row] { monitor_.reveal(row); });
+    QAction* reveal = menu_->addAction(QCoreApplication::translate("Monitor", "Show in Files"), this,
+                                       [this, row] { monitor_.reveal(row); });
     reveal->setObjectName(QStringLiteral("reveal"));
     reveal->setEnabled(state.canReveal);
     if (state.diskSpacePage) {
-        QAction* space =
-            menu_->addAction(QStringLiteral("Show Its Disk Space"), this, [this, page = *state.diskSpacePage] {
-                if (actions_.showPage) actions_.showPage(page);
-            });
+        QAction* space = menu_->addAction(QCoreApplication::translate("Monitor", "Show Its Disk Space"), this,
+                                          [this, page = *state.diskSpacePage] {
+                                              if (actions_.showPage) actions_.showPage(page);
+                                          });
         space->setObjectName(QStringLiteral("showDiskSpace"));
     }
     menu_->addSeparator();
-    QAction* copy = menu_->addAction(QStringLiteral("Copy Name"), this, [this, title = row.title] {
-        if (actions_.copyToClipboard) actions_.copyToClipboard(title);
-    });
+    QAction* copy =
+        menu_->addAction(QCoreApplication::translate("Monitor", "Copy Name"), this, [this, title = row.title] {
+            if (actions_.copyToClipboard) actions_.copyToClipboard(title);
+        });
     copy->setObjectName(QStringLiteral("copyName"));
     if (state.openMonitorTitle) {
         QAction* open =

@@ -13,6 +13,7 @@
 #include "support/NumberFormat.h"
 #include "support/Text.h"
 #include "support/ThreadName.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 #include "system-monitor/ProcessCatalog.h"
 
@@ -97,13 +98,13 @@ double ProcessRow::cpuSortKey() const {
 std::string ProcessRow::kindTitle() const {
     switch (kind) {
         case ProcessUsage::Kind::app:
-            return "App";
+            return support::trText("Monitor", "App");
         case ProcessUsage::Kind::system:
-            return "System";
+            return support::trText("Monitor", "System");
         case ProcessUsage::Kind::other:
             break;
     }
-    return "Other";
+    return support::trText("Monitor", "Other");
 }
 
 namespace {
@@ -176,15 +177,15 @@ std::string_view SystemMonitorModel::rawValue(Meter meter) {
 std::string SystemMonitorModel::title(Meter meter) {
     switch (meter) {
         case Meter::memory:
-            return "Memory";
+            return support::trText("Monitor", "Memory");
         case Meter::network:
-            return "Network";
+            return support::trText("Monitor", "Network");
         case Meter::power:
-            return "Power";
+            return support::trText("Monitor", "Power");
         case Meter::cpu:
             break;
     }
-    return "CPU";
+    return support::trText("Monitor", "CPU");
 }
 
 std::vector<ProcessSort> SystemMonitorModel::defaultSortOrder(Meter meter) {
@@ -362,7 +363,7 @@ void SystemMonitorModel::apply(SystemSample sample) {
 std::string SystemMonitorModel::summaryLine() const {
     std::vector<std::string> parts;
     if (info_.name && !info_.name->empty()) parts.push_back(support::repairedUTF8(*info_.name));
-    parts.push_back(support::countedNoun(info_.logicalCores, "core", "cores"));
+    parts.push_back(support::trFormat("Monitor", "{0, plural, one {# core} other {# cores}}")(info_.logicalCores));
     if (sample_ && sample_->memory) parts.push_back(system_monitor::LoadCopy::bytes(sample_->memory->physical));
     std::string line;
     for (const auto& part : parts) line += (line.empty() ? "" : " \u00B7 ") + part;

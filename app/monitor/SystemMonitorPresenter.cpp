@@ -6,6 +6,7 @@
 
 #include "app/core/Labels.h"
 #include "support/NumberFormat.h"
+#include "support/Translation.h"
 #include "system-monitor/LoadCopy.h"
 #include "system-monitor/LocaleNumbers.h"
 #include "system-monitor/ProcessCatalog.h"
@@ -47,7 +48,7 @@ std::string symbol(Meter meter) {
 }
 
 std::string memoryText(const system_monitor::MemoryUsage& memory) {
-    return LoadCopy::bytes(memory.used()) + " of " + LoadCopy::bytes(memory.physical);
+    return support::trFormat("Monitor", "{0} of {1}")(LoadCopy::bytes(memory.used()), LoadCopy::bytes(memory.physical));
 }
 
 std::string valueText(Meter meter, const std::optional<SystemSample>& sample, const std::string& statusTitle) {
@@ -74,7 +75,8 @@ std::string valueText(Meter meter, const std::optional<SystemSample>& sample, co
 std::string detailText(Meter meter, const std::optional<SystemSample>& sample, const std::string& statusTitle) {
     switch (meter) {
         case Meter::memory:
-            if (sample && sample->memory) return "Pressure: " + LoadCopy::pressure(sample->memory->pressure);
+            if (sample && sample->memory)
+                return support::trFormat("Monitor", "Pressure: {0}")(LoadCopy::pressure(sample->memory->pressure));
             return {};
         case Meter::network:
             if (sample && sample->network) return "\u2191 " + LoadCopy::rate(sample->network->sent);
@@ -108,8 +110,8 @@ Card card(const SystemMonitorModel& monitor, Meter meter) {
         c.shortValue = LoadCopy::bytes(monitor.sample()->memory->used());
     c.caption = detailText(meter, monitor.sample(), statusTitle);
     c.needsAttention = needsAttention(meter, monitor.sample());
-    c.tooltip = "Show " + c.title + "'s details and the apps using it";
-    c.accessibleValue = c.value + ". " + c.caption;
+    c.tooltip = support::trFormat("Monitor", "Show {0}'s details and the apps using it")(c.title);
+    c.accessibleValue = support::trFormat("Monitor", "{0}. {1}")(c.value, c.caption);
     return c;
 }
 
@@ -169,16 +171,16 @@ bool hasWatts(const std::vector<Point>& history) {
 std::string caption(Meter meter, const std::vector<Point>& history) {
     switch (meter) {
         case Meter::cpu:
-            return "Processor, last 3 minutes";
+            return support::trText("Monitor", "Processor, last 3 minutes");
         case Meter::memory:
-            return "Memory used, last 3 minutes";
+            return support::trText("Monitor", "Memory used, last 3 minutes");
         case Meter::network:
-            return "Traffic, last 3 minutes";
+            return support::trText("Monitor", "Traffic, last 3 minutes");
         case Meter::power:
-            if (hasWatts(history)) return "What this computer draws, last 3 minutes";
+            if (hasWatts(history)) return support::trText("Monitor", "What this computer draws, last 3 minutes");
             if (std::any_of(history.begin(), history.end(), [](const Point& p) { return p.battery.has_value(); }))
-                return "Battery, last 3 minutes";
-            return "This computer doesn't report what it draws.";
+                return support::trText("Monitor", "Battery, last 3 minutes");
+            return support::trText("Monitor", "This computer doesn't report what it draws.");
     }
     return {};
 }
@@ -221,13 +223,13 @@ Chart chart(const std::vector<Point>& history, Meter meter, support::Date now) {
     c.yUpperBound = chartUpperBound(meter, history);
     const bool watts = hasWatts(history);
     for (double v : {0.0, c.yUpperBound / 2, c.yUpperBound}) c.axisLabels.push_back(axisLabel(meter, v, watts));
-    c.accessibleName = SystemMonitorModel::title(meter) + ", last 3 minutes";
+    c.accessibleName = support::trFormat("Monitor", "{0}, last 3 minutes")(SystemMonitorModel::title(meter));
     switch (meter) {
         case Meter::cpu: {
             c.height = 84;
             c.showsLegend = true;
-            Series system{"System", {}, {}, false, 0.45};
-            Series apps{"Apps", {}, {}, false, 1};
+            Series system{support::trText("Monitor", "System"), {}, {}, false, 0.45};
+            Series apps{support::trText("Monitor", "Apps"), {}, {}, false, 1};
             for (const Point& p : history) {
                 if (!p.cpuUser || !p.cpuSystem) continue;
                 system.lower.push_back(at(p, 0));
@@ -240,8 +242,8 @@ Chart chart(const std::vector<Point>& history, Meter meter, support::Date now) {
         }
         case Meter::network: {
             c.showsLegend = true;
-            Series received{"Received", {}, {}, false, 0.5};
-            Series sent{"Sent", {}, {}, true, 1, true};
+            Series received{support::trText("Monitor", "Received"), {}, {}, false, 0.5};
+            Series sent{support::trText("Monitor", "Sent"), {}, {}, true, 1, true};
             for (const Point& p : history) {
                 if (!p.received || !p.sent) continue;
                 received.lower.push_back(at(p, 0));
@@ -282,8 +284,8 @@ CoreBars coreBars(const std::optional<SystemSample>& sample, const system_monito
         bars.opacities.push_back(std::clamp(0.35 + 0.65 * load, 0.0, 1.0));
         percents.push_back(percent(load));
     }
-    bars.tooltip = "Each of " + Numbers::integer(static_cast<std::int64_t>(bars.loads.size())) +
-                   " cores, as busy as it is right now";
+    bars.tooltip = support::trFormat(
+        "Monitor", "Each of {0} cores, as busy as it is right now")(static_cast<std::int64_t>(bars.loads.size()));
     bars.accessibleValue = Numbers::narrowList(percents);
     return bars;
 }
@@ -296,8 +298,8 @@ std::optional<MemoryBar> memoryBar(const std::optional<SystemSample>& sample) {
     std::vector<std::string> spoken;
     for (const MemoryPart& part : bar.parts) {
         const std::string amount = LoadCopy::bytes(part.bytes);
-        bar.tooltips.push_back(part.title + ": " + amount + ". " + part.explanation);
-        spoken.push_back(part.title + " " + amount);
+        bar.tooltips.push_back(support::trFormat("Monitor", "{0}: {1}. {2}")(part.title, amount, part.explanation));
+        spoken.push_back(support::trFormat("Monitor", "{0} {1}")(part.title, amount));
     }
     bar.accessibleValue = andList(spoken);
     return bar;
@@ -322,7 +324,7 @@ std::vector<ProcessRow> tableRows(const SystemMonitorModel& monitor) {
 }
 
 std::string rowCountText(std::size_t count) {
-    return support::countedNoun(static_cast<std::int64_t>(count), "row", "rows");
+    return support::trFormat("Monitor", "{0, plural, one {# row} other {# rows}}")(static_cast<std::int64_t>(count));
 }
 
 std::string cpuText(const std::optional<double>& cpu) {
@@ -342,9 +344,9 @@ Overlay overlay(std::size_t rowCount, const std::string& search) {
 std::string overlayText(Overlay overlay, const std::string& search) {
     switch (overlay) {
         case Overlay::noResults:
-            return "No Results for \u201C" + search + "\u201D";
+            return support::trFormat("Monitor", "No Results for \u201C{0}\u201D")(search);
         case Overlay::reading:
-            return "Reading processes\u2026";
+            return support::trText("Monitor", "Reading processes\u2026");
         case Overlay::none:
             break;
     }
@@ -395,14 +397,16 @@ RowMenu rowMenu(const ProcessRow& row, const std::optional<std::string>& process
     RowMenu menu;
     menu.canReveal = canReveal(row);
     menu.diskSpacePage = diskSpacePage(row);
-    if (processMonitorName && !processMonitorName->empty()) menu.openMonitorTitle = "Open " + *processMonitorName;
+    if (processMonitorName && !processMonitorName->empty())
+        menu.openMonitorTitle = support::trFormat("Monitor", "Open {0}")(*processMonitorName);
     return menu;
 }
 
 std::string footnote(const system_monitor::CPUInfo& info) {
-    return "% CPU is each row's share of all " + std::to_string(info.logicalCores) +
-           " cores together, so the rows add up to the meter; other system monitors often count each core as "
-           "100%. Memory is what each uses on its own.";
+    return support::trFormat("Monitor",
+                             "% CPU is each row's share of all {0} cores together, so the rows add up to the meter; "
+                             "other system monitors often count each core as 100%. Memory is what each uses on its "
+                             "own.")(info.logicalCores);
 }
 
 std::vector<MeterFacts::Fact> facts(const SystemMonitorModel& monitor, Meter meter) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "app/cleanup/CleanupFeature.h"
@@ -15,6 +16,7 @@
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/testing/ModelFixture.h"
+#include "support/Translation.h"
 
 namespace app {
 namespace {
@@ -45,6 +47,22 @@ std::vector<Entry> filesInA(int count) {
     }
     return entries;
 }
+
+/// A catalog of (context, English text) → translation, installed while the value lives.
+class InstalledCatalog {
+public:
+    explicit InstalledCatalog(std::map<std::pair<std::string, std::string>, std::string> texts) {
+        support::installTranslations(
+            [texts = std::move(texts)](const char* context, const char* english) -> std::optional<std::string> {
+                const auto found = texts.find({context, english});
+                if (found == texts.end()) return std::nullopt;
+                return found->second;
+            });
+    }
+    ~InstalledCatalog() { support::installTranslations({}); }
+    InstalledCatalog(const InstalledCatalog&) = delete;
+    InstalledCatalog& operator=(const InstalledCatalog&) = delete;
+};
 
 const BreakdownRow& only(const std::vector<BreakdownRow>& rows) {
     EXPECT_EQ(rows.size(), 1u);
@@ -217,6 +235,37 @@ TEST(BreakdownTables, SizesSaturateInsteadOfWrapping) {
     EXPECT_EQ(group.share, 1.0);
     EXPECT_EQ((*group.children)[0].bytes, UINT64_MAX);
     EXPECT_LE((*group.children)[1].share, 1.0);
+}
+
+// The catalog's titles and the counted texts come in the user's language, whole sentences with
+// their counts; the item rows' paths stay as they are.
+TEST(BreakdownTables, RowsReadInTheUsersLanguage) {
+    const InstalledCatalog french({
+        {{"Rules", "Group g"}, "Groupe g"},
+        {{"Rules", "a"}, "Règle a"},
+        {{"Hubs", "{0, plural, one {# item} other {# items}}"}, "{0, plural, one {# élément} other {# éléments}}"},
+        {{"Hubs", "{0, plural, one {# more item} other {# more items}}"},
+         "{0, plural, one {# autre élément} other {# autres éléments}}"},
+        {{"Hubs", "Not explained yet"}, "Pas encore expliqué"},
+        {{"Hubs", "{0, plural, one {# snapshot} other {# snapshots}}. The system doesn't report their size."},
+         "{0, plural, one {# instantané} other {# instantanés}}. Le système ne dit pas leur taille."},
+    });
+    auto entries = filesInA(201);
+    entries.push_back(file(".cache/app/blob", 2'000));
+    const auto document = documentOf("/Users/bob", entries, {ruleIn("a", {"~/a/*"}, "g")});
+    const auto table = Breakdown::systemDataTable(document, SizeMode::allocated, 3);
+    ASSERT_EQ(table.rows.size(), 3u);
+    const auto& group = table.rows[0];
+    EXPECT_EQ(group.title, "Groupe g");
+    const auto& rule = only(*group.children);
+    EXPECT_EQ(rule.title, "Règle a");
+    EXPECT_EQ(rule.detail, "201 éléments");
+    EXPECT_EQ(rule.children->front().title, "~/a/f000");
+    EXPECT_EQ(rule.children->front().detail, "Règle a");
+    EXPECT_EQ(rule.children->back().title, "1 autre élément");
+    EXPECT_EQ(table.rows[1].title, "Pas encore expliqué");
+    EXPECT_EQ(table.rows[1].detail, "In ~/.cache, ~/.local/share, ~/.config, /var and /opt") << "not in the catalog";
+    EXPECT_EQ(table.rows[2].detail, "3 instantanés. Le système ne dit pas leur taille.");
 }
 
 // ---- the pages' presenters ----

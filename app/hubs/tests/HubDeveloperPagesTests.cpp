@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/core/Labels.h"
 #include "app/hubs/HubBuilder.h"
 #include "rules/tests/TestSupport.h"
 #include "support/Clock.h"
+#include "support/Translation.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
@@ -73,6 +75,22 @@ struct Home {
     node_model::NodeID node(const std::string& relative) const {
         return *document->scan.tree.nodeAtPath(home + "/" + relative);
     }
+};
+
+/// A catalog of (context, English text) → translation, installed while the value lives.
+class InstalledCatalog {
+public:
+    explicit InstalledCatalog(std::map<std::pair<std::string, std::string>, std::string> texts) {
+        support::installTranslations(
+            [texts = std::move(texts)](const char* context, const char* english) -> std::optional<std::string> {
+                const auto found = texts.find({context, english});
+                if (found == texts.end()) return std::nullopt;
+                return found->second;
+            });
+    }
+    ~InstalledCatalog() { support::installTranslations({}); }
+    InstalledCatalog(const InstalledCatalog&) = delete;
+    InstalledCatalog& operator=(const InstalledCatalog&) = delete;
 };
 
 const HubRow* find(const std::vector<HubRow>& rows, const std::string& id) {
@@ -875,6 +893,52 @@ TEST(CachesPage, OneGroupPerCatalogGroupLargestFirst) {
     EXPECT_EQ(childIDs(builder.androidPage().rows, "group:android-other"), std::vector<std::string>{gradle});
     // A group the catalog lacks is titled by its identifier.
     EXPECT_EQ(builder.groupRow("browser-automation", {home.index(".cache/pip")}).title, "browser-automation");
+}
+
+// The page in the user's language: the catalog's group and rule titles, the counted items, how each
+// item goes and the notes; the paths and the tools' arguments stay as they are. A page large
+// enough to be built on threads reads the same.
+TEST(CachesPage, InTheUsersLanguage) {
+    const InstalledCatalog french({
+        {{"Rules", "Package Manager Caches"}, "Caches des gestionnaires de paquets"},
+        {{"Rules", "pip cache"}, "Cache de pip"},
+        {{"Rules", "Yarn cache"}, "Cache de Yarn"},
+        {{"Hubs", "{0, plural, one {# item} other {# items}}"}, "{0, plural, one {# élément} other {# éléments}}"},
+        {{"Hubs", "Moves to the Trash"}, "Va à la corbeille"},
+        {{"Hubs", "Runs {0}"}, "Lance {0}"},
+        {{"Hubs", "The tool removes only what nothing uses: up to this size."},
+         "L’outil n’enlève que ce qui ne sert pas : jusqu’à cette taille."},
+    });
+    const Home home = cachesHome();
+    const auto page = home.builder().cachesPage();
+    const HubRow* packages = find(page.rows, "group:package-caches");
+    ASSERT_TRUE(packages);
+    EXPECT_EQ(packages->title, "Caches des gestionnaires de paquets");
+    EXPECT_EQ(packages->detail, "3 éléments");
+    const HubRow* pip = find(page.rows, item(home.index(".cache/pip")));
+    const HubRow* yarn = find(page.rows, item(home.index(".cache/yarn")));
+    const HubRow* tool = find(page.rows, item(home.index(".cache/tool")));
+    ASSERT_TRUE(pip && yarn && tool);
+    EXPECT_EQ(pip->title, "Cache de pip");
+    EXPECT_EQ(pip->detail, "~/.cache/pip \u00B7 Va à la corbeille");
+    EXPECT_EQ(yarn->title, "Cache de Yarn");
+    EXPECT_EQ(yarn->detail, "~/.cache/yarn \u00B7 Lance yarn cache clean");
+    EXPECT_EQ(yarn->note, "L’outil n’enlève que ce qui ne sert pas : jusqu’à cette taille.");
+    EXPECT_EQ(tool->title, "Tool cache") << "a title the catalog lacks reads in English";
+    EXPECT_EQ(find(page.rows, "group:homebrew")->title, "Homebrew") << "a group title the catalog lacks";
+
+    std::vector<Entry> entries;
+    for (int i = 0; i < 21'000; ++i) entries.push_back(file(".cache/pip/f" + std::to_string(i), 1 + i % 997, 1));
+    const Home large("/home/bob", {rule("developer.pip.cache", "package-caches", {"~/.cache/pip/*"}, "pip cache")},
+                     entries);
+    ASSERT_GE(large.document->analysis.items().size(), HubBuilder::parallelCachesPageItems);
+    const auto largePage = large.builder().cachesPage();
+    ASSERT_EQ(largePage.rows.size(), 1u);
+    EXPECT_EQ(largePage.rows[0].title, "Caches des gestionnaires de paquets");
+    for (const auto& row : *largePage.rows[0].children) {
+        ASSERT_EQ(row.title, "Cache de pip");
+        ASSERT_TRUE(row.detail && row.detail->ends_with(" \u00B7 Va à la corbeille")) << row.id;
+    }
 }
 
 TEST(CachesPage, SizeModesAndNothingToList) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <set>
 
 #include "app/monitor/MeterFacts.h"
 #include "app/monitor/tests/SystemMonitorFixtures.h"
+#include "support/Translation.h"
+#include "system-monitor/LoadCopy.h"
 #include "system-monitor/ProcessCatalog.h"
 
 using namespace app;
@@ -59,9 +62,69 @@ struct Monitor {
     std::vector<Fact> facts(Meter meter) const { return MeterFacts(*model, meter).facts(); }
 };
 
+/// A catalog of (context, English text) → translation, installed while the value lives.
+class InstalledCatalog {
+public:
+    explicit InstalledCatalog(std::map<std::pair<std::string, std::string>, std::string> texts) {
+        support::installTranslations(
+            [texts = std::move(texts)](const char* context, const char* english) -> std::optional<std::string> {
+                const auto found = texts.find({context, english});
+                if (found == texts.end()) return std::nullopt;
+                return found->second;
+            });
+    }
+    ~InstalledCatalog() { support::installTranslations({}); }
+    InstalledCatalog(const InstalledCatalog&) = delete;
+    InstalledCatalog& operator=(const InstalledCatalog&) = delete;
+};
+
 }  // namespace
 
 class MeterFactsTest : public EnglishTest {};
+
+// The meters' titles, the facts, the process kinds and the summary line in the user's language:
+// each text with its numbers as one sentence the catalog words; a text it lacks reads in English.
+TEST_F(MeterFactsTest, InTheUsersLanguage) {
+    const InstalledCatalog german({
+        {{"Monitor", "Memory"}, "Arbeitsspeicher"},
+        {{"Monitor", "Used"}, "Belegt"},
+        {{"Monitor", "{0} of {1}"}, "{0} von {1}"},
+        {{"Monitor", "Cores"}, "Kerne"},
+        {{"Monitor", "{0}: {1} performance, {2} efficiency"}, "{0}: {1} Leistung, {2} Effizienz"},
+        {{"Monitor", "Power saver"}, "Energiesparmodus"},
+        {{"Monitor", "On"}, "An"},
+        {{"Monitor", "App"}, "Programm"},
+        {{"Monitor", "{0, plural, one {# core} other {# cores}}"}, "{0, plural, one {# Kern} other {# Kerne}}"},
+    });
+    EXPECT_EQ(SystemMonitorModel::title(Meter::memory), "Arbeitsspeicher");
+    EXPECT_EQ(SystemMonitorModel::title(Meter::cpu), "CPU");
+
+    const auto usage = memory(16 * GiB, 6 * GiB, 2 * GiB, GiB, 4 * GiB);
+    const auto memoryFacts = MeterFacts::memoryFacts(usage);
+    const Fact* used = find(memoryFacts, "Belegt");
+    ASSERT_TRUE(used);
+    EXPECT_EQ(used->value, system_monitor::LoadCopy::bytes(usage.used()) + " von " +
+                               system_monitor::LoadCopy::bytes(usage.physical));
+    const auto cpuFacts = MeterFacts::cpuFacts(std::nullopt, cpuInfo(std::nullopt, 12, 4, 8), std::nullopt);
+    const Fact* cores = find(cpuFacts, "Kerne");
+    ASSERT_TRUE(cores);
+    EXPECT_EQ(cores->value, "12: 4 Leistung, 8 Effizienz");
+    PowerState saving;
+    saving.isLowPowerMode = true;
+    const auto powerFacts = MeterFacts::powerFacts(saving);
+    const Fact* saver = find(powerFacts, "Energiesparmodus");
+    ASSERT_TRUE(saver);
+    EXPECT_EQ(saver->value, "An");
+    ProcessRow app;
+    app.kind = system_monitor::ProcessUsage::Kind::app;
+    EXPECT_EQ(app.kindTitle(), "Programm");
+
+    for (const auto& [count, line] :
+         std::vector<std::pair<std::int64_t, std::string>>{{1, "P \u00B7 1 Kern"}, {6, "P \u00B7 6 Kerne"}}) {
+        Monitor monitor(cpuInfo("P", count));
+        EXPECT_EQ(monitor.model->summaryLine(), line);
+    }
+}
 
 // The edge cases of the four lists, as (label, value) pairs.
 TEST_F(MeterFactsTest, EdgeCases) {
