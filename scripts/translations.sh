@@ -87,6 +87,13 @@ PY
     cp "$target" "$work/current.ts"
     warned=0
     run_lupdate "$work/current.ts" || warned=1
+    # lupdate reads a \u escape with more than its four hex digits ("\u201Cdocker" as U+201CD…),
+    # so the catalog's key would not be the text the program asks for: split such a literal.
+    if grep -nE '(trText|trFormat|textKey|translate|tr|PARDLE_TR_NOOP|QT_TRANSLATE_NOOP)\(.*\\u[0-9A-Fa-f]{4}[0-9A-Fa-f]' \
+      $(cat "$work/files") >&2; then
+      echo "translations: a \\u escape above runs into a hex digit; end the literal after it (\"\\u201C\" \"docker\")" >&2
+      warned=1
+    fi
     if [ "$warned" = 1 ]; then
       echo "translations: lupdate could not place the texts above in their contexts" >&2
       exit 1

@@ -1045,6 +1045,755 @@ None were found in {0}.</source>
     </message>
 </context>
 <context>
+    <name>Core</name>
+    <message>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t Save the Scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The scan stays shown, but the next launch will have to scan again ({0}).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t Store the Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The change applies until the app quits, but it couldn&apos;t be kept ({0}).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Crash Report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved Windows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Web Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scripts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Autostart entry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Helper Tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plug-In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Container</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Group Container</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Menu entry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} {1} ({2}), beta</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} {1} ({2})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System: {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Computer: {0}, {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk access: on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk access: off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk access: unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} feedback ({1})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>heading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safe to Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Old Projects&apos; Build Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usually safe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Managed by the system</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its owner recreates it by itself when it needs it, and nothing you made is lost.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It can be recreated, but it takes a download, a reinstall or the tool&apos;s own command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It&apos;s your own data, or hard to recreate. Decide item by item.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system manages it. It&apos;s never moved to the Trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No longer there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changed since the scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No longer fit their rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changed in the last few minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Need an administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left where they are</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not allowed by the system</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Their app is open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tool isn&apos;t installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The command didn&apos;t finish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t be moved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not reached before you stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its rule doesn&apos;t remove it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the app never removes it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it&apos;s the scanned folder itself</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it isn&apos;t part of a removable item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its rule leaves it where it is or says to remove it by hand.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is, or holds, a place on the list of places the app never removes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder that was scanned can&apos;t be moved from its own scan.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only what lies inside a removable item can be moved with it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They were removed or moved since the scan.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Something else is at that place now, so they&apos;re left alone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They changed since the scan and no longer fit their rule. Scan again to see them as they are now.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Something may still be writing to them. Try again in a few minutes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They&apos;re marked as not to be changed. Unlock them to include them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They belong to the system or another user. The app&apos;s helper can move them with an administrator&apos;s password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They stay where they are: moving them needs an administrator, and the app&apos;s helper never moves your own files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system protects them from other apps.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They&apos;re on the list of places the app never removes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit the app, then clean up again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The app couldn&apos;t find the tool&apos;s command on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tool reported a problem. Nothing else was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Trash didn&apos;t accept them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>They stay where they are.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No longer in the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Something else is in the Trash under that name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Something new is in its place, so it stays in the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs the helper and an administrator&apos;s password to go back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t be moved back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs Full Disk Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hidden by the system&apos;s privacy protection, or removed during the scan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs Full Disk Access (the system asks first)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another volume is mounted here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The same folder is scanned at its usual place</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Managed by the system (search index, change log or file versions)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pre-selected in the Cleanup checklist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never removed: it&apos;s on the list of protected places.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explained only: it&apos;s never removed for you.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never pre-selected: it&apos;s inside Documents or Desktop.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never pre-selected: it needs your choice.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything else</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Developer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI models</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apple apps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browsers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cloud storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloads and Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Applications</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What&apos;s inside is moved to the Trash, where you can restore it. The folder stays.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved to the Trash, where you can restore it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}&apos;s own cleanup command ({1}), run by the app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tool&apos;s own cleanup command ({0}), run by the app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It removes only what nothing uses, so it frees less than the full size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done in {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done in the app that owns it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to do: the system or its owner manages it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit {0} first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit the app first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown option &apos;&apos;{0}&apos;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;&apos;{0}&apos;&apos; is not a folder on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>can&apos;t open &apos;&apos;{0}&apos;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;&apos;{0}&apos;&apos; is not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: {0} [OPTION]... [FOLDER | ADDRESS]...
+See what takes space on your disk, what each item is, and clean up into the Trash.
+
+With no argument {1} opens its last scan, or scans the system disk. With a FOLDER it
+scans that folder. An ADDRESS opens one of its pages:
+  {2}://what-changed     what changed since the last scan
+  {2}://system-monitor   the processes and the load of this computer
+If {1} is already running, its window comes forward and is handed the folders and
+addresses.
+
+  -h, --help       show this help and exit
+  -v, --version    show the version and exit
+
+Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&apos;t start,
+2 for a wrong command line.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>High Contrast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color-Blind Safe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Documents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archives and disk images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safety</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Growth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color items by what they are: videos, images, documents, developer files…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color items by the part of your computer they belong to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color items by whether they&apos;re safe to remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color folders by how much they grew since the scan before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About the same</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New since the scan before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grew by 1 GB or more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grew</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shrank</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter an administrator&apos;s name and password to change items that belong to the system or another user.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Developer Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What Changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Monitor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local Snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xcode &amp; Simulators</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker &amp; VMs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Android</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Caches &amp; Toolchains</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project Build Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI Models</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iPhone &amp; iPad Backups</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large &amp; Old Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Welcome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folders That Weren&apos;t Read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review Cleanup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review Uninstall</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: {1} (try &apos;&apos;{0} --help&apos;&apos;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is already running in this session.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is already running in this session: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} can&apos;t make sure it runs only once: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Helper</name>
+    <message>
+        <source>The system didn&apos;t register the helper. Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system didn&apos;t accept that administrator&apos;s name and password. Nothing was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for an administrator&apos;s name and password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>History</name>
     <message>
         <source>Name</source>
@@ -2481,6 +3230,17 @@ None were found in {0}.</source>
     </message>
     <message>
         <source>No Results for “%1”</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PanelAgent</name>
+    <message>
+        <source>The agent isn&apos;t available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The agent couldn&apos;t be started.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4852,6 +5612,21 @@ None were found in {0}.</source>
     </message>
 </context>
 <context>
+    <name>Scan</name>
+    <message>
+        <source>Scan finished. {0} safe to remove.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanned {0} again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>Not Now</source>
@@ -6158,6 +6933,45 @@ None were found in {0}.</source>
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::CloseButton</name>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::DisclosureRow</name>
+    <message>
+        <source>Show more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show less</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::FinderPathBar</name>
+    <message>
+        <source>Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::FormSection</name>
+    <message>
+        <source>heading</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::PopoverCloseButton</name>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
