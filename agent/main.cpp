@@ -12,6 +12,7 @@
 #include "platform/Logger.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
+#include "support/Translation.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
@@ -26,7 +27,10 @@ int main(int argc, char** argv) {
                 std::printf("PardleAgent %s\n", PARDLE_VERSION);
                 return 0;
             case agent::AgentCommandLine::Action::wrong:
-                std::fprintf(stderr, "PardleAgent: %s (try 'PardleAgent --help')\n", line.problem.c_str());
+                std::fputs(
+                    (support::trFormat("Agent", "PardleAgent: {0} (try ''PardleAgent --help'')")(line.problem) + "\n")
+                        .c_str(),
+                    stderr);
                 return 2;
             case agent::AgentCommandLine::Action::run:
                 break;
