@@ -68,22 +68,23 @@ void AgentModel::alertGrowth(const history::DailySummary& summary, std::function
     if (auto until = dateValue("growthSnoozedUntil"); until && now() < *until) return finish();
     if (summary.notable.empty()) return finish();
     const auto& largest = summary.notable.front();
+    // The group's title is the rules catalog's, kept in English with the summary.
+    const std::string largestTitle = support::translated("Rules", largest.title);
     const auto size = fileBytes(largest.change);
     const auto phrase = sincePhrase(*summary.since, now());
     const bool yesterday = phrase.kind == Since::Kind::yesterday;
     std::string title;
     std::string body;
     if (summary.notable.size() == 1) {
-        title = yesterday ? support::trFormat("Agent", "{0} grew {1} since yesterday")(largest.title, size)
-                          : support::trFormat("Agent", "{0} grew {1} since {2}")(largest.title, size, phrase.text);
+        title = yesterday ? support::trFormat("Agent", "{0} grew {1} since yesterday")(largestTitle, size)
+                          : support::trFormat("Agent", "{0} grew {1} since {2}")(largestTitle, size, phrase.text);
         body = support::trText("Agent", "Review shows what changed and what it is.");
     } else {
         title = support::trFormat(
             "Agent", "{0, plural, one {# thing} other {# things}} grew by 10 GB or more")(summary.notable.size());
-        body =
-            yesterday
-                ? support::trFormat("Agent", "The largest is {0}, up {1} since yesterday.")(largest.title, size)
-                : support::trFormat("Agent", "The largest is {0}, up {1} since {2}.")(largest.title, size, phrase.text);
+        body = yesterday ? support::trFormat("Agent", "The largest is {0}, up {1} since yesterday.")(largestTitle, size)
+                         : support::trFormat("Agent", "The largest is {0}, up {1} since {2}.")(largestTitle, size,
+                                                                                               phrase.text);
     }
     auto posted = alerts_->post(AgentAlerts::Kind::growth, title, body);
     if (!then) return;

@@ -125,7 +125,7 @@ WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool 
     if (!historyProblem && compared) {
         for (const auto& line : daily->lines)
             if (line.change >= notable || line.change <= -notable)
-                visible.push_back({line.id, line.title, signedChange(line.change)});
+                visible.push_back({line.id, support::translated("Rules", line.title), signedChange(line.change)});
     }
     if (historyProblem) {
         result.subtitle = support::trFormat("Agent", "{0} Open {1} to try again.")(*historyProblem, appName);
