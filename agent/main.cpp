@@ -13,6 +13,7 @@
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
 #include "platform/qt/Translations.h"
+#include "support/Translation.h"
 
 int main(int argc, char** argv) {
     // Every text in the user's language: the agent's catalog is its application's, in the bundle
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
                 std::printf("PardleAgent %s\n", PARDLE_VERSION);
                 return 0;
             case agent::AgentCommandLine::Action::wrong:
-                std::fprintf(stderr, "PardleAgent: %s (try 'PardleAgent --help')\n", line.problem.c_str());
+                std::fputs(
+                    (support::trFormat("Agent", "PardleAgent: {0} (try ''PardleAgent --help'')")(line.problem) + "\n")
+                        .c_str(),
+                    stderr);
                 return 2;
             case agent::AgentCommandLine::Action::run:
                 break;

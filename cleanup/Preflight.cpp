@@ -8,6 +8,7 @@
 #include "platform/fsops/FolderCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace cleanup {
 
@@ -111,7 +112,9 @@ std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, 
         if (!status) return cleanupProblemOf(status.error());
         const std::string parent = support::deletingLastPathComponent(target.path);
         if (auto failure = platform::trashFolderProblem(static_cast<dev_t>(status->device), parent)) {
-            if (reason) *reason = "No Trash folder on its volume can take it: " + platform::describe(*failure) + ".";
+            if (reason)
+                *reason = support::trFormat(
+                    "CleanupEngine", "No Trash folder on its volume can take it: {0}.")(platform::describe(*failure));
             return CleanupProblem::failed;
         }
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/ProcessResources.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace scanner {
@@ -35,18 +36,37 @@ Reason unopenedFolderReason(const platform::SystemError& error) noexcept {
     return Reason::readError;
 }
 
-std::string ScanError::message() const {
-    switch (kind) {
-        case Case::cannotOpen:
-            return "Couldn't open " + path + ": " + platform::errnoText(error.code) + ".";
-        case Case::notADirectory:
-            return path + " isn't a folder.";
-        case Case::networkVolume:
-            return path + " is on a network volume. Network scans are off by default.";
-        case Case::cancelled:
-            return "The scan was cancelled.";
+namespace {
+
+/// The error's text: in English, or translated.
+std::string worded(const ScanError& error, bool translates) {
+    const auto filled = [translates](const char* english, const auto&... arguments) {
+        const std::string pattern = translates ? support::translated("Scanner", english) : std::string(english);
+        return support::Message(pattern, english)(arguments...);
+    };
+    switch (error.kind) {
+        case ScanError::Case::cannotOpen:
+            return filled(PARDLE_TR_NOOP("Scanner", "Couldn't open {0}: {1}."), error.path,
+                          platform::errnoText(error.error.code));
+        case ScanError::Case::notADirectory:
+            return filled(PARDLE_TR_NOOP("Scanner", "{0} isn't a folder."), error.path);
+        case ScanError::Case::networkVolume:
+            return filled(PARDLE_TR_NOOP("Scanner", "{0} is on a network volume. Network scans are off by default."),
+                          error.path);
+        case ScanError::Case::cancelled:
+            return filled(PARDLE_TR_NOOP("Scanner", "The scan was cancelled."));
     }
     return {};
+}
+
+}  // namespace
+
+std::string ScanError::message() const {
+    return worded(*this, false);
+}
+
+std::string ScanError::shownMessage() const {
+    return worded(*this, true);
 }
 
 namespace {

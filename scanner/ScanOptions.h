@@ -59,8 +59,10 @@ struct ScanError {
     static ScanError networkVolume(std::string path) { return {Case::networkVolume, std::move(path), {}}; }
     static ScanError cancelled() { return {Case::cancelled, {}, {}}; }
 
-    /// The text users see.
+    /// The text users see, in English: what logs and reports keep.
     std::string message() const;
+    /// `message` in the user's language, for a person at a terminal.
+    std::string shownMessage() const;
     /// Whether the system did not allow the folder to be opened (EPERM, EACCES): a reason a user
     /// can act on, told apart from a folder that is gone or unreadable.
     bool permissionDenied() const noexcept;

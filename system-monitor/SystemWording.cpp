@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/Translation.h"
+
 namespace system_monitor::SystemWording {
 
 namespace {
@@ -17,31 +19,43 @@ using Row = std::pair<std::string_view, std::string_view>;
 const std::vector<Row> rows = {
     // Processor, memory, network and power status.
     {"Apps may feel slower, and the Mac may warm up until the work is done.",
-     "Apps may feel slower, and the computer may warm up until the work is done."},
+     PARDLE_TR_NOOP("SystemMonitor", "Apps may feel slower, and the computer may warm up until the work is done.")},
     {"macOS keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what matters.",
-     "The system keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what matters."},
+     PARDLE_TR_NOOP(
+         "SystemMonitor",
+         "The system keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what matters.")},
     {"macOS is compressing memory to make room. Quitting apps you aren't using would help.",
-     "The system is compressing memory to make room. Quitting apps you aren't using would help."},
+     PARDLE_TR_NOOP("SystemMonitor",
+                    "The system is compressing memory to make room. Quitting apps you aren't using would help.")},
     {"macOS is moving memory to the disk, which slows things down. Quitting apps you aren't using would help most.",
-     "The system is moving memory to the disk, which slows things down. Quitting apps you aren't using would help "
-     "most."},
-    {"macOS didn't say how memory is used.", "The system didn't say how memory is used."},
-    {"Your Mac isn't on a network.", "This computer isn't on a network."},
+     PARDLE_TR_NOOP(
+         "SystemMonitor",
+         "The system is moving memory to the disk, which slows things down. Quitting apps you aren't using would help "
+         "most.")},
+    {"macOS didn't say how memory is used.",
+     PARDLE_TR_NOOP("SystemMonitor", "The system didn't say how memory is used.")},
+    {"Your Mac isn't on a network.", PARDLE_TR_NOOP("SystemMonitor", "This computer isn't on a network.")},
     {"macOS is slowing your Mac down a little to cool it. It speeds up again once it's cooler.",
-     "The system is slowing this computer down a little to cool it. It speeds up again once it's cooler."},
-    {"This Mac has no battery.", "This computer has no battery."},
-    {"macOS is working out the time left.", "The system is working out the time left."},
-    {"macOS is working out when it'll be full.", "The system is working out when it'll be full."},
+     PARDLE_TR_NOOP(
+         "SystemMonitor",
+         "The system is slowing this computer down a little to cool it. It speeds up again once it's cooler.")},
+    {"This Mac has no battery.", PARDLE_TR_NOOP("SystemMonitor", "This computer has no battery.")},
+    {"macOS is working out the time left.",
+     PARDLE_TR_NOOP("SystemMonitor", "The system is working out the time left.")},
+    {"macOS is working out when it'll be full.",
+     PARDLE_TR_NOOP("SystemMonitor", "The system is working out when it'll be full.")},
     {"On power. macOS may be holding the charge to look after the battery.",
-     "On power. The system may be holding the charge to look after the battery."},
+     PARDLE_TR_NOOP("SystemMonitor", "On power. The system may be holding the charge to look after the battery.")},
     // Kinds of process row.
-    {"macOS", "System"},
-    {"Low Power Mode", "Power saver"},
+    {"macOS", PARDLE_TR_NOOP("SystemMonitor", "System")},
+    {"Low Power Mode", PARDLE_TR_NOOP("SystemMonitor", "Power saver")},
     // The process catalog's families that Linux process names reach.
     {"A virtual machine, such as Docker's or a Linux or macOS one. It keeps its memory while it runs.",
-     "A virtual machine, such as Docker's or one running another system. It keeps its memory while it runs."},
+     PARDLE_TR_NOOP(
+         "SystemMonitor",
+         "A virtual machine, such as Docker's or one running another system. It keeps its memory while it runs.")},
     {"Compiles software for Xcode, a package manager or another developer tool.",
-     "Compiles software for a package manager, an editor or another developer tool."},
+     PARDLE_TR_NOOP("SystemMonitor", "Compiles software for a package manager, an editor or another developer tool.")},
 };
 
 const std::vector<Row>& sorted() {
@@ -61,6 +75,10 @@ std::string_view text(std::string_view source) {
                                         [](const Row& row, std::string_view key) { return row.first < key; });
     if (found != table.end() && found->first == source) return found->second;
     return source;
+}
+
+std::string shown(std::string_view source) {
+    return support::translated("SystemMonitor", text(source));
 }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& table() {

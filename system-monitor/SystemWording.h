@@ -6,14 +6,21 @@
 //
 //     SystemWording::text("This Mac has no battery.") == "This computer has no battery."
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace system_monitor::SystemWording {
 
-/// The text as shown on this system.
+/// The text as shown on this system, in English.
 std::string_view text(std::string_view source);
+
+/// The text as shown on this system, in the user's language: `text`'s form translated in the
+/// "SystemMonitor" context. The shown forms of the table are in the catalog; a source text with no
+/// form of its own is looked up as it is, so its literal is marked
+/// `PARDLE_TR_NOOP("SystemMonitor", …)` where it is written.
+std::string shown(std::string_view source);
 
 /// The table: (source text, shown text), one row per text that differs.
 const std::vector<std::pair<std::string_view, std::string_view>>& table();

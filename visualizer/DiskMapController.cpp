@@ -258,7 +258,7 @@ void DiskMapController::setHover(std::optional<std::int64_t> n) {
 
 std::string DiskMapController::hoverText(const MapHit& hit) const {
     if (describe) return describe(hit);
-    return nodeName(hit.node) + ", " + formattedSize(hit.size);
+    return support::trFormat("Visualizer", "{0}, {1}")(nodeName(hit.node), formattedSize(hit.size));
 }
 
 void DiskMapController::mouseDown(Point viewPoint, int clickCount) {
@@ -450,7 +450,7 @@ std::string DiskMapController::elementLabel(std::int64_t index) const {
     if (!layoutResult_ || index < 0 || index >= layoutResult_->count()) return {};
     const MapHit hit = layoutResult_->hitAt(index);
     if (describe) return describe(hit);
-    return nodeName(hit.node) + ", " + formattedSize(hit.size);
+    return support::trFormat("Visualizer", "{0}, {1}")(nodeName(hit.node), formattedSize(hit.size));
 }
 
 Rect DiskMapController::elementFrame(std::int64_t index, std::int64_t version) const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Translation.h"
 #include "visualizer/MapColorResolver.h"
 #include "visualizer/MapLayout.h"
 #include "visualizer/MapModel.h"
@@ -86,8 +87,8 @@ public:
     std::function<void(const std::set<std::uint8_t>&)> onColorKeysChange;
     std::function<std::string(std::uint64_t)> formatSize;
     std::string accessibilityMapLabel;
-    std::string accessibilityOpenActionName = "Open";
-    std::string accessibilityQuickLookActionName = "Quick Look";
+    std::string accessibilityOpenActionName = support::trText("Visualizer", "Open");
+    std::string accessibilityQuickLookActionName = support::trText("Visualizer", "Quick Look");
 
     // ---- state ----
     const MapPalette& palette() const { return palette_; }

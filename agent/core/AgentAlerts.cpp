@@ -1,6 +1,7 @@
 #include "agent/core/AgentAlerts.h"
 
 #include "platform/Logger.h"
+#include "support/Translation.h"
 
 namespace agent {
 
@@ -107,11 +108,11 @@ void AgentAlerts::deliver(Kind kind, const std::string& title, const std::string
     notification.desktopEntry = agentIdentifier_;
     if (auto it = serverIds_.find(request); it != serverIds_.end()) notification.replacesId = it->second;
     if (showsActions) {
-        notification.actions = {{"default", ""}, {"review", "Review"}};
+        notification.actions = {{"default", ""}, {"review", support::trText("Agent", "Review")}};
         if (kind == Kind::leftovers) {
-            notification.actions.push_back({"notNow", "Not Now"});
+            notification.actions.push_back({"notNow", support::trText("Agent", "Not Now")});
         } else {
-            notification.actions.push_back({"snooze", "Snooze"});
+            notification.actions.push_back({"snooze", support::trText("Agent", "Snooze")});
         }
     }
     std::weak_ptr<bool> alive = alive_;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace agent {
@@ -54,7 +55,7 @@ AgentCommandLine AgentCommandLine::read(const std::vector<std::string>& argument
                     break;
                 }
             }
-            line.problem = "unknown option '" + written + "'";
+            line.problem = support::trFormat("Agent", "unknown option ''{0}''")(written);
         } else {
             line.problem = parser.errorText().toStdString();
             if (!line.problem.empty()) line.problem[0] = static_cast<char>(std::tolower(line.problem[0]));
@@ -68,21 +69,23 @@ AgentCommandLine AgentCommandLine::read(const std::vector<std::string>& argument
         line.action = Action::version;
     } else if (!parser.positionalArguments().isEmpty()) {
         line.action = Action::wrong;
-        line.problem = "unexpected argument '" + parser.positionalArguments().front().toStdString() + "'";
+        line.problem = support::trFormat(
+            "Agent", "unexpected argument ''{0}''")(parser.positionalArguments().front().toStdString());
     }
     return line;
 }
 
 std::string AgentCommandLine::helpText() {
-    return "Usage: PardleAgent [OPTION]...\n"
-           "The panel item of Pardle: shows the free space of the system disk (and, if you like, the\n"
-           "processor and memory load) in the panel, keeps the daily history of how space is used,\n"
-           "warns when space runs low or grows fast, and notices applications that were removed and\n"
-           "left files behind. It starts with your session once Pardle's settings turn it on, and only\n"
-           "one copy runs per session.\n"
-           "\n"
-           "  -h, --help       show this help and exit\n"
-           "  -v, --version    show the version and exit\n";
+    return support::trFormat("Agent",
+                             "Usage: PardleAgent [OPTION]...\n"
+                             "The panel item of {0}: shows the free space of the system disk (and, if you like, the\n"
+                             "processor and memory load) in the panel, keeps the daily history of how space is used,\n"
+                             "warns when space runs low or grows fast, and notices applications that were removed and\n"
+                             "left files behind. It starts with your session once {0}'s settings turn it on, and only\n"
+                             "one copy runs per session.\n"
+                             "\n"
+                             "  -h, --help       show this help and exit\n"
+                             "  -v, --version    show the version and exit\n")(support::applicationDisplayName());
 }
 
 std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {

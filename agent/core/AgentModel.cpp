@@ -11,6 +11,7 @@
 #include "platform/volumes/VolumeFacts.h"
 #include "platform/volumes/VolumeOfPath.h"
 #include "support/Json.h"
+#include "support/Translation.h"
 
 namespace agent {
 namespace {
@@ -143,7 +144,7 @@ void AgentModel::openHistory() {
         assign(historyProblem_, std::optional<std::string>());
         return;
     }
-    assign(historyProblem_, std::optional<std::string>("The history couldn't be opened."));
+    assign(historyProblem_, std::optional<std::string>(support::trText("Agent", "The history couldn't be opened.")));
     logger(places_).error("Couldn't open the history: {}", opened.error().description());
 }
 
@@ -299,8 +300,8 @@ AgentModel::Since AgentModel::sincePhrase(support::Date earlier, support::Date n
 }
 
 std::string AgentModel::sinceLabel(const Since& since) {
-    if (since.kind == Since::Kind::yesterday) return "Since Yesterday";
-    return "Since " + since.text;
+    if (since.kind == Since::Kind::yesterday) return support::trText("Agent", "Since Yesterday");
+    return support::trFormat("Agent", "Since {0}")(since.text);
 }
 
 }  // namespace agent

@@ -7,7 +7,7 @@
 #include "platform/Logger.h"
 #include "support/ByteCount.h"
 #include "support/Json.h"
-#include "support/NumberFormat.h"
+#include "support/Translation.h"
 
 namespace agent {
 namespace {
@@ -55,8 +55,9 @@ void AgentModel::checkLowSpace(const history::SpaceSample& sample) {
     const auto [alert, state] = history::AlertPolicy::evaluateLowSpace(sample, lowSpaceState(), now());
     saveLowSpaceState(state);
     if (!alert) return;
-    (void)alerts_->post(AgentAlerts::Kind::lowSpace, "Space is getting low",
-                        fileBytes(sample.available) + " is available. Review shows what grew recently.");
+    (void)alerts_->post(
+        AgentAlerts::Kind::lowSpace, support::trText("Agent", "Space is getting low"),
+        support::trFormat("Agent", "{0} is available. Review shows what grew recently.")(fileBytes(sample.available)));
 }
 
 void AgentModel::alertGrowth(const history::DailySummary& summary, std::function<void()> then) {
@@ -67,19 +68,23 @@ void AgentModel::alertGrowth(const history::DailySummary& summary, std::function
     if (auto until = dateValue("growthSnoozedUntil"); until && now() < *until) return finish();
     if (summary.notable.empty()) return finish();
     const auto& largest = summary.notable.front();
+    // The group's title is the rules catalog's, kept in English with the summary.
+    const std::string largestTitle = support::translated("Rules", largest.title);
     const auto size = fileBytes(largest.change);
     const auto phrase = sincePhrase(*summary.since, now());
     const bool yesterday = phrase.kind == Since::Kind::yesterday;
     std::string title;
     std::string body;
     if (summary.notable.size() == 1) {
-        title = largest.title + " grew " + size + (yesterday ? " since yesterday" : " since " + phrase.text);
-        body = "Review shows what changed and what it is.";
+        title = yesterday ? support::trFormat("Agent", "{0} grew {1} since yesterday")(largestTitle, size)
+                          : support::trFormat("Agent", "{0} grew {1} since {2}")(largestTitle, size, phrase.text);
+        body = support::trText("Agent", "Review shows what changed and what it is.");
     } else {
-        title = support::countedNoun(static_cast<std::int64_t>(summary.notable.size()), "thing", "things") +
-                " grew by 10 GB or more";
-        body = "The largest is " + largest.title + ", up " + size +
-               (yesterday ? " since yesterday." : " since " + phrase.text + ".");
+        title = support::trFormat(
+            "Agent", "{0, plural, one {# thing} other {# things}} grew by 10 GB or more")(summary.notable.size());
+        body = yesterday ? support::trFormat("Agent", "The largest is {0}, up {1} since yesterday.")(largestTitle, size)
+                         : support::trFormat("Agent", "The largest is {0}, up {1} since {2}.")(largestTitle, size,
+                                                                                               phrase.text);
     }
     auto posted = alerts_->post(AgentAlerts::Kind::growth, title, body);
     if (!then) return;
@@ -232,9 +237,11 @@ void AgentModel::checkUpdateRoom(const history::WaitingUpdate& update) {
     const auto alertedKey = defaultsKey("updateAlertedFor");
     if (ownDefaults_->stringValue(alertedKey) == update.productKey) return;
     (void)ownDefaults_->set(alertedKey, platform::PlistValue{update.productKey});
-    (void)alerts_->post(AgentAlerts::Kind::updateRoom, "There may not be room for " + update.name,
-                        "It needs about " + fileBytes(*needed) + " free to install, and " +
-                            fileBytes(space_->available) + " is available. Review shows what you can clear.");
+    (void)alerts_->post(
+        AgentAlerts::Kind::updateRoom, support::trFormat("Agent", "There may not be room for {0}")(update.name),
+        support::trFormat("Agent",
+                          "It needs about {0} free to install, and {1} is available. Review shows what you can clear.")(
+            fileBytes(*needed), fileBytes(space_->available)));
 }
 
 }  // namespace agent

@@ -7,7 +7,7 @@
 #include "platform/Logger.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/ByteCount.h"
-#include "support/NumberFormat.h"
+#include "support/Translation.h"
 
 namespace agent {
 
@@ -104,13 +104,16 @@ void AgentModel::alertLeftovers(const AgentLeftovers::Summary& summary, bool wen
     auto post = [this, summary, wentToTrash, then]() {
         const auto size =
             support::formatFileByteCount(summary.bytes > 0 ? static_cast<std::uint64_t>(summary.bytes) : 0);
-        const std::string title = summary.name + (wentToTrash ? " is in the Trash" : " was removed");
+        const std::string title = wentToTrash ? support::trFormat("Agent", "{0} is in the Trash")(summary.name)
+                                              : support::trFormat("Agent", "{0} was removed")(summary.name);
         const std::string body =
             summary.backgroundItems == 0
-                ? "It left " + size + " behind in " + support::countedNoun(summary.count, "place", "places") +
-                      ". Review shows what's there."
-                : "It left " + size +
-                      " behind, including a background item whose app is gone. Review shows what's there.";
+                ? support::trFormat("Agent",
+                                    "It left {0} behind in {1, plural, one {# place} other {# places}}. Review shows "
+                                    "what's there.")(size, summary.count)
+                : support::trFormat("Agent",
+                                    "It left {0} behind, including a background item whose app is gone. Review shows "
+                                    "what's there.")(size);
         auto posted = alerts_->post(AgentAlerts::Kind::leftovers, title, body, summary.bundleID);
         if (then) {
             QPointer<AgentModel> guard(this);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "support/ByteCount.h"
+#include "support/Translation.h"
 
 namespace agent {
 namespace {
@@ -13,23 +14,39 @@ namespace {
 const std::string figureSpace = "\u2007";
 
 std::string available(std::int64_t bytes) {
-    return support::formatFileByteCount(bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0) + " available";
+    return support::trFormat(
+        "Agent", "{0} available")(support::formatFileByteCount(bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0));
+}
+
+enum class Unit { megabytes, gigabytes, terabytes };
+
+/// A number already written in the locale, with its unit.
+std::string withUnit(const std::string& number, Unit unit) {
+    switch (unit) {
+        case Unit::gigabytes:
+            return support::trFormat("Agent", "{0} GB")(number);
+        case Unit::terabytes:
+            return support::trFormat("Agent", "{0} TB")(number);
+        case Unit::megabytes:
+            break;
+    }
+    return support::trFormat("Agent", "{0} MB")(number);
 }
 
 }  // namespace
 
 std::string compactSize(std::int64_t bytes) {
     double value = 0;
-    const char* unit = "MB";
+    Unit unit = Unit::megabytes;
     if (bytes > 0) {
         if (bytes < 1'000'000'000) {
             value = static_cast<double>(bytes) / 1e6;
         } else if (bytes < 1'000'000'000'000) {
             value = static_cast<double>(bytes) / 1e9;
-            unit = "GB";
+            unit = Unit::gigabytes;
         } else {
             value = static_cast<double>(bytes) / 1e12;
-            unit = "TB";
+            unit = Unit::terabytes;
         }
     }
     // Three significant digits, trailing zeros kept.
@@ -45,7 +62,7 @@ std::string compactSize(std::int64_t bytes) {
         }
     }
     QLocale locale;
-    return locale.toString(value, 'f', decimals).toStdString() + " " + unit;
+    return withUnit(locale.toString(value, 'f', decimals).toStdString(), unit);
 }
 
 std::string percentText(std::optional<double> fraction) {
@@ -80,7 +97,7 @@ MenuBarLabel MenuBarLabel::make(const history::HistorySettings& settings,
                 : 0.0;
     }
     // The widest a compact size reads (three digits and the widest unit).
-    const std::string widestSize = "888 MB";
+    const std::string widestSize = withUnit("888", Unit::megabytes);
     if (settings.showsLoad) {
         std::optional<double> cpu;
         std::optional<double> memory;
@@ -89,18 +106,25 @@ MenuBarLabel MenuBarLabel::make(const history::HistorySettings& settings,
         label.style = Style::load;
         label.cpuFraction = cpu;
         label.memoryFraction = memory;
-        std::string spoken;
+        const std::string cpuText = percentText(cpu);
+        const std::string memoryText = percentText(memory);
+        // The widest the load's figures read.
+        const std::string fullText = percentText(1.0);
         if (freeSpace) {
             label.items.push_back({"internaldrive", compactSize(*freeSpace), 4});
-            spoken = available(*freeSpace) + ", ";
-            label.text = compactSize(*freeSpace) + " \u00B7 ";
-            label.textGuide = widestSize + " \u00B7 ";
+            label.accessibilityText =
+                support::trFormat("Agent", "{0}, CPU {1}, Memory {2} used")(available(*freeSpace), cpuText, memoryText);
+            label.text = support::trFormat("Agent", "{0} \u00B7 CPU {1} \u00B7 Memory {2}")(compactSize(*freeSpace),
+                                                                                            cpuText, memoryText);
+            label.textGuide =
+                support::trFormat("Agent", "{0} \u00B7 CPU {1} \u00B7 Memory {2}")(widestSize, fullText, fullText);
+        } else {
+            label.accessibilityText = support::trFormat("Agent", "CPU {0}, Memory {1} used")(cpuText, memoryText);
+            label.text = support::trFormat("Agent", "CPU {0} \u00B7 Memory {1}")(cpuText, memoryText);
+            label.textGuide = support::trFormat("Agent", "CPU {0} \u00B7 Memory {1}")(fullText, fullText);
         }
-        label.items.push_back({"cpu", percentText(cpu), 4});
-        label.items.push_back({"memorychip", percentText(memory), 0});
-        label.accessibilityText = spoken + "CPU " + percentText(cpu) + ", Memory " + percentText(memory) + " used";
-        label.text += "CPU " + percentText(cpu) + " \u00B7 Memory " + percentText(memory);
-        label.textGuide += "CPU 100% \u00B7 Memory 100%";
+        label.items.push_back({"cpu", cpuText, 4});
+        label.items.push_back({"memorychip", memoryText, 0});
     } else if (freeSpace) {
         label.style = Style::freeSpace;
         label.title = compactSize(*freeSpace);
@@ -110,7 +134,7 @@ MenuBarLabel MenuBarLabel::make(const history::HistorySettings& settings,
         label.textGuide = widestSize;
     } else {
         label.style = Style::iconOnly;
-        label.title = "Available Space";
+        label.title = support::trText("Agent", "Available Space");
         label.items.push_back({"internaldrive", std::nullopt, 0});
         label.accessibilityText = label.title;
     }

@@ -12,6 +12,7 @@
 
 #include "agent/core/AgentModel.h"
 #include "support/ByteCount.h"
+#include "support/Translation.h"
 #include "system-monitor/LoadCopy.h"
 #include "system-monitor/LocaleNumbers.h"
 
@@ -49,16 +50,16 @@ FreeSpace freeSpace(const std::optional<history::SpaceSample>& space,
                     const std::optional<history::SpaceSample>& weekAgo, std::optional<std::int64_t> inUse) {
     FreeSpace result;
     if (!space) {
-        result.unreadable = "Available space couldn't be read.";
+        result.unreadable = support::trText("Agent", "Available space couldn't be read.");
         return result;
     }
     const std::int64_t used = inUse
                                   ? std::clamp<std::int64_t>(*inUse, 0, std::max<std::int64_t>(space->capacity, 0))
                                   : std::max<std::int64_t>(saturatingDifference(space->capacity, space->available), 0);
-    result.available = bytes(space->available) + " available";
+    result.available = support::trFormat("Agent", "{0} available")(bytes(space->available));
     result.gaugeTop = static_cast<double>(std::max<std::int64_t>(space->capacity, 1));
     result.gaugeValue = static_cast<double>(used);
-    result.usage = bytes(used) + " of " + bytes(space->capacity) + " used";
+    result.usage = support::trFormat("Agent", "{0} of {1} used")(bytes(used), bytes(space->capacity));
     result.low = space->available < std::max<std::int64_t>(lowSpaceFloor, space->capacity / 10);
     if (weekAgo) {
         const std::int64_t difference = saturatingDifference(space->available, weekAgo->available);
@@ -68,10 +69,11 @@ FreeSpace freeSpace(const std::optional<history::SpaceSample>& space,
             const std::string date = dayMonth(weekAgo->date);
             weekly.up = difference >= 0;
             weekly.symbol = weekly.up ? "arrow.up.right" : "arrow.down.right";
-            weekly.title = bytes(amount) + " since " + date;
-            weekly.tooltip = "On " + date + ", " + bytes(weekAgo->available) + " was available.";
+            weekly.title = support::trFormat("Agent", "{0} since {1}")(bytes(amount), date);
+            weekly.tooltip = support::trFormat("Agent", "On {0}, {1} was available.")(date, bytes(weekAgo->available));
             weekly.accessibility =
-                bytes(amount) + (weekly.up ? " more available than on " : " less available than on ") + date;
+                weekly.up ? support::trFormat("Agent", "{0} more available than on {1}")(bytes(amount), date)
+                          : support::trFormat("Agent", "{0} less available than on {1}")(bytes(amount), date);
             result.weekly = std::move(weekly);
         }
     }
@@ -117,25 +119,27 @@ WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool 
                         support::Date now) {
     WhatChanged result;
     const bool compared = daily && daily->since;
-    result.title = compared ? AgentModel::sinceLabel(AgentModel::sincePhrase(*daily->since, now)) : "Since Yesterday";
+    result.title = compared ? AgentModel::sinceLabel(AgentModel::sincePhrase(*daily->since, now))
+                            : support::trText("Agent", "Since Yesterday");
     std::vector<ChangeRow> visible;
     if (!historyProblem && compared) {
         for (const auto& line : daily->lines)
             if (line.change >= notable || line.change <= -notable)
-                visible.push_back({line.id, line.title, signedChange(line.change)});
+                visible.push_back({line.id, support::translated("Rules", line.title), signedChange(line.change)});
     }
     if (historyProblem) {
-        result.subtitle = *historyProblem + " Open " + appName + " to try again.";
+        result.subtitle = support::trFormat("Agent", "{0} Open {1} to try again.")(*historyProblem, appName);
     } else if (!compared) {
-        result.subtitle = isMeasuring ? "Measuring for the first time\u2026" : "The first comparison comes tomorrow.";
+        result.subtitle = isMeasuring ? support::trText("Agent", "Measuring for the first time\u2026")
+                                      : support::trText("Agent", "The first comparison comes tomorrow.");
     } else if (visible.empty()) {
-        result.subtitle = "Nothing changed by 100 MB or more.";
+        result.subtitle = support::trText("Agent", "Nothing changed by 100 MB or more.");
     }
     if (visible.size() > 4) visible.resize(4);
     result.rows = std::move(visible);
     if (daily)
-        result.tooltip =
-            "Measured " + relativeDate(daily->measuredAt, now) + " in caches, developer tools, AI models and backups.";
+        result.tooltip = support::trFormat("Agent", "Measured {0} in caches, developer tools, AI models and backups.")(
+            relativeDate(daily->measuredAt, now));
     return result;
 }
 
@@ -146,24 +150,25 @@ UpdateRoom updateRoom(const history::WaitingUpdate& update, const std::optional<
     const bool short_ = needed && space && space->available < *needed;
     result.symbol = short_ ? "exclamationmark.triangle.fill" : "arrow.down";
     if (!needed)
-        result.detail = "Its size isn't known yet.";
+        result.detail = support::trText("Agent", "Its size isn't known yet.");
     else if (short_)
-        result.detail = "Needs about " + bytes(*needed) + ". Not enough room.";
+        result.detail = support::trFormat("Agent", "Needs about {0}. Not enough room.")(bytes(*needed));
     else if (!space)
-        result.detail = "Needs about " + bytes(*needed) + ".";
+        result.detail = support::trFormat("Agent", "Needs about {0}.")(bytes(*needed));
     else
-        result.detail = "Needs about " + bytes(*needed) + ". There's room.";
+        result.detail = support::trFormat("Agent", "Needs about {0}. There's room.")(bytes(*needed));
     result.makeRoom = short_;
     if (update.downloadBytes)
         result.tooltip =
-            "A " + bytes(*update.downloadBytes) + " download. Installing needs about twice that free (an estimate).";
+            support::trFormat("Agent", "A {0} download. Installing needs about twice that free (an estimate).")(
+                bytes(*update.downloadBytes));
     return result;
 }
 
 MeterRow processorRow(const std::optional<AgentLoad>& load) {
     MeterRow row;
     row.symbol = "cpu";
-    row.title = "CPU";
+    row.title = support::trText("Agent", "CPU");
     const auto cpu = load ? load->cpu : std::nullopt;
     row.value = cpu ? system_monitor::LocaleNumbers::percent(cpu->total, 0) : dash;
     if (cpu) row.fraction = cpu->total;
@@ -174,7 +179,7 @@ MeterRow processorRow(const std::optional<AgentLoad>& load) {
 
 MeterRow memoryRow(const std::optional<AgentLoad>& load) {
     MeterRow row;
-    row.title = "Memory";
+    row.title = support::trText("Agent", "Memory");
     const auto memory = load ? load->memory : std::nullopt;
     const bool pressed = memory && memory->pressure != system_monitor::MemoryPressure::normal;
     row.symbol = pressed ? "exclamationmark.triangle.fill" : "memorychip";
@@ -183,7 +188,8 @@ MeterRow memoryRow(const std::optional<AgentLoad>& load) {
         std::uint64_t used = 0;
         for (const std::uint64_t part : {memory->app, memory->wired, memory->compressed})
             used = __builtin_add_overflow(used, part, &used) ? std::numeric_limits<std::uint64_t>::max() : used;
-        row.value = system_monitor::LoadCopy::bytes(used) + " of " + system_monitor::LoadCopy::bytes(memory->physical);
+        row.value = support::trFormat("Agent", "{0} of {1}")(system_monitor::LoadCopy::bytes(used),
+                                                             system_monitor::LoadCopy::bytes(memory->physical));
         row.fraction = memory->physical == 0
                            ? 0.0
                            : std::min(1.0, static_cast<double>(used) / static_cast<double>(memory->physical));
@@ -195,21 +201,26 @@ MeterRow memoryRow(const std::optional<AgentLoad>& load) {
 }
 
 std::string memorySentence(const std::optional<system_monitor::MemoryUsage>& memory) {
-    if (!memory) return "The first reading takes a moment.";
+    if (!memory) return support::trText("Agent", "The first reading takes a moment.");
     switch (memory->pressure) {
         case system_monitor::MemoryPressure::normal:
-            return "Pressure is normal. The system keeps spare memory busy as a cache, so a high number is fine.";
+            return support::trText(
+                "Agent",
+                "Pressure is normal. The system keeps spare memory busy as a cache, so a high number is fine.");
         case system_monitor::MemoryPressure::warning:
-            return "Memory is tight: the system is compressing memory. Quitting apps you aren't using would help.";
+            return support::trText(
+                "Agent",
+                "Memory is tight: the system is compressing memory. Quitting apps you aren't using would help.");
         case system_monitor::MemoryPressure::critical:
-            return "Memory is very tight: the system is using the disk as memory. Quitting apps you aren't using "
-                   "would help most.";
+            return support::trText("Agent",
+                                   "Memory is very tight: the system is using the disk as memory. Quitting apps you "
+                                   "aren't using would help most.");
     }
     return {};
 }
 
 std::string systemMonitorTooltip(const std::string& appName) {
-    return "CPU, memory, network, power and what each app uses, in " + appName;
+    return support::trFormat("Agent", "CPU, memory, network, power and what each app uses, in {0}")(appName);
 }
 
 std::string displayName(const std::optional<std::string>& appBundleName, const std::optional<std::string>& ownName) {

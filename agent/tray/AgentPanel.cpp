@@ -305,7 +305,7 @@ void AgentPanel::build() {
     contentColumn->addWidget(headline_);
     usedSpace_ = new PanelGauge(spaceContent_);
     usedSpace_->setObjectName("usedSpace");
-    usedSpace_->setAccessibleName("Used space");
+    usedSpace_->setAccessibleName(QCoreApplication::translate("Agent", "Used space"));
     contentColumn->addWidget(usedSpace_);
     usage_ = label({}, spaceContent_, true, 0.85);
     usage_->setObjectName("usage");
@@ -317,7 +317,7 @@ void AgentPanel::build() {
     auto* lowIcon = new QLabel(lowSpace_);
     lowIcon->setPixmap(platform::symbolIcon("exclamationmark.triangle.fill").pixmap(16, 16));
     lowRow->addWidget(lowIcon);
-    lowRow->addWidget(label("Space is getting low.", lowSpace_), 1);
+    lowRow->addWidget(label(QCoreApplication::translate("Agent", "Space is getting low.").toStdString(), lowSpace_), 1);
     contentColumn->addWidget(lowSpace_);
     spaceColumn->addWidget(spaceContent_);
     stack->addWidget(space);
@@ -333,7 +333,7 @@ void AgentPanel::build() {
     memory_.row->setObjectName("meter:Memory");
     loadColumn->addWidget(processor_.row);
     loadColumn->addWidget(memory_.row);
-    openMonitor_ = new QPushButton("Open System Monitor", load);
+    openMonitor_ = new QPushButton(QCoreApplication::translate("Agent", "Open System Monitor"), load);
     openMonitor_->setObjectName("openSystemMonitor");
     connect(openMonitor_, &QPushButton::clicked, this, [this] { open("system-monitor"); });
     auto* monitorRow = new QHBoxLayout();
@@ -361,7 +361,7 @@ void AgentPanel::build() {
     makeRoomRow_ = new QWidget(update_);
     auto* buttonRow = new QHBoxLayout(makeRoomRow_);
     buttonRow->setContentsMargins(36, 0, 0, 0);
-    makeRoom_ = new QPushButton("Make Room\u2026", makeRoomRow_);
+    makeRoom_ = new QPushButton(QCoreApplication::translate("Agent", "Make Room\u2026"), makeRoomRow_);
     makeRoom_->setObjectName("makeRoom");
     connect(makeRoom_, &QPushButton::clicked, this, [this] { open("update-room"); });
     buttonRow->addWidget(makeRoom_);
@@ -409,7 +409,7 @@ void AgentPanel::build() {
     openApp_ = new QPushButton(buttons_);
     openApp_->setObjectName("openApplication");
     connect(openApp_, &QPushButton::clicked, this, [this] { open(std::nullopt); });
-    showChanges_ = new QPushButton("Show What Changed", buttons_);
+    showChanges_ = new QPushButton(QCoreApplication::translate("Agent", "Show What Changed"), buttons_);
     showChanges_->setObjectName("showWhatChanged");
     showChanges_->setDefault(true);
     connect(showChanges_, &QPushButton::clicked, this, [this] { open("what-changed"); });
@@ -455,7 +455,9 @@ void AgentPanel::refresh() {
         setText(widgets->value, meter.value);
         widgets->gauge->setValue(meter.fraction.value_or(0), 1);
         setText(widgets->detail, meter.detail);
-        setNameOf(widgets->row, meter.title + ", " + meter.value + ". " + meter.detail);
+        setNameOf(widgets->row, QCoreApplication::translate("Agent", "%1, %2. %3")
+                                    .arg(qs(meter.title), qs(meter.value), qs(meter.detail))
+                                    .toStdString());
     }
     openMonitor_->setEnabled(canOpen);
     setTipOf(openMonitor_, PanelCopy::systemMonitorTooltip(name));
@@ -470,7 +472,8 @@ void AgentPanel::refresh() {
         if (updateSymbol_->symbol() != room.symbol) updateSymbol_->setSymbol(room.symbol);
         setText(updateName_, room.name);
         setText(updateDetail_, room.detail);
-        setNameOf(updateSymbol_->parentWidget(), room.name + ". " + room.detail);
+        setNameOf(updateSymbol_->parentWidget(),
+                  QCoreApplication::translate("Agent", "%1. %2").arg(qs(room.name), qs(room.detail)).toStdString());
         makeRoomRow_->setVisible(room.makeRoom);
         makeRoom_->setEnabled(canOpen);
     }
@@ -489,13 +492,14 @@ void AgentPanel::refresh() {
         if (!shown) continue;
         const auto& line = changes.rows[i];
         row.row->setObjectName(qs("change:" + line.id));
-        setNameOf(row.row, line.title + ", " + line.change);
+        setNameOf(row.row,
+                  QCoreApplication::translate("Agent", "%1, %2").arg(qs(line.title), qs(line.change)).toStdString());
         setText(row.title, line.title);
         setText(row.change, line.change);
     }
 
     // The buttons.
-    setText(openApp_, "Open " + name);
+    setText(openApp_, QCoreApplication::translate("Agent", "Open %1").arg(qs(name)).toStdString());
     buttons_->setEnabled(canOpen);
     fitHeight(true);
 }

@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "agent/tray/TrayPictures.h"
+#include "support/Translation.h"
 
 namespace agent {
 
@@ -27,11 +28,14 @@ TrayItem::TrayItem(AgentModel& model, QObject* parent)
 void TrayItem::update() {
     auto label = MenuBarLabel::make(model_.settings(), model_.space(), model_.load());
     const bool canOpen = model_.places().appURL.has_value();
-    item_.setMenu({{openApplication, QStringLiteral("Open Pardle"), canOpen},
-                   {showWhatChanged, QStringLiteral("Show What Changed"), canOpen},
-                   {settings, QStringLiteral("Settings\u2026"), canOpen},
+    item_.setMenu({{openApplication,
+                    QCoreApplication::translate("Agent", "Open %1")
+                        .arg(QString::fromStdString(support::applicationDisplayName())),
+                    canOpen},
+                   {showWhatChanged, QCoreApplication::translate("Agent", "Show What Changed"), canOpen},
+                   {settings, QCoreApplication::translate("Agent", "Settings\u2026"), canOpen},
                    {10, {}, true, true},
-                   {quit, QStringLiteral("Quit"), true}});
+                   {quit, QCoreApplication::translate("Agent", "Quit"), true}});
     if (drawn_ && label == label_) return;
     label_ = std::move(label);
     drawn_ = true;

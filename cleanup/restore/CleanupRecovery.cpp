@@ -13,6 +13,7 @@
 #include "platform/trash/TrashCalls.h"
 #include "support/Hash.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace cleanup {
 
@@ -64,7 +65,7 @@ void settlePutBacks(const CleanupRecord& record, JournalWriter& writer, const su
         std::optional<std::string> detail;
         if (isTheItem(pending.trashPath)) {
             settled = PutBackOutcome::failed;
-            detail = "The put back stopped before moving it.";
+            detail = PARDLE_TR_NOOP("CleanupEngine", "The put back stopped before moving it.");
         } else if (isTheItem(pending.path)) {
             settled = PutBackOutcome::restored;
         }
@@ -136,12 +137,13 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
             }
             if (!move.identity || (present && isRecordedObject(*stamp, recorded))) {
                 auto line = JournalLine::make(JournalLine::Event::skipped, clock.now());
-                line.skipped = SkippedItem{move.path,
-                                           move.logicalPath,
-                                           move.ruleID,
-                                           move.bytes,
-                                           present ? CleanupProblem::cancelled : CleanupProblem::missing,
-                                           std::string("The run stopped before moving it.")};
+                line.skipped =
+                    SkippedItem{move.path,
+                                move.logicalPath,
+                                move.ruleID,
+                                move.bytes,
+                                present ? CleanupProblem::cancelled : CleanupProblem::missing,
+                                std::string(PARDLE_TR_NOOP("CleanupEngine", "The run stopped before moving it."))};
                 if (writer->write(line)) {
                     outcome.notMoved.push_back(move);
                     // The .trashinfo written for a rename that never happened would list the item in

@@ -13,6 +13,7 @@
 #include "platform/trash/TrashCalls.h"
 #include "support/Hash.h"
 #include "support/Paths.h"
+#include "support/Translation.h"
 
 namespace cleanup {
 
@@ -84,7 +85,7 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
         return PutBackOutcome::failed;
     }
     if (beforeRename && !beforeRename()) {
-        detail = "The put back couldn't be recorded in the journal.";
+        detail = PARDLE_TR_NOOP("CleanupEngine", "The put back couldn't be recorded in the journal.");
         return PutBackOutcome::failed;
     }
 
@@ -124,8 +125,10 @@ std::vector<PutBack::Result> PutBack::run(const std::vector<TrashedItem>& items,
         std::vector<Result> results;
         results.reserve(items.size());
         for (const auto& item : items)
-            results.push_back(Result{item, PutBackOutcome::failed,
-                                     std::string("Its cleanup's journal is in use right now. Try again in a moment.")});
+            results.push_back(
+                Result{item, PutBackOutcome::failed,
+                       std::string(PARDLE_TR_NOOP(
+                           "CleanupEngine", "Its cleanup's journal is in use right now. Try again in a moment."))});
         return results;
     }
 

@@ -125,8 +125,9 @@ TrashAttempt moveByAdministrator(const TrashTarget& target, const std::string& r
         // The helper may have moved the item after all: no "skipped" line, which would settle the
         // "moving" line for good. The line stays open and recovery at the next launch settles it
         // from what is found (the item in place, or in a Trash folder), or leaves it unresolved.
-        std::string detail =
-            "The helper didn't answer in time; whether it moved the item is settled at the next launch.";
+        std::string detail = PARDLE_TR_NOOP(
+            "CleanupEngine",
+            "The helper didn't answer in time; whether it moved the item is settled at the next launch.");
         if (answer.error().detail) detail += " (" + *answer.error().detail + ")";
         return TrashAttempt{TrashAttempt::Skipped{skippedFor(target, ruleID, answer.error().problem, detail)}};
     }

@@ -18,6 +18,7 @@
 #include "cleanup/run/CleanupRun.h"
 #include "cleanup/run/JournalWriter.h"
 #include "cleanup/run/TrashMover.h"
+#include "support/Translation.h"
 
 namespace cleanup::CleanupRunner {
 
@@ -37,7 +38,8 @@ struct TrashAttempt {
     std::variant<Trashed, Skipped, NotLogged, NeedsAdministrator> value;
 };
 
-inline constexpr const char* logNotWrittenDetail = "The log couldn't be written.";
+/// Stored with the skipped item in English; shown through `shownText` (StoredText.h).
+inline constexpr const char* logNotWrittenDetail = PARDLE_TR_NOOP("CleanupEngine", "The log couldn't be written.");
 
 using ProgressCallback = std::function<void(const CleanupProgress&)>;
 

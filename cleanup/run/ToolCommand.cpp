@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t tailBytes = 4096;
 
+/// Stored with the outcome in English; shown through `shownText`.
+constexpr const char* cancelledText = PARDLE_TR_NOOP("CleanupEngine", "The command was cancelled.");
+
 /// The text without white space and line breaks (ASCII and Unicode) at either end.
 std::string trimmed(const std::string& text) {
     return std::string(support::trimmedSpaces(text));
@@ -59,12 +62,12 @@ support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executa
     const std::string tail = trimmed(support::repairedUTF8(output.finish()));
 
     if (waited == support::WaitResult::stopped) {
-        return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, "The command was cancelled."});
+        return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, cancelledText});
     }
     if (waited == support::WaitResult::timedOut) return ToolRun{std::nullopt, true, tail};
     if (!result) {
         if (result.error().kind == platform::LaunchErrorKind::cancelled) {
-            return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, "The command was cancelled."});
+            return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, cancelledText});
         }
         return support::unexpected(ToolRunError{ToolRunError::Kind::notStarted, result.error().description()});
     }

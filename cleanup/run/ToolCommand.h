@@ -16,6 +16,7 @@
 #include "cleanup/values/JournalLine.h"
 #include "support/Clock.h"
 #include "support/Result.h"
+#include "support/Translation.h"
 
 namespace cleanup {
 
@@ -56,11 +57,14 @@ std::string readOutputTail(const std::string& path);
 namespace CleanupRunner {
 
 /// Why a command to run with an administrator's rights did not run, as its outcome's text says:
-/// no launcher to ask for the rights, the request dismissed, the rights not given.
-inline constexpr const char* administratorRightsNeeded =
-    "Administrator rights are needed to run it, and pkexec, which asks for them, isn't installed.";
-inline constexpr const char* authorisationRefused = "The administrator authorisation was refused.";
-inline constexpr const char* authorisationFailed = "Administrator rights weren't given.";
+/// no launcher to ask for the rights, the request dismissed, the rights not given. Stored in
+/// English with the outcome; shown through `shownText` (StoredText.h).
+inline constexpr const char* administratorRightsNeeded = PARDLE_TR_NOOP(
+    "CleanupEngine", "Administrator rights are needed to run it, and pkexec, which asks for them, isn't installed.");
+inline constexpr const char* authorisationRefused =
+    PARDLE_TR_NOOP("CleanupEngine", "The administrator authorisation was refused.");
+inline constexpr const char* authorisationFailed =
+    PARDLE_TR_NOOP("CleanupEngine", "Administrator rights weren't given.");
 
 /// The allocated and logical sizes at a path: zero without a path or when it cannot be examined; a
 /// folder is scanned, anything else counts its own blocks and size.

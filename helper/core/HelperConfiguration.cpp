@@ -79,12 +79,14 @@ HelperConfiguration HelperConfiguration::load(const std::string& executablePath,
     configuration.build = app_evidence::plistString(*info, "CFBundleVersion").value_or("");
     auto resources = app->folder("Contents/Resources/Rules_RulesCatalog.bundle");
     if (!resources) {
+        configuration.catalogProblem = resources.error();
         configuration.problem = "the rules catalog: " + resources.error();
         return configuration;
     }
     configuration.casks = loadCasks(*resources);
     auto catalog = loadCatalog(*resources);
     if (!catalog) {
+        configuration.catalogProblem = catalog.error();
         configuration.problem = "the rules catalog: " + catalog.error();
         return configuration;
     }
@@ -93,8 +95,14 @@ HelperConfiguration HelperConfiguration::load(const std::string& executablePath,
 }
 
 std::string HelperConfiguration::checkLine() const {
-    if (problem) return "Not ready: " + *problem;
-    return "Ready: " + std::to_string(catalog ? catalog->rules().size() : 0) + " rules, version " + version;
+    if (problem) {
+        const std::string shown = catalogProblem
+                                      ? support::trFormat("PardleHelper", "the rules catalog: {0}")(*catalogProblem)
+                                      : support::translated("PardleHelper", *problem);
+        return support::trFormat("PardleHelper", "Not ready: {0}")(shown);
+    }
+    return support::trFormat("PardleHelper", "Ready: {0, plural, one {# rule} other {# rules}}, version {1}")(
+        catalog ? catalog->rules().size() : 0, version);
 }
 
 }  // namespace helper

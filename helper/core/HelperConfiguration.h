@@ -15,6 +15,7 @@
 
 #include "app-evidence/HomebrewCask.h"
 #include "rules/RuleCatalog.h"
+#include "support/Translation.h"
 
 namespace helper {
 
@@ -26,17 +27,21 @@ struct HelperConfiguration {
     std::string build;
     /// Where the journal of moved items lives: the root-only folder "/var/lib/<app identifier>".
     std::string recordFolder;
+    /// Why the helper won't act, in English: it travels in every failure's reply.
     std::optional<std::string> problem;
+    /// What was wrong with the rules catalog, when that is the problem.
+    std::optional<std::string> catalogProblem;
 
     /// Never fails: every failure ends in `problem` or in an absent field.
     static HelperConfiguration load(const std::string& executablePath, const std::string& ownIdentifier,
                                     const std::string& appIdentifier, const std::string& teamIdentifier);
 
-    /// "Ready: <n> rules, version <v>" or "Not ready: <problem>".
+    /// "Ready: <n> rules, version <v>" or "Not ready: <problem>", for an administrator to read.
     std::string checkLine() const;
 };
 
-/// The problem of an application that does not check out.
-inline constexpr const char* appDidNotCheckOut = "its app's code signature didn't check out";
+/// The problem of an application that does not check out (sent in English; translated where read).
+inline constexpr const char* appDidNotCheckOut =
+    PARDLE_TR_NOOP("PardleHelper", "its app's code signature didn't check out");
 
 }  // namespace helper

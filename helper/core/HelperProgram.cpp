@@ -14,6 +14,7 @@
 #include "platform/fsops/FileOps.h"
 #include "platform/services/IdentityManifest.h"
 #include "platform/services/UnixSocket.h"
+#include "support/Translation.h"
 
 namespace helper {
 
@@ -45,17 +46,20 @@ support::Result<platform::UnixListener, platform::SocketError> ownListener(const
     return platform::UnixListener::listen(path, 0666);
 }
 
-constexpr const char* helpText =
-    "Usage: PardleHelper [--check-configuration]\n"
-    "The privileged helper of Pardle. The service manager starts it as root when the application\n"
-    "connects to its socket; it moves items that belong to the system or to other users into the\n"
-    "Trash of the user who asked, after polkit has confirmed an administrator's consent, and quits\n"
-    "after a minute without work. It is not meant to be started by hand.\n"
-    "\n"
-    "      --check-configuration  print whether the helper is ready (its rules and version) and exit:\n"
-    "                             0 ready, 1 not ready, 78 when its package gave it no identity\n"
-    "  -h, --help                 show this help and exit\n"
-    "  -V, --version              show the version and exit\n";
+std::string helpText() {
+    return support::trFormat(
+        "PardleHelper",
+        "Usage: PardleHelper [--check-configuration]\n"
+        "The privileged helper of {0}. The service manager starts it as root when the application\n"
+        "connects to its socket; it moves items that belong to the system or to other users into the\n"
+        "Trash of the user who asked, after polkit has confirmed an administrator's consent, and quits\n"
+        "after a minute without work. It is not meant to be started by hand.\n"
+        "\n"
+        "      --check-configuration  print whether the helper is ready (its rules and version) and exit:\n"
+        "                             0 ready, 1 not ready, 78 when its package gave it no identity\n"
+        "  -h, --help                 show this help and exit\n"
+        "  -V, --version              show the version and exit\n")(support::applicationDisplayName());
+}
 
 void writeOut(const std::string& text, std::FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -97,9 +101,9 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             default:
                 line.action = CommandLine::Action::wrong;
-                line.problem = "unknown option '" +
-                               (previous < argc ? copies[static_cast<std::size_t>(previous)] : "") +
-                               "' (try 'PardleHelper --help')";
+                line.problem =
+                    support::trFormat("PardleHelper", "unknown option ''{0}'' (try ''PardleHelper --help'')")(
+                        previous < argc ? copies[static_cast<std::size_t>(previous)] : std::string());
                 return line;
         }
     }
@@ -110,13 +114,13 @@ int runHelper(const std::vector<std::string>& arguments, const ProgramParts& par
     const CommandLine commandLine = readCommandLine(arguments);
     switch (commandLine.action) {
         case CommandLine::Action::help:
-            writeOut(helpText, stdout);
+            writeOut(helpText(), stdout);
             return 0;
         case CommandLine::Action::version:
             writeOut(std::string("PardleHelper ") + PARDLE_VERSION + "\n", stdout);
             return 0;
         case CommandLine::Action::wrong:
-            writeOut("PardleHelper: " + commandLine.problem + "\n", stderr);
+            writeOut(support::trFormat("PardleHelper", "PardleHelper: {0}")(commandLine.problem) + "\n", stderr);
             return 2;
         case CommandLine::Action::listen:
         case CommandLine::Action::checkConfiguration:

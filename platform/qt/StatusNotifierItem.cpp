@@ -12,6 +12,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QtEndian>
 #include <atomic>
@@ -376,8 +377,10 @@ public:
         const QString& member = message.member();
         if (message.interface() == propertiesInterface) {
             const QString name = arguments.value(1).toString();
+            // The menu's texts read in the direction of the program's language.
             QVariantMap all{{QStringLiteral("Version"), 3u},
-                            {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
+                            {QStringLiteral("TextDirection"),
+                             QGuiApplication::isRightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr")},
                             {QStringLiteral("Status"), QStringLiteral("normal")},
                             {QStringLiteral("IconThemePath"), QStringList()}};
             if (member == QLatin1String("GetAll")) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "support/ByteCount.h"
 #include "support/Clock.h"
 #include "support/Json.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 using namespace scanner;
@@ -36,23 +38,34 @@ namespace {
 
 constexpr const char* program = "pardle-scan";
 
-constexpr const char* helpText =
-    "Usage: pardle-scan [OPTION]... [PATH]\n"
-    "Scan the folder PATH (your home folder when none is given) and print how much space it takes:\n"
-    "allocated and logical size, the number of folders, files and links, the folders that could\n"
-    "not be read, and the space of the volume that holds it.\n"
-    "\n"
-    "  -j, --json         print one JSON object instead of text\n"
-    "  -t, --threads=N    scan with N threads (default: one per processor)\n"
-    "  -q, --quiet        show no progress (progress is shown only on a terminal)\n"
-    "  -h, --help         show this help and exit\n"
-    "  -V, --version      show the version and exit\n"
-    "\n"
-    "Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wrong command line.\n";
+std::string helpText() {
+    return support::trText(
+        "Scanner",
+        "Usage: pardle-scan [OPTION]... [PATH]\n"
+        "Scan the folder PATH (your home folder when none is given) and print how much space it takes:\n"
+        "allocated and logical size, the number of folders, files and links, the folders that could\n"
+        "not be read, and the space of the volume that holds it.\n"
+        "\n"
+        "  -j, --json         print one JSON object instead of text\n"
+        "  -t, --threads=N    scan with N threads (default: one per processor)\n"
+        "  -q, --quiet        show no progress (progress is shown only on a terminal)\n"
+        "  -h, --help         show this help and exit\n"
+        "  -V, --version      show the version and exit\n"
+        "\n"
+        "Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wrong command line.\n");
+}
 
 int usageError(const std::string& problem) {
-    std::fprintf(stderr, "%s: %s (try '%s --help')\n", program, problem.c_str(), program);
+    std::fprintf(stderr, "%s\n",
+                 support::trFormat("Scanner", "{0}: {1} (try ''{0} --help'')")(program, problem).c_str());
     return 2;
+}
+
+/// A number with the fraction digits of the format ("%.3f").
+std::string decimal(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
 }
 
 /// A name as a person reads it on one line: bad bytes as U+FFFD, control characters escaped.
@@ -120,11 +133,13 @@ void keepBytes(support::json::Json& value) {
     for (auto& [key, bytes] : exact) value[key] = std::move(bytes);
 }
 
-/// In the file style, then exactly: "1.25 GB (1250000000 bytes)"; below 1000 bytes only "999 bytes".
+/// In the file style, then exactly: "1.25 GB (1,250,000,000 bytes)"; below 1000 bytes only "999 bytes".
 std::string amount(std::uint64_t bytes) {
-    if (bytes < 1000) return std::to_string(bytes) + " bytes";
-    return support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes) + " (" +
-           std::to_string(bytes) + " bytes)";
+    const auto count =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max()));
+    if (bytes < 1000) return support::trFormat("Scanner", "{0, plural, one {# byte} other {# bytes}}")(count);
+    return support::trFormat("Scanner", "{0} ({1, plural, one {# byte} other {# bytes}})")(
+        support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes), count);
 }
 
 }  // namespace
@@ -158,24 +173,26 @@ int main(int argc, char** argv) {
                 errno = 0;
                 const long n = std::strtol(optarg, &end, 10);
                 if (end == optarg || *end != '\0' || errno != 0 || n < 1 || n > 1000)
-                    return usageError("the number of threads must be a whole number from 1 to 1000, not '" +
-                                      std::string(optarg) + "'");
+                    return usageError(support::trFormat(
+                        "Scanner", "the number of threads must be a whole number from 1 to 1000, not ''{0}''")(
+                        std::string(optarg)));
                 threads = static_cast<int>(n);
                 break;
             }
             case 'h':
-                std::fputs(helpText, stdout);
+                std::fputs(helpText().c_str(), stdout);
                 return 0;
             case 'V':
                 std::printf("%s %s\n", program, PARDLE_VERSION);
                 return 0;
             case ':':
-                return usageError("the option '" + given + "' needs a value");
+                return usageError(support::trFormat("Scanner", "the option ''{0}'' needs a value")(given));
             default:
-                return usageError("unknown option '" + given + "'");
+                return usageError(support::trFormat("Scanner", "unknown option ''{0}''")(given));
         }
     }
-    if (argc - optind > 1) return usageError("one folder at a time, not " + std::to_string(argc - optind));
+    if (argc - optind > 1)
+        return usageError(support::trFormat("Scanner", "one folder at a time, not {0}")(argc - optind));
     std::string path;
     if (optind < argc) {
         path = argv[optind];
@@ -187,7 +204,7 @@ int main(int argc, char** argv) {
     ScanOptions options{.threadCount = threads, .countsClonesOnce = true};
     auto started = DiskScanner::start(path, options);
     if (!started) {
-        std::fprintf(stderr, "%s: %s\n", program, shown(started.error().message()).c_str());
+        std::fprintf(stderr, "%s: %s\n", program, shown(started.error().shownMessage()).c_str());
         return 1;
     }
     auto session = *started;
@@ -196,12 +213,14 @@ int main(int argc, char** argv) {
     if (!quiet && platform::standardErrorIsTerminal()) {
         while (future.waitFor(clock, support::durationFromSeconds(0.25)) != support::WaitResult::ready) {
             ScanProgress p = session->progress();
-            std::fprintf(stderr, "\r%lld entries, %lld folders, %s, %.1f s   ", (long long)p.entriesFound,
-                         (long long)p.directoriesRead,
-                         support::formatFileByteCount(
-                             static_cast<std::uint64_t>(std::max<std::int64_t>(0, p.allocatedBytesFound)))
-                             .c_str(),
-                         p.elapsedSeconds);
+            const std::string line = support::trFormat("Scanner",
+                                                       "{0, plural, one {# entry} other {# entries}}, {1, plural, one "
+                                                       "{# folder} other {# folders}}, {2}, {3} s")(
+                p.entriesFound, p.directoriesRead,
+                support::formatFileByteCount(
+                    static_cast<std::uint64_t>(std::max<std::int64_t>(0, p.allocatedBytesFound))),
+                decimal("%.1f", p.elapsedSeconds));
+            std::fprintf(stderr, "\r%s   ", line.c_str());
             std::fflush(stderr);
         }
         std::fprintf(stderr, "\r%*s\r", 60, "");
@@ -209,7 +228,7 @@ int main(int argc, char** argv) {
     const ScanOutcome& outcome = future.get();
     const double walkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mainStarted).count();
     if (!outcome) {
-        std::fprintf(stderr, "%s: %s\n", program, shown(outcome.error().message()).c_str());
+        std::fprintf(stderr, "%s: %s\n", program, shown(outcome.error().shownMessage()).c_str());
         return 1;
     }
     const node_model::DiskScan& scan = *outcome;
@@ -262,27 +281,34 @@ int main(int argc, char** argv) {
         std::cout << out.dump() << "\n";
         return 0;
     }
-    std::printf("Scanned %s\n", shown(info.rootPath).c_str());
-    std::printf("  allocated  %s\n", amount(allocated).c_str());
-    std::printf("  logical    %s\n", amount(logical).c_str());
-    std::printf("  entries    %lld (root included): %lld folders, %lld files, %lld symlinks, %lld others\n",
-                (long long)entries, (long long)info.counts.directories, (long long)info.counts.files,
-                (long long)info.counts.symlinks, (long long)info.counts.others);
-    std::printf("  hard links counted once: %lld duplicates\n", (long long)info.counts.hardLinkDuplicates);
-    std::printf("  issues     %zu\n", info.issues.size());
+    const auto print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    print(support::trFormat("Scanner", "Scanned {0}")(shown(info.rootPath)));
+    print(support::trFormat("Scanner", "  allocated  {0}")(amount(allocated)));
+    print(support::trFormat("Scanner", "  logical    {0}")(amount(logical)));
+    print(
+        support::trFormat("Scanner",
+                          "  entries    {0} (root included): {1, plural, one {# folder} other {# folders}}, "
+                          "{2, plural, one {# file} other {# files}}, {3, plural, one {# symlink} other {# symlinks}}, "
+                          "{4, plural, one {# other} other {# others}}")(
+            entries, info.counts.directories, info.counts.files, info.counts.symlinks, info.counts.others));
+    print(
+        support::trFormat("Scanner", "  hard links counted once: {0, plural, one {# duplicate} other {# duplicates}}")(
+            info.counts.hardLinkDuplicates));
+    print(support::trFormat("Scanner", "  issues     {0}")(info.issues.size()));
     std::size_t listed = 0;
     for (const auto& [issue, issuePath] : issues) {
         if (++listed > 10) break;
         std::printf("    %s  %s%s\n", std::string(node_model::toString(issue.reason)).c_str(), shown(issuePath).c_str(),
                     issue.errorCode ? (" (" + std::string(std::strerror(*issue.errorCode)) + ")").c_str() : "");
     }
-    std::printf("  duration   %.3f s, %.0f entries per second, %d threads\n", seconds, rate,
-                options.effectiveThreadCount());
+    print(support::trFormat(
+        "Scanner", "  duration   {0} s, {1} entries per second, {2, plural, one {# thread} other {# threads}}")(
+        decimal("%.3f", seconds), decimal("%.0f", rate), options.effectiveThreadCount()));
     if (space) {
         std::fputs(space_accounting::spaceSummary(*space, *breakdown).c_str(), stdout);
     } else {
-        std::printf("The space of the volume could not be read: %s\n",
-                    space_accounting::describe(space.error()).c_str());
+        print(support::trFormat(
+            "Scanner", "The space of the volume could not be read: {0}")(space_accounting::describe(space.error())));
     }
     return 0;
 }

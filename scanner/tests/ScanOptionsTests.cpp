@@ -5,6 +5,7 @@
 
 #include "scanner/FullDiskAccessProbe.h"
 #include "scanner/ScanOptions.h"
+#include "support/Translation.h"
 
 namespace scanner {
 namespace {
@@ -52,6 +53,32 @@ TEST(ScanError, TextsAndEquality) {
     EXPECT_TRUE(ScanError::cannotOpen({"open", "/x", EPERM}).permissionDenied());
     EXPECT_FALSE(ScanError::cannotOpen({"open", "/x", ENOENT}).permissionDenied());
     EXPECT_FALSE(ScanError::notADirectory("/x").permissionDenied());
+}
+
+TEST(ScanError, APersonReadsItInTheirLanguageWhileLogsKeepEnglish) {
+    support::installTranslations([](const char* context, const char* english) -> std::optional<std::string> {
+        if (std::string(context) != "Scanner") return std::nullopt;
+        if (std::string(english) == "{0} isn't a folder.") return "{0} n''est pas un dossier.";
+        if (std::string(english) == "The scan was cancelled.") return "L''analyse a été annulée.";
+        return std::nullopt;
+    });
+    const struct {
+        ScanError error;
+        std::string english;
+        std::string shown;
+    } cases[] = {
+        {ScanError::notADirectory("/etc/{passwd}"), "/etc/{passwd} isn't a folder.",
+         "/etc/{passwd} n'est pas un dossier."},
+        {ScanError::cancelled(), "The scan was cancelled.", "L'analyse a été annulée."},
+        // Without a translation: the English text.
+        {ScanError::networkVolume("/mnt/it's"), "/mnt/it's is on a network volume. Network scans are off by default.",
+         "/mnt/it's is on a network volume. Network scans are off by default."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.message(), c.english);
+        EXPECT_EQ(c.error.shownMessage(), c.shown);
+    }
+    support::installTranslations({});
 }
 
 TEST(ScanOptions, FirmlinkListParsing) {

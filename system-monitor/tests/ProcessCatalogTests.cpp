@@ -10,7 +10,7 @@ using namespace system_monitor;
 TEST(ProcessCatalog, EveryFamilyHasItsOwnEntry) {
     const auto& all = ProcessFamilies::allCases();
     ASSERT_EQ(all.size(), 45u);
-    std::set<std::string_view> titles;
+    std::set<std::string> titles;
     for (const auto family : all) {
         EXPECT_FALSE(ProcessFamilies::title(family).empty()) << ProcessFamilies::value(family);
         EXPECT_FALSE(ProcessFamilies::explanation(family).empty()) << ProcessFamilies::value(family);
@@ -64,7 +64,7 @@ TEST(ProcessCatalog, FamiliesLinuxNamesReachSpeakNoMacWords) {
     };
     for (const auto& [name, family] : names) {
         ASSERT_EQ(ProcessFamilies::forProcessName(name), family) << name;
-        for (const auto text : {ProcessFamilies::title(family), ProcessFamilies::explanation(family)}) {
+        for (const auto& text : {ProcessFamilies::title(family), ProcessFamilies::explanation(family)}) {
             for (const char* word : {"Mac", "macOS", "Apple", "Finder", "Activity Monitor", "System Settings", "Xcode"})
                 EXPECT_EQ(text.find(word), std::string_view::npos) << name << ": " << text;
         }

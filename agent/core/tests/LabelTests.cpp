@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "agent/core/MenuBarLabel.h"
+#include "support/Translation.h"
 
 namespace agent {
 namespace {
@@ -12,6 +16,7 @@ const std::string fs = "\u2007";
 class AgentLabel : public ::testing::Test {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { support::installTranslations({}); }
 };
 
 TEST_F(AgentLabel, CompactSize) {
@@ -123,6 +128,39 @@ TEST_F(AgentLabel, TheThreeCases) {
     space.available = 0;
     EXPECT_EQ(MenuBarLabel::make(history::HistorySettings{}, space, std::nullopt).accessibilityText,
               "Zero KB available");
+}
+
+TEST_F(AgentLabel, InTheUsersLanguageTheGuideIsTheWidestTranslatedText) {
+    support::installTranslations([](const char* context, const char* english) -> std::optional<std::string> {
+        static const std::map<std::string, std::string> french = {
+            {"{0} MB", "{0} Mo"},
+            {"{0} GB", "{0} Go"},
+            {"{0} available", "{0} disponibles"},
+            {"Available Space", "Espace disponible"},
+            {"{0} \u00B7 CPU {1} \u00B7 Memory {2}", "{0} \u00B7 Processeur {1} \u00B7 M\u00E9moire {2}"},
+            {"CPU {0} \u00B7 Memory {1}", "Processeur {0} \u00B7 M\u00E9moire {1}"},
+        };
+        if (std::string(context) != "Agent") return std::nullopt;
+        auto found = french.find(english);
+        if (found == french.end()) return std::nullopt;
+        return found->second;
+    });
+    history::SpaceSample space;
+    space.available = 45'600'000'000;
+    history::HistorySettings settings;
+    auto label = MenuBarLabel::make(settings, space, std::nullopt);
+    EXPECT_EQ(label.title, "45.6 Go");
+    EXPECT_EQ(label.accessibilityText, "45.6 GB disponibles") << "the spoken size is the file style's";
+    EXPECT_EQ(label.textGuide, "888 Mo");
+    EXPECT_EQ(MenuBarLabel::make(settings, std::nullopt, std::nullopt).title, "Espace disponible");
+
+    settings.showsLoad = true;
+    label = MenuBarLabel::make(settings, space, std::nullopt);
+    EXPECT_EQ(label.textGuide, "888 Mo \u00B7 Processeur 100% \u00B7 M\u00E9moire 100%");
+    settings.showsFreeSpace = false;
+    label = MenuBarLabel::make(settings, space, std::nullopt);
+    EXPECT_EQ(label.textGuide, "Processeur 100% \u00B7 M\u00E9moire 100%");
+    EXPECT_EQ(label.text.rfind("Processeur ", 0), 0u) << label.text;
 }
 
 }  // namespace
