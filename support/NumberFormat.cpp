@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <unicode/numfmt.h>
-#include <unicode/plurrule.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -44,18 +43,6 @@ std::string formatCount(std::int64_t count, std::string_view locale) {
     icu::UnicodeString text;
     format->format(static_cast<int64_t>(count), text);
     return utf8(text);
-}
-
-std::string countedNoun(std::int64_t count, std::string_view one, std::string_view other, std::string_view locale) {
-    const icu::Locale where = localeNamed(locale);
-    const std::string number = formatCount(count, locale);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(where, status));
-    bool isOne = count == 1;
-    if (U_SUCCESS(status) && rules) {
-        isOne = rules->select(static_cast<double>(count)) == icu::UnicodeString(u"one");
-    }
-    return number + " " + std::string(isOne ? one : other);
 }
 
 }  // namespace support

@@ -5,6 +5,7 @@
 #include <unicode/msgfmt.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -20,6 +21,8 @@ struct Catalog {
     // Each text is looked up once: the key is the context, a separator and the English text.
     std::unordered_map<std::string, std::string> seen;
 };
+
+std::atomic<std::uint64_t> generation{0};
 
 Catalog& catalog() {
     static Catalog* shared = new Catalog;  // never destroyed: texts may be made while the program ends
@@ -111,6 +114,11 @@ void installTranslations(TranslationLookup lookup) {
     std::unique_lock writing(shared.lock);
     shared.lookup = lookup ? std::make_shared<const TranslationLookup>(std::move(lookup)) : nullptr;
     shared.seen.clear();
+    ++generation;
+}
+
+std::uint64_t translationsGeneration() {
+    return generation.load();
 }
 
 bool translationsInstalled() {

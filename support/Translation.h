@@ -45,6 +45,10 @@ void installTranslations(TranslationLookup lookup);
 /// Whether a lookup is installed.
 bool translationsInstalled();
 
+/// A number that changes whenever a lookup is installed or removed: a text kept for speed (made
+/// once per thread, say) is made again when it changes.
+std::uint64_t translationsGeneration();
+
 /// The application's name as people read it ("Pardle" unless the program sets another at launch),
 /// inserted as an argument into the texts that name it: trFormat("Shell", "Quit {0}")(applicationDisplayName()).
 std::string applicationDisplayName();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/Clock.h"
+#include "support/Translation.h"
 #include "system-monitor/DesktopApps.h"
 #include "system-monitor/ProcessFamily.h"
 #include "system-monitor/ProcessReader.h"
@@ -45,7 +46,8 @@ struct ProcessUsage {
 
     /// The id and name of the row of the kernel's threads.
     static constexpr std::string_view kernelId = "system:kernel";
-    static constexpr std::string_view kernelName = "Kernel";
+    /// Kept in the samples as it is; shown translated (`support::translated("SystemMonitor", …)`).
+    static constexpr std::string_view kernelName = PARDLE_TR_NOOP("SystemMonitor", "Kernel");
 
     std::string id;
     Kind kind = Kind::other;

@@ -2,6 +2,290 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>Agent</name>
+    <message>
+        <source>Review</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Snooze</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown option &apos;&apos;{0}&apos;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;&apos;{0}&apos;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: PardleAgent [OPTION]...
+The panel item of {0}: shows the free space of the system disk (and, if you like, the
+processor and memory load) in the panel, keeps the daily history of how space is used,
+warns when space runs low or grows fast, and notices applications that were removed and
+left files behind. It starts with your session once {0}&apos;s settings turn it on, and only
+one copy runs per session.
+
+  -h, --help       show this help and exit
+  -v, --version    show the version and exit
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history couldn&apos;t be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Since Yesterday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Since {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space is getting low</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is available. Review shows what grew recently.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} grew {1} since yesterday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} grew {1} since {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review shows what changed and what it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# thing} other {# things}} grew by 10 GB or more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The largest is {0}, up {1} since yesterday.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The largest is {0}, up {1} since {2}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There may not be room for {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It needs about {0} free to install, and {1} is available. Review shows what you can clear.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is in the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} was removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It left {0} behind in {1, plural, one {# place} other {# places}}. Review shows what&apos;s there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It left {0} behind, including a background item whose app is gone. Review shows what&apos;s there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} TB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}, CPU {1}, Memory {2} used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} · CPU {1} · Memory {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CPU {0}, Memory {1} used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CPU {0} · Memory {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available space couldn&apos;t be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of {1} used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} since {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On {0}, {1} was available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} more available than on {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} less available than on {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} Open {1} to try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measuring for the first time…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The first comparison comes tomorrow.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing changed by 100 MB or more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measured {0} in caches, developer tools, AI models and backups.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its size isn&apos;t known yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs about {0}. Not enough room.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs about {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs about {0}. There&apos;s room.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A {0} download. Installing needs about twice that free (an estimate).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The first reading takes a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pressure is normal. The system keeps spare memory busy as a cache, so a high number is fine.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory is tight: the system is compressing memory. Quitting apps you aren&apos;t using would help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory is very tight: the system is using the disk as memory. Quitting apps you aren&apos;t using would help most.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CPU, memory, network, power and what each app uses, in {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PardleAgent: {0} (try &apos;&apos;PardleAgent --help&apos;&apos;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space is getting low.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open System Monitor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make Room…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show What Changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2. %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1. %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Applications</name>
     <message>
         <source>Its Files</source>
@@ -654,6 +938,41 @@ None were found in {0}.</source>
     </message>
 </context>
 <context>
+    <name>ByteCount</name>
+    <message>
+        <source>Zero KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>EB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# byte} other {# bytes}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Cleanup</name>
     <message>
         <source>Clean Up…</source>
@@ -1041,6 +1360,53 @@ None were found in {0}.</source>
     </message>
     <message>
         <source>Only the system, the app that owns it, or you can remove {0, plural, one {# item} other {# items}}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CleanupEngine</name>
+    <message>
+        <source>No Trash folder on its volume can take it: {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The put back stopped before moving it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The run stopped before moving it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The put back couldn&apos;t be recorded in the journal.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its cleanup&apos;s journal is in use right now. Try again in a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The helper didn&apos;t answer in time; whether it moved the item is settled at the next launch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The log couldn&apos;t be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The command was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administrator rights are needed to run it, and pkexec, which asks for them, isn&apos;t installed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The administrator authorisation was refused.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administrator rights weren&apos;t given.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2165,6 +2531,786 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
     </message>
 </context>
 <context>
+    <name>Hubs</name>
+    <message>
+        <source>Photos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Videos</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iPadOS {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iOS {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not encrypted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iOS {0} ({1})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iPadOS {0} ({1})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software {0} ({1})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# more item} other {# more items}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not explained yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In ~/.cache, ~/.local/share, ~/.config, /var and /opt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Machine local snapshots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# snapshot} other {# snapshots}}. The system doesn&apos;t report their size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of Developer Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package caches, build folders, containers and virtual machines, and local AI models.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of Your Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What Apple&apos;s apps and your devices keep on this computer: iPhone and iPad backups, Messages, Mail, Photos, Music and TV. Much of it is yours and can&apos;t be downloaded again, so nothing here is chosen for you. Installers and Large &amp; Old Files aren&apos;t counted here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without Full Disk Access, Messages, Mail and device backups can&apos;t be measured.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of System Data explained</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What apps and the system keep for themselves, split into named buckets. It&apos;s approximate.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} in the usual System Data folders isn&apos;t explained by a rule yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This scan covers {0} only. Scan the system disk to include /var and /opt.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <extracomment>A row&apos;s accessible text: its name, then its detail.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safety</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>heading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow Access…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>% of Total</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# file} other {# files}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backups of iPhones and iPads made on this computer. A backup may be the only copy of what&apos;s on a device, so make sure the device has a recent backup in iCloud or on another disk before you remove one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Backups</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No iPhone or iPad backups are stored on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not updated on this computer for six months or more, so it may not match what&apos;s on the device now.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Older Than Six Months</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Updated in the Last Six Months</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without Full Disk Access, the app can&apos;t see the backups on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Attachments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last scan found no Messages attachments on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without Full Disk Access, the app can&apos;t see Messages attachments.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attachments Mail saved when you opened them, and Mail&apos;s copy of your messages. Mail saves an attachment again the next time you open it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved Attachments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mailboxes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without Full Disk Access, the app can&apos;t see Mail&apos;s folders.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Installers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last scan found no installers or device software on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Installers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iPhone &amp; iPad Software</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installers in Downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System installers, installers in your Downloads folder, and software for updating or restoring iPhones and iPads. Most can be downloaded again if you need them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installers in your Downloads folder. Most can be downloaded again if you need them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tool removes only what nothing uses: up to this size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moves to the Trash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This scan couldn&apos;t read it, so its size is unknown.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Review…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>See exactly what happens before anything changes (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask the tools again what they store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show only files at least this large that haven&apos;t been changed or opened for this long</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimum Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Opened For</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing chosen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check what you no longer need, then review it. Nothing here starts checked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} chosen: up to {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# item} other {# items}} chosen: {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plus up to {0} with the tools&apos; own commands, which can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tools&apos; own commands do this, and it can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# Year} other {# Years}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Android virtual devices, the system images they start from, the SDK, Gradle and Android Studio.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Virtual Devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SDK, Gradle and Android Studio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its apps, data and saved states are removed with it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not used by any virtual device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used by {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}, {1}, {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Devices that use it won&apos;t start until it&apos;s downloaded again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package managers&apos; caches, installed toolchains, and the caches of editors, AI coding tools and browser testing tools.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package managers&apos; caches, Homebrew, installed toolchains, and the caches of editors, AI coding tools and browser testing tools.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removes the images no container uses. They download again when needed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker images no container uses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Containers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removes stopped containers and any files written inside them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped Docker containers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volumes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volumes hold data such as databases. Remove the ones you no longer need in Docker itself.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build Cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The next builds take longer while the cache fills again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker build cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# image} other {# images}}, {1} used by containers · {2} unused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# container} other {# containers}}, {1} running · {2} stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# volume} other {# volumes}}, {1} in use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} unused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asking Docker what it stores…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker didn&apos;t answer in time, so its images and containers aren&apos;t listed. Try Refresh.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your account may not use Docker, so its images and containers aren&apos;t listed. An administrator can add you to the “docker” group; sign out and in again, then Refresh.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker isn&apos;t running, so its images and containers aren&apos;t listed. Start Docker (its service, or Docker Desktop), then Refresh.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Docker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker Desktop keeps everything in one disk image, which this scan couldn&apos;t read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker Desktop keeps everything in one disk image, which takes {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker keeps everything in {0}, which this scan couldn&apos;t read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker keeps everything in {0}, which takes {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker&apos;s images, containers and build cache, and the virtual machines on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Containers and Virtual Machines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Docker ({0})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Home Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files of {0} or more that you haven&apos;t opened or changed {1, plural, one {in the last year} other {in the last # years}}, outside app data and cloud storage folders. They may be the only copy of something you want to keep.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last scan found no files this large that have gone unused this long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Home folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left out: {0, plural, one {# file} other {# files}} you opened in that time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Models from Ollama, LM Studio and Hugging Face, and models other apps downloaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ollama removes its own models, and it isn&apos;t running. Start Ollama (its service, or “ollama serve”), then Refresh.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Ollama</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ollama&apos;s server uses one of its two model folders, and which one can&apos;t be told, so its models aren&apos;t removed here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other Models</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ollama Service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Includes the layers models share.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ollama&apos;s system service keeps these in {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shares {0} with other models</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every layer is shared with another model, so removing it frees nothing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dataset · {0, plural, one {# revision} other {# revisions}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space · {0, plural, one {# revision} other {# revisions}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Model · {0, plural, one {# revision} other {# revisions}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build and dependency folders in your projects, such as node_modules, target and .venv. They come back when you build or install again. Projects untouched for three months are listed first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Touched in Three Months</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recently Active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing in this project changed in three months.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unreadable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asking the tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorting what this section holds…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asking the tools…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full Disk Access Needed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing Found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last scan didn&apos;t find anything for this section on your computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} in {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last Backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last Activity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last used {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last backed up {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last opened {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last changed {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leave Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulators and their runtimes, each project&apos;s DerivedData, device support files, archives and Xcode&apos;s caches.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asking Xcode about simulators…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xcode isn&apos;t installed, so simulators and runtimes aren&apos;t listed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xcode&apos;s simulator tool didn&apos;t answer, so simulators and runtimes aren&apos;t listed. Try Refresh.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other Xcode Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulators</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulator Runtimes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runtime not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It&apos;s running. Shut it down in Simulator first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything on it is deleted: its apps, their data and its settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used by {0, plural, one {# simulator} other {# simulators}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulators that use it can&apos;t start until it&apos;s downloaded again in Xcode.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It comes with Xcode and is removed with it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unavailable simulators</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean Up {0, plural, one {# Unavailable Simulator} other {# Unavailable Simulators}}…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulators whose runtime isn&apos;t installed can&apos;t start. Review them before anything changes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xcode deletes these simulators and everything on them. That can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shared by all projects</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project is no longer on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DerivedData</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move DerivedData of {0, plural, one {# Removed Project} other {# Removed Projects}} to Trash…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build data for projects that are no longer on this computer. Xcode rebuilds it if a project comes back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} {1} ({2})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Support Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the archives of builds you distributed: crash reports need them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} ({1})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archives</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean Up…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Trash…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Scan Yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan your system disk to see this.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan System Disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Inspector</name>
     <message>
         <source>The local model is writing about another item</source>
@@ -3234,6 +4380,378 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
     </message>
 </context>
 <context>
+    <name>Monitor</name>
+    <message>
+        <source>Each core&apos;s load</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <extracomment>A fact&apos;s accessible name: its label, then its value.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What apps and processes hold for themselves.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wired</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What the system keeps in memory for itself and can&apos;t compress or move.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compressed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory the system squeezed to make room, instead of moving it to the disk.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cached files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files kept in memory so they open faster. The system gives this up as soon as something needs room, so it doesn&apos;t count as used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not used for anything right now.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apps&apos; and processes&apos; own work.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system&apos;s kernel working for them: reading files, the network, drawing the screen.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load average</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How many processes were running or waiting for a core, on average, over the last 1, 5 and 15 minutes. Below {0}, the number of cores, none had to wait long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: {1} performance, {2} efficiency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cores</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Performance cores take the heavy work; efficiency cores take background work using less power.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App memory, wired and compressed together, as other system monitors count used memory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Swap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} on the disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory the system moved to the system disk when it ran short. It&apos;s part of System Data, and the system removes it by itself; restarting clears it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pressure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How hard the system is working to find memory: the system&apos;s own measure of whether there&apos;s enough.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Receiving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Since this page opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total received</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection the system uses first. VPNs&apos; traffic counts once, on the connection it goes out through.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drawing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What this whole computer draws right now, from the charger or the battery, as its battery measures it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} W</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Capacity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} of new</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How much charge the battery holds now, against when it was new.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charge cycles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One cycle is a full battery&apos;s worth of charge used, over one charge or several.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Power saver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system&apos;s own reading. When it&apos;s hot, the system slows the computer down a little to cool it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} ({1})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>% CPU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Processes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apps and Processes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search processes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show in Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Its Disk Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# core} other {# cores}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pressure: {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show {0}&apos;s details and the apps using it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}. {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Processor, last 3 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory used, last 3 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Traffic, last 3 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What this computer draws, last 3 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Battery, last 3 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This computer doesn&apos;t report what it draws.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}, last 3 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Received</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each of {0} cores, as busy as it is right now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: {1}. {2}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# row} other {# rows}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Results for “{0}”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading processes…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>% CPU is each row&apos;s share of all {0} cores together, so the rows add up to the meter; other system monitors often count each core as 100%. Memory is what each uses on its own.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PanelAgent</name>
     <message>
         <source>The agent isn&apos;t available.</source>
@@ -3241,6 +4759,47 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
     </message>
     <message>
         <source>The agent couldn&apos;t be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PardleHelper</name>
+    <message>
+        <source>the rules catalog: {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not ready: {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ready: {0, plural, one {# rule} other {# rules}}, version {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its app&apos;s code signature didn&apos;t check out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: PardleHelper [--check-configuration]
+The privileged helper of {0}. The service manager starts it as root when the application
+connects to its socket; it moves items that belong to the system or to other users into the
+Trash of the user who asked, after polkit has confirmed an administrator&apos;s consent, and quits
+after a minute without work. It is not meant to be started by hand.
+
+      --check-configuration  print whether the helper is ready (its rules and version) and exit:
+                             0 ready, 1 not ready, 78 when its package gave it no identity
+  -h, --help                 show this help and exit
+  -V, --version              show the version and exit
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown option &apos;&apos;{0}&apos;&apos; (try &apos;&apos;PardleHelper --help&apos;&apos;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PardleHelper: {0}</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -5627,6 +7186,105 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
     </message>
 </context>
 <context>
+    <name>Scanner</name>
+    <message>
+        <source>Couldn&apos;t open {0}: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} isn&apos;t a folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} is on a network volume. Network scans are off by default.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The scan was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: pardle-scan [OPTION]... [PATH]
+Scan the folder PATH (your home folder when none is given) and print how much space it takes:
+allocated and logical size, the number of folders, files and links, the folders that could
+not be read, and the space of the volume that holds it.
+
+  -j, --json         print one JSON object instead of text
+  -t, --threads=N    scan with N threads (default: one per processor)
+  -q, --quiet        show no progress (progress is shown only on a terminal)
+  -h, --help         show this help and exit
+  -V, --version      show the version and exit
+
+Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wrong command line.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: {1} (try &apos;&apos;{0} --help&apos;&apos;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# byte} other {# bytes}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} ({1, plural, one {# byte} other {# bytes}})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the number of threads must be a whole number from 1 to 1000, not &apos;&apos;{0}&apos;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the option &apos;&apos;{0}&apos;&apos; needs a value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown option &apos;&apos;{0}&apos;&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>one folder at a time, not {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0, plural, one {# entry} other {# entries}}, {1, plural, one {# folder} other {# folders}}, {2}, {3} s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanned {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  allocated  {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  logical    {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  entries    {0} (root included): {1, plural, one {# folder} other {# folders}}, {2, plural, one {# file} other {# files}}, {3, plural, one {# symlink} other {# symlinks}}, {4, plural, one {# other} other {# others}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  hard links counted once: {0, plural, one {# duplicate} other {# duplicates}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  issues     {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  duration   {0} s, {1} entries per second, {2, plural, one {# thread} other {# threads}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The space of the volume could not be read: {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>Not Now</source>
@@ -6933,6 +8591,603 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SystemMonitor</name>
+    <message>
+        <source>{0} {1}</source>
+        <extracomment>Two sentences of a meter&apos;s detail, one after the other.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Measuring…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The first reading takes a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mostly idle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lightly busy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Working hard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There&apos;s processor time to spare.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apps may respond a little slower while it lasts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Busiest: {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory couldn&apos;t be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory is tight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory is very tight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory pressure is normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected through {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quiet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Little is going in or out, through {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Receiving {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Through {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sending {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Running hot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On power</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On battery, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charging, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full in about {0}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On power.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On the {0}.</source>
+        <extracomment>The power adapter&apos;s name as the system gives it (&quot;On the USB-C Power Adapter.&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charged, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not charging, {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About {0} left at this rate.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}/s</source>
+        <extracomment>A size per second (&quot;1.2 MB/s&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Very tight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hot: slowed to cool down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Very hot: slowed to cool down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>launchd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Starts and looks after every other process on your Mac.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Window Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Draws everything on your displays. More windows, displays and animation mean more work for it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spotlight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexes your files so search can find them. It&apos;s busy for a while after an update or a lot of new files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time Machine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backs up your Mac.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Photos library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looks after your photo library: finds people, places and things for search, and syncs iCloud Photos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iCloud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keeps iCloud Drive and apps&apos; iCloud data in sync.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Background downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloads and uploads that apps hand to macOS, such as iCloud files and updates.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checks for, downloads or prepares macOS updates.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>XProtect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apple&apos;s built-in malware protection, checking apps and files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gatekeeper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checks that the apps you open come from identified developers and haven&apos;t been changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Core Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plays and records sound for every app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System logs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keeps the logs macOS and apps write about what they do.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Diagnostics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writes a report when an app quits unexpectedly or stops responding. Reports stay on your Mac unless you share them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tells Spotlight, Time Machine and apps which files changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Purgeable space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frees purgeable space, such as caches macOS can recreate, when the disk needs room.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mounts disks and disk images, and keeps track of them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Certificates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checks the certificates behind secure connections and signed apps.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keychain</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keeps your passwords, keys and passkeys, and syncs them with iCloud Keychain.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Web content</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Web pages in Safari, and web views inside other apps. Each tab or view runs as a process of its own.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Virtual machines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Siri</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answers Siri and runs shortcuts&apos; actions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Siri Suggestions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Learns from how you use your Mac, on your Mac, to suggest apps, contacts and actions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App Store downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloads and updates App Store apps.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installs apps, packages and updates.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Launch Services</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keeps track of your apps and which one opens each kind of file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reads and saves apps&apos; settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Location Services</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Works out your Mac&apos;s location for the apps you allow.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bluetooth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connects keyboards, mice, headphones and other Bluetooth devices.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wi-Fi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Joins Wi-Fi networks and keeps the connection going.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AirDrop and Continuity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AirDrop, Handoff, Universal Clipboard and AirPlay between your devices.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Privacy permissions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remembers which apps may use your camera, microphone, files and more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decodes or encodes video for an app that plays, records or converts it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wallpaper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Draws your wallpaper, including the moving ones.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Widgets</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keeps the widgets on your desktop and in Notification Center up to date.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shows notifications and Notification Center.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Menu bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Control Center and macOS&apos;s own items in the menu bar.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Dock, Launchpad and Mission Control.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Login window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looks after your login session: logging in, locking and switching users.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accounts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looks up user accounts and the internet accounts apps use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulators</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Simulated iPhones, iPads and other devices from Xcode. Each one runs hundreds of processes while it&apos;s booted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Building code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JavaScript</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs a JavaScript program, such as a development server, a build tool or an app&apos;s helper.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Python</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs a Python program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Java</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs a Java program, such as Gradle for Android Studio, or a server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ollama</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Runs local AI models. A loaded model holds on to its memory until Ollama unloads it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apps may feel slower, and the computer may warm up until the work is done.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what matters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system is compressing memory to make room. Quitting apps you aren&apos;t using would help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system is moving memory to the disk, which slows things down. Quitting apps you aren&apos;t using would help most.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system didn&apos;t say how memory is used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This computer isn&apos;t on a network.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system is slowing this computer down a little to cool it. It speeds up again once it&apos;s cooler.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This computer has no battery.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system is working out the time left.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system is working out when it&apos;ll be full.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On power. The system may be holding the charge to look after the battery.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Power saver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A virtual machine, such as Docker&apos;s or one running another system. It keeps its memory while it runs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compiles software for a package manager, an editor or another developer tool.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kernel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Visualizer</name>
+    <message>
+        <source>{0}, {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quick Look</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

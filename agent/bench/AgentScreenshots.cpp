@@ -1,7 +1,8 @@
 // Writes the panel item's pictures to a folder: for each of its cases, every size a host asks for,
 // drawn with a light and a dark theme's colours on a light and a dark panel, with the text a host
-// shows beside it; and the panel in each of its states, light and dark.
-// Usage: agent_screenshots OUT
+// shows beside it; and the panel in each of its states, light and dark. With --locale NAME, in that
+// language, from this build's catalogs (--locale en_XA: the pseudo-locale).
+// Usage: agent_screenshots [--locale NAME] OUT
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
@@ -10,10 +11,14 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "agent/core/AgentModel.h"
 #include "agent/tray/AgentPanel.h"
 #include "agent/tray/TrayPictures.h"
+#include "platform/qt/Translations.h"
 #include "support/testing/TempFolder.h"
 
 namespace {
@@ -186,15 +191,24 @@ bool panelShots(const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
+    const bool localized = argc == 4 && std::string_view(argv[1]) == "--locale";
+    if (argc != (localized ? 4 : 2) || std::string_view(argv[argc - 1]).starts_with("-")) {
+        std::fprintf(stderr, "usage: %s [--locale NAME] OUT\n", argv[0]);
         return 2;
+    }
+    if (localized) {
+        ::setenv("LANG", (std::string(argv[2]) + ".UTF-8").c_str(), 1);
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) ::unsetenv(variable);
+        if (!platform::loadTranslations({PARDLE_TRANSLATIONS_FOLDER})) {
+            std::fprintf(stderr, "no catalog for %s in %s\n", argv[2], PARDLE_TRANSLATIONS_FOLDER);
+            return 1;
+        }
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[argc - 1]);
     QDir().mkpath(out);
 
     history::SpaceSample space{support::Date{}, std::nullopt, 500'000'000'000, 145'600'000'000};

@@ -45,6 +45,7 @@
 #include "app/bench/WhatChangedScreenshots.h"
 #include "app/core/Announcer.h"
 #include "app/core/Appearance.h"
+#include "app/core/Labels.h"
 #include "app/core/NodePaint.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/map/OverviewView.h"
@@ -57,6 +58,7 @@
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"
+#include "support/Translation.h"
 #include "support/testing/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -244,7 +246,8 @@ int main(int argc, char** argv) {
 
     auto* window = shell.openMainWindow();
     if (!window) return 1;
-    announcer.announce("Scan finished: " + std::to_string(entries) + " items");
+    // What the scan announces when it ends (the figure of the home's safe items).
+    announcer.announce(support::trFormat("Scan", "Scan finished. {0} safe to remove.")(app::formatBytes(8'400'000)));
     bool written = true;
 
     struct Look {

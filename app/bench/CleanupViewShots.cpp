@@ -25,6 +25,7 @@
 #include "app/history/CleanupHistoryView.h"
 #include "app/shell/AppModel.h"
 #include "support/Executor.h"
+#include "support/Translation.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
@@ -176,7 +177,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         World world;
         auto helper = world.model->helper().helperState();
         helper.status = helper_client::HelperDaemon::Status::notRegistered;
-        helper.setupError = "The helper couldn't be registered. Try again, or check Startup Applications in Settings.";
+        helper.setupError = support::trText("Helper", "The system didn't register the helper. Try again.");
         world.model->helper().setHelperState(helper);
         world.model->cleanup().setReview(readyReview(
             {moveStep("item:0", makeSharedRule("apt"), {makeTarget("/var/cache/apt/archives", 510'000'000)}),
@@ -304,6 +305,9 @@ bool shotsIn(const fs::path& out, const std::string& look) {
 bool writeCleanupViewShots(const fs::path& out) {
     pinLocale();
     fs::create_directories(out);
+    // The fixture's rules are named by the fixture ("Rule pip"), as are its tool steps.
+    app_bench::passOverFixtureTexts({"Rule pip", "Rule npm", "Rule cargo", "Rule logs", "Rule system", "Rule apt",
+                                     "Rule editor", "Downloaded Debian packages", "Cargo build cache"});
     const CleanupFlowCalls saved = cleanupFlowCalls();
     bool written = true;
     for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {

@@ -29,6 +29,7 @@
 #include "node-model/SnapshotFile.h"
 #include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
+#include "support/Translation.h"
 #include "support/testing/AsNobody.h"
 
 namespace fs = std::filesystem;
@@ -265,9 +266,9 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
               HelperLook{Status::unavailable, false, "unavailable"}}) {
             model.helper().mutateHelperState([&look](app::HelperState& state) {
                 state.status = look.status;
-                state.setupError = look.error
-                                       ? std::optional<std::string>("The system didn't register the helper. Try again.")
-                                       : std::nullopt;
+                state.setupError = look.error ? std::optional<std::string>(support::trText(
+                                                    "Helper", "The system didn't register the helper. Try again."))
+                                              : std::nullopt;
             });
             settings.tabs()->setCurrentIndex(helperTab);
             settle(40);

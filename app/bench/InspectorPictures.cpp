@@ -44,6 +44,10 @@ bool writeBestGuessPictures(AppModel& model, NodeID node, const fs::path& out) {
     const auto document = model.scan().document();
     const std::string path = explanationPathKey(*document, node);
     explainer::Explanation written;
+    // The model's answers are its own words, not texts of the program.
+    app_bench::passOverFixtureTexts({"A report saved from a web page, probably a bank statement.",
+                                     "PDF files like this are documents you opened or downloaded yourself.",
+                                     "Document Viewer", "A report saved from a web page"});
     written.summary = "A report saved from a web page, probably a bank statement.";
     written.details = "PDF files like this are documents you opened or downloaded yourself.";
     written.kind = explainer::Explanation::Kind::documents;
@@ -91,6 +95,7 @@ bool writeBestGuessPictures(AppModel& model, NodeID node, const fs::path& out) {
                 std::fprintf(stderr, "Inspector pictures: could not write %s\n", file.c_str());
                 ok = false;
             }
+            ok &= app_bench::textsTranslated(view, out, file.filename().string());
         }
     }
     model.inspector().setExplaining({});

@@ -48,7 +48,7 @@ bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path
     const auto folder = nodeAt("Projects/site");
     if (!file || !folder) return false;
     const VolumeLookup volumes{[](const std::string&) { return std::optional<std::string>("/"); },
-                               [](const std::string&) { return std::string("Disk"); }};
+                               [](const std::string&) { return std::string("WD-Elements"); }};
 
     bool written = true;
     for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {

@@ -195,6 +195,9 @@ std::vector<system_monitor::SystemSample> renamedWorkers(support::ManualClock& c
 
 bool writeMonitorScreenshots(const std::filesystem::path& out) {
     std::filesystem::create_directories(out);
+    // The fixture machine's programs and apps are named by their own desktop entries and files.
+    passOverFixtureTexts({"Firefox", "Ollama", "Visual Studio Code", "Terminal", "gnome-shell", "Xwayland", "pipewire",
+                          "syncthing", "systemd", "backup.sh", "xfce4-panel", "Text Editor"});
     auto clock = std::make_shared<support::ManualClock>();
     const BusyMachine machine = busyMachine(clock->now());
     const auto make = [&](const std::vector<system_monitor::SystemSample>& samples) {

@@ -26,21 +26,19 @@ double luminance(const QColor& c) {
     return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 
-/// The part of `widget`'s `rect` (its own coordinates) that its ancestors up to `root` leave
-/// visible, in root coordinates.
-QRect visibleArea(QWidget& root, QWidget* widget, QRect rect) {
-    QRect area(widget->mapTo(&root, rect.topLeft()), rect.size());
-    for (QWidget* up = widget->parentWidget(); up && up != &root; up = up->parentWidget())
-        area &= QRect(up->mapTo(&root, QPoint(0, 0)), up->size());
-    return area & root.rect();
-}
-
 /// An area of the widget's coordinates in the pixels of its drawing at `scale`.
 QRect inPixels(const QRect& area, int scale) {
     return QRect(area.topLeft() * scale, area.size() * scale);
 }
 
 }  // namespace
+
+QRect visibleArea(QWidget& root, QWidget* widget, QRect rect) {
+    QRect area(widget->mapTo(&root, rect.topLeft()), rect.size());
+    for (QWidget* up = widget->parentWidget(); up && up != &root; up = up->parentWidget())
+        area &= QRect(up->mapTo(&root, QPoint(0, 0)), up->size());
+    return area & root.rect();
+}
 
 double contrastRatio(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);

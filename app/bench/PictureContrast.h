@@ -28,6 +28,10 @@ inline constexpr double leastTextContrast = 4.5;
 /// How many times finer than the picture the texts are measured.
 inline constexpr int measureScale = 3;
 
+/// The part of `widget`'s `rect` (its own coordinates) that its ancestors up to `root` leave
+/// visible, in root coordinates.
+QRect visibleArea(QWidget& root, QWidget* widget, QRect rect);
+
 /// `widget` drawn as its picture shows it, at `scale` times its size (the image's device pixel
 /// ratio is `scale`).
 QImage drawnAt(QWidget& widget, int scale = measureScale);

@@ -125,6 +125,17 @@ void checkTranslatedTexts(const std::filesystem::path& catalog, const std::files
     translationCheck() = TranslationCheck{CatalogWords::read(catalog), dataFolder};
 }
 
+bool textsTranslated(QWidget& widget, const std::filesystem::path& out, const std::string& name) {
+    auto& check = translationCheck();
+    if (!check) return true;
+    check->words.passOverNamesUnder(check->dataFolder);
+    return reportTextProblems(textProblems(widget, check->words), out, name);
+}
+
+void passOverFixtureTexts(const QStringList& texts) {
+    if (auto& check = translationCheck()) check->words.passOverTexts(texts);
+}
+
 bool menuTextsTranslated(QWidget& menu, const std::filesystem::path& out, const std::string& name) {
     auto& check = translationCheck();
     if (!check) return true;
@@ -183,11 +194,7 @@ bool save(QWidget& widget, const std::filesystem::path& out, const std::string& 
         readable = false;
     }
     // In the pseudo-locale: every text translated and whole.
-    bool translated = true;
-    if (auto& check = translationCheck()) {
-        check->words.passOverNamesUnder(check->dataFolder);
-        translated = reportTextProblems(textProblems(widget, check->words), out, name);
-    }
+    const bool translated = textsTranslated(widget, out, name);
     return readable && ready && translated;
 }
 

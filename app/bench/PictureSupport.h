@@ -3,6 +3,7 @@
 // for, pictures saved as PNG files (their texts' contrast checked), and files of a given size for the homes they lay out.
 
 #include <QPixmap>
+#include <QStringList>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,14 @@ bool save(QWidget& widget, const std::filesystem::path& out, const std::string& 
 /// that are cut short (see PictureTexts.h), the words of the names under `dataFolder` passed over:
 /// for a run in the pseudo-locale. Problems are written to `out`/texts.txt and make `save` false.
 void checkTranslatedTexts(const std::filesystem::path& catalog, const std::filesystem::path& dataFolder);
+
+/// Under the check above, checks the texts `widget` shows, for a picture saved from its grab as
+/// `out`/`name`; true without the check.
+bool textsTranslated(QWidget& widget, const std::filesystem::path& out, const std::string& name);
+
+/// Under the check above, these texts are data the pictures show (a fixture's names), not texts to
+/// translate.
+void passOverFixtureTexts(const QStringList& texts);
 
 /// The problems of a menu's texts under the check above (none without it), each with a message.
 bool menuTextsTranslated(QWidget& menu, const std::filesystem::path& out, const std::string& name);

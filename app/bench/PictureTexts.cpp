@@ -5,13 +5,17 @@
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QXmlStreamReader>
+
+#include "app/bench/PictureContrast.h"
 
 namespace app_bench {
 
@@ -35,11 +39,20 @@ QString plainText(const QLabel& label) {
     return document.toPlainText();
 }
 
-// A label's text needs more room than the label has: wider than it when it does not wrap, higher
-// than it for its width when it does (a pixel of slack for rounding).
-bool cutShort(QLabel& label) {
+// The width of the widget's rect that its ancestors leave in sight: a row wider than the column
+// that holds it shows its end cut off. (A widget out of sight altogether is not checked.)
+int widthInSight(QWidget& root, QWidget& widget, const QRect& rect) {
+    const QRect seen = visibleArea(root, &widget, rect);
+    return seen.isEmpty() ? rect.width() : seen.width();
+}
+
+// A label's text needs more room than the label has: wider than it (or than what of it is in
+// sight) when it does not wrap, higher than it for its width when it does (a pixel of slack for
+// rounding).
+bool cutShort(QWidget& root, QLabel& label) {
     if (label.text().isEmpty() || !label.pixmap().isNull()) return false;
-    const QRect room = label.contentsRect();
+    QRect room = label.contentsRect();
+    room.setWidth(std::min(room.width(), widthInSight(root, label, room)));
     if (label.wordWrap()) return label.heightForWidth(label.width()) > label.height() + 1;
     QFontMetrics metrics(label.font());
     int needed = 0;
@@ -56,11 +69,12 @@ bool cutShort(QLabel& label) {
     return needed > room.width() + 1;
 }
 
-bool cutShort(QAbstractButton& button) {
+bool cutShort(QWidget& root, QAbstractButton& button) {
     if (button.text().isEmpty()) return false;
     if (auto* tool = qobject_cast<QToolButton*>(&button); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
         return false;
-    return button.sizeHint().width() > button.width() + 1;
+    const int room = std::min(button.width(), widthInSight(root, button, button.rect()));
+    return button.sizeHint().width() > room + 1;
 }
 
 }  // namespace
@@ -74,10 +88,13 @@ CatalogWords CatalogWords::read(const std::filesystem::path& catalog) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("source"))
             for (const QString& word : wordsOf(xml.readElementText())) found.words_.insert(word);
     }
+    found.passOverTheSystemsWords();
     return found;
 }
 
 void CatalogWords::passOverNamesUnder(const std::filesystem::path& folder) {
+    // The folders it lies in too: their names show in its paths.
+    for (const auto& part : folder) passOver(wordsOf(QString::fromStdString(part.string())));
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(
              folder, std::filesystem::directory_options::skip_permission_denied, error);
@@ -90,10 +107,46 @@ void CatalogWords::passOver(const QStringList& words) {
 }
 
 QStringList CatalogWords::untranslated(const QString& text) const {
+    // A command line is data too: its options start with "--".
+    static const QRegularExpression option(QStringLiteral("(^|\\s)--?[a-z]"));
+    if (dataTexts_.count(text.simplified()) || text.contains(option)) return {};
+    // Paths, file names and identifiers are data: a word with a "/", a "~", a "_" or a "." in it.
     QStringList found;
-    for (const QString& word : wordsOf(outsideBrackets(text)))
-        if (words_.count(word)) found << word;
+    for (const QString& token :
+         outsideBrackets(text).split(QRegularExpression(QStringLiteral("[\\s·,()]+")), Qt::SkipEmptyParts)) {
+        static const QRegularExpression data(QStringLiteral("[/~_]|\\w\\.\\w"));
+        if (token.contains(data)) continue;
+        for (const QString& word : wordsOf(token))
+            if (words_.count(word)) found << word;
+    }
     return found;
+}
+
+void CatalogWords::passOverTheSystemsWords() {
+    // What the desktop names in its own words and catalogs: the kinds of files.
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) dataTexts_.insert(type.comment().simplified());
+    // The names of keys, which are not translated.
+    const auto keys = [&](int from, int to) {
+        for (int key = from; key <= to; ++key) {
+            const QKeySequence sequence(
+                QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier,
+                                static_cast<Qt::Key>(key)));
+            for (const auto format : {QKeySequence::PortableText, QKeySequence::NativeText})
+                passOver(wordsOf(sequence.toString(format)));
+        }
+    };
+    // The keys the program's shortcuts use: the printable ones, Escape to Page Down, the function keys.
+    keys(Qt::Key_Space, Qt::Key_AsciiTilde);
+    keys(Qt::Key_Escape, Qt::Key_PageDown);
+    keys(Qt::Key_F1, Qt::Key_F35);
+    // ICU's own words for a relative date ("yesterday", "2 days ago"), from its locale data.
+    passOver({QStringLiteral("yesterday"), QStringLiteral("today"), QStringLiteral("tomorrow"), QStringLiteral("ago"),
+              QStringLiteral("seconds"), QStringLiteral("minutes"), QStringLiteral("hours"), QStringLiteral("days"),
+              QStringLiteral("weeks"), QStringLiteral("months"), QStringLiteral("years")});
+}
+
+void CatalogWords::passOverTexts(const QStringList& texts) {
+    for (const QString& text : texts) dataTexts_.insert(text.simplified());
 }
 
 QString outsideBrackets(const QString& text) {
@@ -126,13 +179,13 @@ std::vector<TextProblem> textProblems(QWidget& root, const CatalogWords& words) 
             problems.push_back({shown, QStringLiteral("wider than its widget")});
     };
     for (QWidget* widget : root.findChildren<QWidget*>()) {
-        if (!shownTo(root, widget)) continue;
+        if (!shownTo(root, widget) || visibleArea(root, widget, widget->rect()).isEmpty()) continue;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            if (label->pixmap().isNull()) check(plainText(*label), cutShort(*label));
+            if (label->pixmap().isNull()) check(plainText(*label), cutShort(root, *label));
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             const auto* tool = qobject_cast<QToolButton*>(button);
             if (!tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly)
-                check(QString(button->text()).remove(QLatin1Char('&')), cutShort(*button));
+                check(QString(button->text()).remove(QLatin1Char('&')), cutShort(root, *button));
         } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
             check(box->title(), false);
         } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {

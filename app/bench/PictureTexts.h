@@ -16,8 +16,9 @@ class QWidget;
 namespace app_bench {
 
 /// The words of a catalog's English texts (lower case, three letters or more), less the words that
-/// also name files and folders under the data folders (the homes the pictures show) and the words
-/// of the data the pictures show (a fixture's names): a name that is data is not a text to translate.
+/// also name files and folders under the data folders (the homes the pictures show), the names of
+/// keys and the texts the desktop gives (its names of file kinds): a name that is data is not a
+/// text to translate. Paths, file names and identifiers in a text are passed over too.
 class CatalogWords {
 public:
     /// The words of the catalog file (the .ts the build keeps), none when it can't be read.
@@ -27,6 +28,8 @@ public:
     void passOverNamesUnder(const std::filesystem::path& folder);
     /// These words no longer count.
     void passOver(const QStringList& words);
+    /// These whole texts are data (a fixture's names: its apps, its rules).
+    void passOverTexts(const QStringList& texts);
 
     /// The catalog's words in the text outside its bracketed parts.
     QStringList untranslated(const QString& text) const;
@@ -34,7 +37,12 @@ public:
     bool empty() const { return words_.empty(); }
 
 private:
+    /// The words of the names of keys, and the texts the desktop gives (its names of file kinds),
+    /// no longer count.
+    void passOverTheSystemsWords();
+
     std::set<QString> words_;
+    std::set<QString> dataTexts_;
 };
 
 /// The text outside its bracketed parts ("[…]", nested ones too; an unclosed one runs to the end).

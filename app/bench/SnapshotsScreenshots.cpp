@@ -20,6 +20,7 @@
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/ServiceManager.h"
 #include "support/Executor.h"
+#include "support/Translation.h"
 #include "support/testing/TempFolder.h"
 
 namespace app_bench {
@@ -166,8 +167,9 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
         {"not-registered",
          [](Stage& s) {
              s.setStatus(Status::notRegistered);
-             s.model->helper().mutateHelperState(
-                 [](HelperState& state) { state.setupError = "The system didn't register the helper. Try again."; });
+             s.model->helper().mutateHelperState([](HelperState& state) {
+                 state.setupError = support::trText("Helper", "The system didn't register the helper. Try again.");
+             });
          }},
         {"waiting-for-approval", [](Stage& s) { s.setStatus(Status::waitingForApproval); }},
         {"unavailable", [](Stage& s) { s.setStatus(Status::unavailable); }},

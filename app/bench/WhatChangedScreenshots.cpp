@@ -12,6 +12,7 @@
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "history/HistoryStore.h"
+#include "support/Translation.h"
 
 namespace app_bench {
 
@@ -99,7 +100,8 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
     shoot("what-changed-loading", false, Waiting::shown);
     history.mutateHistoryPage([](app::HistoryPage& page) {
         page.isLoaded = true;
-        page.problem = "The history couldn't be read. Quit and reopen Pardle to try again.";
+        page.problem = support::trFormat("History", "The history couldn't be read. Quit and reopen {0} to try again.")(
+            support::applicationDisplayName());
     });
     shoot("what-changed-unavailable");
 

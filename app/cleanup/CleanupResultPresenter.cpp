@@ -5,6 +5,7 @@
 
 #include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
+#include "cleanup/values/StoredText.h"
 #include "dev-data/Docker.h"
 #include "support/Paths.h"
 #include "support/Translation.h"
@@ -89,7 +90,7 @@ CommandResultText commandResult(const CommandOutcome& outcome,
     row.title = outcome.title ? *outcome.title : (ruleTitle ? ruleTitle(outcome.ruleID) : outcome.ruleID);
     row.path = outcome.logicalPath;
     row.command = commandLine(outcome.argv);
-    row.tooltip = outcome.outputTail;
+    row.tooltip = cleanup::shownText(outcome.outputTail);
     if (outcome.problem) {
         row.problemDetail = std::string(problemDetail(*outcome.problem));
         row.value = std::string(problemTitle(*outcome.problem));

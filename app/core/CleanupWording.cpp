@@ -1,51 +1,11 @@
 #include "app/core/CleanupWording.h"
 
-#include <unicode/locid.h>
-#include <unicode/numfmt.h>
-#include <unicode/plurrule.h>
-#include <unicode/unistr.h>
-
-#include <map>
-#include <memory>
-#include <mutex>
-
 #include "app-evidence/LeftoverFolder.h"
 #include "app-evidence/LinuxApps.h"
 #include "support/Paths.h"
 #include "support/Translation.h"
 
 namespace app {
-namespace {
-
-// The current locale's number format and plural rules, made once per locale name.
-struct LocaleRules {
-    std::unique_ptr<icu::NumberFormat> format;
-    std::unique_ptr<icu::PluralRules> plurals;
-};
-
-const LocaleRules& rulesForDefaultLocale() {
-    static std::mutex mutex;
-    static std::map<std::string, LocaleRules> made;
-    const icu::Locale locale = icu::Locale::getDefault();
-    std::lock_guard lock(mutex);
-    auto [found, inserted] = made.try_emplace(locale.getName());
-    if (inserted) {
-        UErrorCode status = U_ZERO_ERROR;
-        found->second.format.reset(icu::NumberFormat::createInstance(locale, status));
-        if (U_FAILURE(status)) found->second.format.reset();
-        status = U_ZERO_ERROR;
-        found->second.plurals.reset(icu::PluralRules::forLocale(locale, status));
-        if (U_FAILURE(status)) found->second.plurals.reset();
-    }
-    return found->second;
-}
-
-bool isOne(std::int64_t count, const LocaleRules& rules) {
-    if (!rules.plurals) return count == 1;
-    return rules.plurals->select(static_cast<double>(count)) == icu::UnicodeString(u"one");
-}
-
-}  // namespace
 
 std::string leftoverKindName(app_evidence::LeftoverKind kind) {
     using K = app_evidence::LeftoverKind;
@@ -86,25 +46,6 @@ std::string leftoverKindName(app_evidence::LeftoverKind kind) {
     return support::trText("Core", "Other File");
 }
 
-std::string counted(std::int64_t count, std::string_view one, std::string_view other) {
-    const LocaleRules& rules = rulesForDefaultLocale();
-    std::string number;
-    if (rules.format) {
-        icu::UnicodeString text;
-        rules.format->format(static_cast<int64_t>(count), text);
-        text.toUTF8String(number);
-    } else {
-        number = std::to_string(count);
-    }
-    number += ' ';
-    number += isOne(count, rules) ? one : other;
-    return number;
-}
-
-std::string_view agreeing(std::int64_t count, std::string_view one, std::string_view other) {
-    return isOne(count, rulesForDefaultLocale()) ? one : other;
-}
-
 std::string commandLine(const std::vector<std::string>& argv) {
     if (argv.empty()) return {};
     std::string line = support::lastPathComponent(argv.front());
@@ -131,21 +72,6 @@ std::string leftoverTitle(std::string_view logicalPath) {
         (logicalPath.ends_with(".app") || app_evidence::isAppImageName(logicalPath.substr(logicalPath.rfind('/') + 1))))
         return support::trText("Core", "App");
     return leftoverName(kind, logicalPath);
-}
-
-std::string fill(std::string_view format, std::initializer_list<std::string_view> arguments) {
-    std::string out;
-    out.reserve(format.size() + 32);
-    auto next = arguments.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@' && next != arguments.end()) {
-            out += *next++;
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace app

@@ -62,11 +62,12 @@ HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
                                          {},
                                          "info.circle",
                                          true});
-    for (auto& group : modelGroupRows(RuleIDs::lmStudioModels, "lm-studio", "LM Studio",
+    for (auto& group : modelGroupRows(RuleIDs::lmStudioModels, "lm-studio", support::trText("Hubs", "LM Studio"),
                                       [this](node_model::NodeID node) { return lmStudioEntries(node); }))
         page.rows.push_back(std::move(group));
-    for (auto& group : modelGroupRows(RuleIDs::huggingFaceHubCache, "hugging-face", "Hugging Face",
-                                      [this](node_model::NodeID node) { return huggingFaceEntries(node); }))
+    for (auto& group :
+         modelGroupRows(RuleIDs::huggingFaceHubCache, "hugging-face", support::trText("Hubs", "Hugging Face"),
+                        [this](node_model::NodeID node) { return huggingFaceEntries(node); }))
         page.rows.push_back(std::move(group));
 
     std::vector<HubRow> other;

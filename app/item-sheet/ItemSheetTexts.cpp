@@ -8,6 +8,7 @@
 #include "app/inspector/InspectorCardModels.h"
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/Preflight.h"
+#include "cleanup/values/StoredText.h"
 #include "support/Translation.h"
 #include "support/Unicode.h"
 
@@ -350,7 +351,7 @@ MoveResult moveResult(const ItemSheetMove& move) {
         // A command that only an administrator may run says so, and why it didn't run.
         title = trFormat("ItemSheet", "\u201C{0}\u201D wasn't cleaned up: it needs an administrator's rights.")(name);
         help = move.problem == cleanup::CleanupProblem::needsAdministrator && !move.commandOutput.empty()
-                   ? move.commandOutput
+                   ? cleanup::shownText(move.commandOutput)
                    : trText("ItemSheet",
                             "Its command can only run as an administrator. Run it again and give an administrator's "
                             "password when asked.");

@@ -75,6 +75,9 @@ ProcessRow ProcessRow::of(const ProcessUsage& usage) {
     if (usage.family) {
         row.title = std::string(system_monitor::ProcessFamilies::title(*usage.family));
         row.explanation = std::string(system_monitor::ProcessFamilies::explanation(*usage.family));
+    } else if (usage.id == ProcessUsage::kernelId) {
+        // The kernel's row is named by the sampler, in English as its samples keep it.
+        row.title = support::translated("SystemMonitor", ProcessUsage::kernelName);
     } else {
         row.title = support::repairedUTF8(usage.name);
     }

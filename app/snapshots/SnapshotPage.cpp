@@ -44,10 +44,6 @@ std::string makerTitle(SnapshotRow::Maker maker) {
     return {};
 }
 
-std::string countedNoun(std::int64_t count, std::string_view one, std::string_view other) {
-    return fmt::format("{} {}", count, count == 1 ? one : other);
-}
-
 bool SnapshotPage::isSnapshotDate(std::string_view text) {
     if (text.size() != 17) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {

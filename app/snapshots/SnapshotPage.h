@@ -85,7 +85,4 @@ struct SnapshotPage {
     static SnapshotResult failureResult(bool notAuthorized);
 };
 
-/// "1 <one>" or "<n> <other>".
-std::string countedNoun(std::int64_t count, std::string_view one, std::string_view other);
-
 }  // namespace app

@@ -20,21 +20,6 @@ TEST(NumberFormat, Percentages) {
     }
 }
 
-TEST(NumberFormat, CountedNounsAgreeWithTheNumber) {
-    const struct {
-        std::int64_t count;
-        const char* locale;
-        const char* text;
-    } cases[] = {
-        {0, "en_US", "0 items"},        {1, "en_US", "1 item"}, {2, "en_US", "2 items"},
-        {1200, "en_US", "1,200 items"}, {0, "fr_FR", "0 item"},  // French counts zero as one
-        {-1, "en_US", "-1 item"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(support::countedNoun(c.count, "item", "items", c.locale), c.text) << c.count;
-    }
-}
-
 TEST(NumberFormat, CountsInTheLocalesDigitsAndGrouping) {
     EXPECT_EQ(support::formatCount(12, "en_US"), "12");
     EXPECT_EQ(support::formatCount(1200, "en_US"), "1,200");

@@ -859,10 +859,6 @@ TEST(CleanupWording, LeftoverTitlesAndCounts) {
     for (const auto& c : titles) EXPECT_EQ(leftoverTitle(c.path), c.title) << c.path;
     EXPECT_EQ(leftoverKindName(app_evidence::LeftoverKind::launchAgent), "Autostart entry");
     EXPECT_EQ(leftoverKindName(app_evidence::LeftoverKind::launchDaemon), "System service");
-    EXPECT_EQ(counted(1, "item", "items"), "1 item");
-    EXPECT_EQ(counted(1200, "item", "items"), "1,200 items");
-    EXPECT_EQ(fill("%@ and %@", {"a", "b"}), "a and b");
-    EXPECT_EQ(fill("%@ and %@", {"a"}), "a and %@");
 }
 
 // Each text the presenters make comes from the catalog in the cleanup's or the history's context, a
