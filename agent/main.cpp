@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
                 return 0;
             case agent::AgentCommandLine::Action::wrong:
                 std::fputs(
-                    (support::trFormat("Agent", "PardleAgent: {0} (try ''PardleAgent --help'')")(line.problem) + "\n")
+                    (support::trFormat("Agent", "{0}: {1} (try ''{0} --help'')")("PardleAgent", line.problem) + "\n")
                         .c_str(),
                     stderr);
                 return 2;

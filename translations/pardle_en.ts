@@ -24,19 +24,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Usage: PardleAgent [OPTION]...
-The panel item of {0}: shows the free space of the system disk (and, if you like, the
-processor and memory load) in the panel, keeps the daily history of how space is used,
-warns when space runs low or grows fast, and notices applications that were removed and
-left files behind. It starts with your session once {0}&apos;s settings turn it on, and only
-one copy runs per session.
-
-  -h, --help       show this help and exit
-  -v, --version    show the version and exit
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The history couldn&apos;t be opened.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -237,10 +224,6 @@ one copy runs per session.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>PardleAgent: {0} (try &apos;&apos;PardleAgent --help&apos;&apos;)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Used space</source>
         <translation type="unfinished"></translation>
     </message>
@@ -282,6 +265,23 @@ one copy runs per session.
     </message>
     <message>
         <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: {1} [OPTION]...
+The panel item of {0}: shows the free space of the system disk (and, if you like, the
+processor and memory load) in the panel, keeps the daily history of how space is used,
+warns when space runs low or grows fast, and notices applications that were removed and
+left files behind. It starts with your session once {0}&apos;s settings turn it on, and only
+one copy runs per session.
+
+  -h, --help       show this help and exit
+  -v, --version    show the version and exit
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: {1} (try &apos;&apos;{0} --help&apos;&apos;)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3307,6 +3307,14 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
     </message>
     <message>
         <source>Loading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LM Studio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hugging Face</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

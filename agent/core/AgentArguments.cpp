@@ -77,7 +77,7 @@ AgentCommandLine AgentCommandLine::read(const std::vector<std::string>& argument
 
 std::string AgentCommandLine::helpText() {
     return support::trFormat("Agent",
-                             "Usage: PardleAgent [OPTION]...\n"
+                             "Usage: {1} [OPTION]...\n"
                              "The panel item of {0}: shows the free space of the system disk (and, if you like, the\n"
                              "processor and memory load) in the panel, keeps the daily history of how space is used,\n"
                              "warns when space runs low or grows fast, and notices applications that were removed and\n"
@@ -85,7 +85,8 @@ std::string AgentCommandLine::helpText() {
                              "one copy runs per session.\n"
                              "\n"
                              "  -h, --help       show this help and exit\n"
-                             "  -v, --version    show the version and exit\n")(support::applicationDisplayName());
+                             "  -v, --version    show the version and exit\n")(support::applicationDisplayName(),
+                                                                               "PardleAgent");
 }
 
 std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {

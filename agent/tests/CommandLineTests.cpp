@@ -70,5 +70,21 @@ TEST(AgentCommandLine, TheProgramAnswersWithoutStarting) {
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
+// The agent reads its application's catalog, in the bundle its own bundle lies in, when LANG names
+// the language: in the pseudo-locale its answers are accented and bracketed.
+TEST(AgentCommandLine, TheProgramAnswersInTheLanguageLangNames) {
+    support::testing::TempFolder home;
+    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "HOME=" + home.path(),
+                                               "XDG_RUNTIME_DIR=" + home.path(),
+                                               "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", "LANG=en_XA.UTF-8"};
+    const std::string program = PARDLE_AGENT_EXECUTABLE;
+    const auto help = support::testing::runProgram({program, "--help"}, {environment, -1, {}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.output.starts_with("[\u00DB\u0161\u00E5\u011D\u00E9: PardleAgent ")) << help.output;
+    const auto wrong = support::testing::runProgram({program, "--bogus"}, {environment, -1, {}});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.errors.starts_with("[PardleAgent: [\u00FB\u00F1\u0137\u00F1\u00F6\u0175\u00F1 ")) << wrong.errors;
+}
+
 }  // namespace
 }  // namespace agent

@@ -92,7 +92,9 @@ HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& mode
     buttons->addStretch(1);
     // The buttons never hold the page wide: when they don't fit, the menu stands in for them.
     buttonsRow_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(buttonsRow_, 1);
+    // It takes the row's room up to the Refresh button (the stretch below only places that button
+    // when the menu stands in for it), so the buttons that `chooseLayout` found to fit are whole.
+    row->addWidget(buttonsRow_, 1000);
     menuButton_ = new QToolButton(commandRow_);
     menuButton_->setText(QCoreApplication::translate("Hubs", "Clean Up"));
     menuButton_->setPopupMode(QToolButton::InstantPopup);

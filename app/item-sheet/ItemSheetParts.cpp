@@ -516,6 +516,8 @@ void ItemFileFacts::show(const ScanDocument& document, NodeID node) {
     for (const auto& fact : fileFacts(document, node)) {
         auto* value = new QLabel(qtext(fact.value));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // The column has a fixed width: a longer value (a date in a longer language) wraps.
+        value->setWordWrap(true);
         if (!fact.share) {
             form_->addRow(qtext(fact.title), value);
             continue;

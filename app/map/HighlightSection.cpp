@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "app/core/AppCore.h"
@@ -30,20 +31,26 @@ HighlightRow::HighlightRow(MapToolsFeature& mapTools, AppCore& model, HighlightR
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    check_ = new QCheckBox(QString::fromStdString(state_.title), this);
+    check_ = new QCheckBox(this);
     check_->setChecked(state_.isOn);
+    check_->setAccessibleName(QString::fromStdString(state_.title));
     check_->setToolTip(QString::fromStdString(state_.help));
     check_->setAccessibleDescription(QString::fromStdString(state_.help));
-    check_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    check_->setMinimumWidth(60);
+    // The title wraps rather than widen the column, in a language whose words are longer.
+    title_ = new QLabel(QString::fromStdString(state_.title), this);
+    title_->setWordWrap(true);
+    title_->setBuddy(check_);
+    title_->setToolTip(check_->toolTip());
+    title_->installEventFilter(this);
     size_ = new QLabel(QString::fromStdString(state_.size), this);
     QFont caption = size_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     size_->setFont(caption);
     size_->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(check_, 1);
+    row->addWidget(check_, 0, Qt::AlignTop);
+    row->addWidget(title_, 1);
     row->addSpacing(4);
-    row->addWidget(size_);
+    row->addWidget(size_, 0, Qt::AlignTop);
     const HighlightID id = state_.id;
     // Either direction is the same toggle; the row shows the model's state when it is rebuilt.
     connect(check_, &QCheckBox::clicked, this, [this, id] {
@@ -57,6 +64,16 @@ HighlightRow::HighlightRow(MapToolsFeature& mapTools, AppCore& model, HighlightR
         if (!menu->isEmpty()) menu->exec(mapToGlobal(point));
         menu->deleteLater();
     });
+}
+
+bool HighlightRow::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the title is a click on the box, as on a check box's own text.
+    if (watched == title_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && check_->isEnabled()) {
+        check_->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QMenu* HighlightRow::makeContextMenu() {

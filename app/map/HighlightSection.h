@@ -19,23 +19,29 @@ class AppCore;
 class MapToolsFeature;
 class ScanFeature;
 
-/// One option: a check box with the title, the size at the trailing edge.
+/// One option: a check box, its title beside it (wrapping onto a second line when the column is
+/// narrow; a click on it ticks the box), the size at the trailing edge.
 class HighlightRow final : public QWidget {
     Q_OBJECT
 public:
     /// `model` opens the group's page.
     HighlightRow(MapToolsFeature& mapTools, AppCore& model, HighlightRowState state, QWidget* parent = nullptr);
     QCheckBox* checkBox() const { return check_; }
+    QLabel* titleLabel() const { return title_; }
     QLabel* sizeLabel() const { return size_; }
     const HighlightRowState& state() const { return state_; }
     /// The row's context menu (empty for options without a page; the caller owns it).
     QMenu* makeContextMenu();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MapToolsFeature& mapTools_;
     AppCore& model_;
     HighlightRowState state_;
     QCheckBox* check_;
+    QLabel* title_;
     QLabel* size_;
 };
 

@@ -116,14 +116,14 @@ HighlightBar::HighlightBar(MapToolsFeature& mapTools, CleanupFeature& cleanup, Q
     QFont medium = summary_->font();
     medium.setWeight(QFont::Medium);
     summary_->setFont(medium);
+    summary_->setWordWrap(true);
     QFont caption = safe_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     safe_->setFont(caption);
     safe_->setForegroundRole(QPalette::PlaceholderText);
     lines->addWidget(summary_);
     lines->addWidget(safe_);
-    row->addLayout(lines);
-    row->addStretch(1);
+    row->addLayout(lines, 1);
     row->addSpacing(8);
     clear_ = new QPushButton(QCoreApplication::translate("Map", "Clear"), this);
     review_ = new QPushButton(QCoreApplication::translate("Map", "Review Safe Items\u2026"), this);
@@ -156,8 +156,8 @@ TrayBar::TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeat
     QFont medium = line_->font();
     medium.setWeight(QFont::Medium);
     line_->setFont(medium);
-    row->addWidget(line_);
-    row->addStretch(1);
+    line_->setWordWrap(true);
+    row->addWidget(line_, 1);
     row->addSpacing(8);
     empty_ = new QPushButton(QCoreApplication::translate("Map", "Empty Tray"), this);
     empty_->setToolTip(QCoreApplication::translate("Map", "Take everything out of the tray. Nothing is removed."));

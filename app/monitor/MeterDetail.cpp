@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -257,6 +258,24 @@ bool MemoryBarView::event(QEvent* event) {
 
 // ---- FactsGrid ----
 
+void FactsGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void FactsGrid::fitHeight() {
+    // Each row of cells as tall as its tallest cell needs at a column's width.
+    const int column = std::max(1, (width() - 2 * grid_->horizontalSpacing()) / 3);
+    int needed = 0;
+    for (std::size_t first = 0; first < cells_.size(); first += 3) {
+        int tallest = 0;
+        for (std::size_t i = first; i < std::min(first + 3, cells_.size()); ++i)
+            tallest = std::max(tallest, cells_[i]->heightForWidth(column));
+        needed += tallest + (first > 0 ? grid_->verticalSpacing() : 0);
+    }
+    if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
+}
+
 FactsGrid::FactsGrid(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("facts"));
     grid_ = new QGridLayout(this);
@@ -288,6 +307,7 @@ void FactsGrid::setFacts(const std::vector<MeterFacts::Fact>& facts) {
             column->setSpacing(2);
             auto* label = new QLabel(cell);
             label->setObjectName(QStringLiteral("factLabel"));
+            label->setWordWrap(true);  // a longer word (in another language) takes a second line
             makeCaption(label);
             markSecondary(label);
             auto* value = new QLabel(cell);
@@ -320,6 +340,7 @@ void FactsGrid::setFacts(const std::vector<MeterFacts::Fact>& facts) {
         cells_[i]->setAccessibleDescription(help);
     }
     shown_ = facts;
+    fitHeight();
 }
 
 // ---- MeterDetailView ----
@@ -392,10 +413,13 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
     parts.legend->setAccessibleName(QString());
     makeCaption(parts.legend);
     markSecondary(parts.legend);
-    auto* captionRow = new QHBoxLayout();
+    // The caption and the legend share a line while they fit; the legend goes under the caption
+    // when they don't (in a language with longer words).
+    parts.caption->setWordWrap(true);
+    parts.legend->setWordWrap(true);
+    auto* captionRow = new QBoxLayout(QBoxLayout::LeftToRight);
     captionRow->setContentsMargins(0, 0, 0, 0);
-    captionRow->addWidget(parts.caption);
-    captionRow->addStretch(1);
+    captionRow->addWidget(parts.caption, 1);
     captionRow->addWidget(parts.legend);
     column->addLayout(captionRow);
 

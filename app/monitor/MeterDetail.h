@@ -72,7 +72,13 @@ public:
     explicit FactsGrid(QWidget* parent = nullptr);
     void setFacts(const std::vector<MeterFacts::Fact>& facts);
 
+protected:
+    /// At least as tall as its values need at its width, wrapped (a longer language wraps more).
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitHeight();
+
     QGridLayout* grid_ = nullptr;
     std::vector<MeterFacts::Fact> shown_;
     std::vector<QWidget*> cells_;

@@ -273,7 +273,7 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     headerLayout->setSpacing(12);
     auto* title = headingLabel(QCoreApplication::translate("Monitor", "Apps and Processes"), 1.08, header);
     title->setObjectName(QStringLiteral("tableTitle"));
-    title->setWordWrap(false);
+    title->setWordWrap(true);
     count_ = new QLabel(header);
     count_->setObjectName(QStringLiteral("rowCount"));
     count_->setFont(tabular(count_->font()));
@@ -283,10 +283,10 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     search_->setPlaceholderText(QCoreApplication::translate("Monitor", "Search processes"));
     search_->setAccessibleName(QCoreApplication::translate("Monitor", "Search processes"));
     search_->setClearButtonEnabled(true);
-    search_->setFixedWidth(220);
-    headerLayout->addWidget(title);
+    search_->setMinimumWidth(140);
+    search_->setMaximumWidth(220);
+    headerLayout->addWidget(title, 1);
     headerLayout->addWidget(count_);
-    headerLayout->addStretch(1);
     headerLayout->addSpacing(8);
     headerLayout->addWidget(search_);
     layout->addWidget(header);
@@ -371,7 +371,9 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     makeCaption(footnote_);
     markSecondary(footnote_);
     footnote_->setContentsMargins(12, 8, 12, 8);
-    footnote_->setFixedHeight(footnote_->fontMetrics().lineSpacing() * 2 + 18);
+    // Two lines in English; as many as a longer language needs (its height follows the width).
+    footnote_->setMinimumHeight(footnote_->fontMetrics().lineSpacing() * 2 + 18);
+    footnote_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     footnote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     footnote_->setText(qtext(MonitorPresenter::footnote(monitor_.info())));
     layout->addWidget(footnote_);

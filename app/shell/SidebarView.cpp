@@ -91,6 +91,8 @@ DiskGaugeView::DiskGaugeView(AppModel& model, QWidget* parent) : QWidget(parent)
           QCoreApplication::translate("Shell", "Available"),
           QCoreApplication::translate("Shell", "Reserved by the system")}) {
         auto* label = new QLabel(title, this);
+        // A title longer than the column wraps (in a language with longer words).
+        label->setWordWrap(true);
         titles_.push_back(label);
         showAsSecondaryText(label);
         auto* value = new QLabel(this);

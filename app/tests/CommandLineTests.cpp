@@ -99,5 +99,25 @@ TEST(AppCommandLine, TheProgramAnswersWithoutAWindowOrAScan) {
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
+// The catalog of the language LANG names is read at launch, before the command line is answered:
+// in the pseudo-locale every text of the answer is its accented, bracketed form.
+TEST(AppCommandLine, TheProgramAnswersInTheLanguageLangNames) {
+    support::testing::TempFolder home;
+    std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "HOME=" + home.path(),
+                                         "XDG_RUNTIME_DIR=" + home.path(),
+                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", "LANG=en_XA.UTF-8"};
+    const std::string program = PARDLE_APP_EXECUTABLE;
+    const auto help = support::testing::runProgram({program, "--help"}, {environment, -1, {}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.output.starts_with("[\u00DB\u0161\u00E5\u011D\u00E9: Pardle ")) << help.output;
+    const auto wrong = support::testing::runProgram({program, "--bogus"}, {environment, -1, {}});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.errors.starts_with("[Pardle: [\u00FB\u00F1\u0137\u00F1\u00F6\u0175\u00F1 ")) << wrong.errors;
+    // English where nothing names another language, or where the catalog is missing.
+    environment.back() = "LANG=de_DE.UTF-8";
+    EXPECT_EQ(support::testing::runProgram({program, "--help"}, {environment, -1, {}}).output,
+              LaunchArguments::helpText(PARDLE_APP_IDENTIFIER));
+}
+
 }  // namespace
 }  // namespace app

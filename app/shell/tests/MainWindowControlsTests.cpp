@@ -235,6 +235,33 @@ TEST(MainWindowControls, ARowUnderExplainedInsideOpensItsSubjectWhileFocused) {
     }
 }
 
+// A highlight option's title is its box's text: a click on it ticks the box, and a title longer
+// than the column wraps onto another line instead of pushing the sizes out of sight.
+TEST(MainWindowControls, AHighlightTitleTicksItsBoxAndWrapsInANarrowColumn) {
+    Window w;
+    auto* section = w.window->findChild<HighlightSection*>();
+    ASSERT_NE(section, nullptr);
+    w.settle();
+    ASSERT_FALSE(section->rows().empty());
+    HighlightRow* row = section->rows().front();
+    const HighlightID id = row->state().id;
+    const bool was = row->state().isOn;
+    EXPECT_EQ(row->checkBox()->accessibleName(), row->titleLabel()->text());
+    QTest::mouseClick(row->titleLabel(), Qt::LeftButton);
+    w.settle();
+    ASSERT_FALSE(section->rows().empty());
+    EXPECT_EQ(section->rows().front()->state().id, id);
+    EXPECT_NE(section->rows().front()->state().isOn, was);
+
+    row = section->rows().front();
+    row->titleLabel()->setText(row->titleLabel()->text().repeated(6));
+    row->resize(180, row->heightForWidth(180));
+    QApplication::processEvents();
+    EXPECT_LE(row->minimumSizeHint().width(), 180);
+    EXPECT_LE(row->sizeLabel()->geometry().right(), row->width());
+    EXPECT_GT(row->titleLabel()->height(), row->titleLabel()->fontMetrics().height() * 2);
+}
+
 TEST(MainWindowControls, EveryHighlightBoxTickedTwiceWithTheKeyboardKeepsTheFocusOnItsBox) {
     Window w;
     auto* section = w.window->findChild<HighlightSection*>();
