@@ -49,6 +49,7 @@
 #include "app/core/NodePaint.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/map/OverviewView.h"
+#include "app/monitor/SystemMonitorModel.h"
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/AppShell.h"
@@ -286,6 +287,14 @@ int main(int argc, char** argv) {
     for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
         app::applyAppearance(appearance);
         settle(appearance == app::AppAppearance::light ? 3600 : 300);
+        // The programs of the machine this runs on are named by themselves (their files, their
+        // desktop entries); a group the page names is translated.
+        if (const auto& monitor = model.systemMonitor()) {
+            QStringList names;
+            for (const auto& row : monitor->rows())
+                if (!row.family) names << QString::fromStdString(row.title);
+            app_bench::passOverFixtureTexts(names);
+        }
         written &=
             save(*window, out,
                  appearance == app::AppAppearance::light ? "system-monitor-light.png" : "system-monitor-dark.png");

@@ -6,11 +6,11 @@
 #include "app/cleanup/EmptyTrashTexts.h"
 #include "app/cleanup/ReviewSheetPresenter.h"
 #include "app/cleanup/tests/CleanupViewsFixtures.h"
-#include "app/cleanup/tests/TaggingCatalog.h"
 #include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
 #include "app/history/CleanupHistoryPresenter.h"
 #include "app/history/HistoryCalendar.h"
+#include "support/testing/Catalogs.h"
 
 namespace app {
 namespace {
@@ -865,7 +865,7 @@ TEST(CleanupWording, LeftoverTitlesAndCounts) {
 // rule's title and side effects in the rules catalog's context, and what the user or the caller
 // named (a step's own title, an app's name, a path) as it is.
 TEST(CleanupTexts, EachShownTextComesFromTheCatalogInItsContext) {
-    const TaggingCatalog tagged;
+    const support::testing::TaggingCatalog tagged;
     const auto caches = makeSharedRule("caches", Safety::safe, "Apps rebuild them.");
     const auto logs = makeSharedRule("logs");
     const auto tool = makeSharedRule("tool", Safety::safe, "Rebuilt on next build.");

@@ -4,11 +4,11 @@
 
 #include <limits>
 
-#include "app/cleanup/tests/TaggingCatalog.h"
 #include "app/core/Labels.h"
 #include "app/history/DailyChartModel.h"
 #include "app/history/WhatChangedPresenter.h"
 #include "app/history/tests/HistoryFixtures.h"
+#include "support/testing/Catalogs.h"
 
 namespace app {
 namespace {
@@ -249,7 +249,7 @@ TEST(DailyChart, TicksAreRoundSteps) {
 // The page's texts come from the catalog in the history's context, the rows' group and rule titles
 // in the rules catalog's context.
 TEST(WhatChangedTexts, EachShownTextComesFromTheCatalogInItsContext) {
-    const TaggingCatalog tagged;
+    const support::testing::TaggingCatalog tagged;
     HistoryPage page;
     page.range = Range::week;
     page.daily = {locations(nyDate(-8), {{"c1", 100 * MB}, {"c2", 100 * MB}}),

@@ -17,6 +17,7 @@
 #include "app/scan/ScanFeature.h"
 #include "app/testing/ModelFixture.h"
 #include "support/Translation.h"
+#include "support/testing/Catalogs.h"
 
 namespace app {
 namespace {
@@ -48,21 +49,7 @@ std::vector<Entry> filesInA(int count) {
     return entries;
 }
 
-/// A catalog of (context, English text) → translation, installed while the value lives.
-class InstalledCatalog {
-public:
-    explicit InstalledCatalog(std::map<std::pair<std::string, std::string>, std::string> texts) {
-        support::installTranslations(
-            [texts = std::move(texts)](const char* context, const char* english) -> std::optional<std::string> {
-                const auto found = texts.find({context, english});
-                if (found == texts.end()) return std::nullopt;
-                return found->second;
-            });
-    }
-    ~InstalledCatalog() { support::installTranslations({}); }
-    InstalledCatalog(const InstalledCatalog&) = delete;
-    InstalledCatalog& operator=(const InstalledCatalog&) = delete;
-};
+using support::testing::InstalledCatalog;
 
 const BreakdownRow& only(const std::vector<BreakdownRow>& rows) {
     EXPECT_EQ(rows.size(), 1u);

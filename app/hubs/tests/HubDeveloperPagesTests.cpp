@@ -17,6 +17,7 @@
 #include "support/Clock.h"
 #include "support/Translation.h"
 #include "support/testing/AsNobody.h"
+#include "support/testing/Catalogs.h"
 #include "support/testing/TempFolder.h"
 
 namespace app::developer_pages_tests {
@@ -77,21 +78,7 @@ struct Home {
     }
 };
 
-/// A catalog of (context, English text) → translation, installed while the value lives.
-class InstalledCatalog {
-public:
-    explicit InstalledCatalog(std::map<std::pair<std::string, std::string>, std::string> texts) {
-        support::installTranslations(
-            [texts = std::move(texts)](const char* context, const char* english) -> std::optional<std::string> {
-                const auto found = texts.find({context, english});
-                if (found == texts.end()) return std::nullopt;
-                return found->second;
-            });
-    }
-    ~InstalledCatalog() { support::installTranslations({}); }
-    InstalledCatalog(const InstalledCatalog&) = delete;
-    InstalledCatalog& operator=(const InstalledCatalog&) = delete;
-};
+using support::testing::InstalledCatalog;
 
 const HubRow* find(const std::vector<HubRow>& rows, const std::string& id) {
     for (const HubRow* row : HubRow::flattenAll(rows))

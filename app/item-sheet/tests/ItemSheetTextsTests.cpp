@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cleanup/tests/TaggingCatalog.h"
 #include "app/core/Labels.h"
 #include "app/item-sheet/ItemPathSteps.h"
 #include "app/item-sheet/ItemSheetTexts.h"
 #include "rules/tests/TestSupport.h"
+#include "support/testing/Catalogs.h"
 
 namespace app {
 namespace {
@@ -375,7 +375,7 @@ std::vector<StepRow> rowsOf(const ScanDocument& doc, const std::string& path, co
 // The sheet's texts come from the catalog in the item sheet's context, a rule's title, explanation
 // and removal instructions in the rules catalog's context, and names as they are.
 TEST(ItemSheetTexts, EachShownTextComesFromTheCatalogInItsContext) {
-    const app::testing::TaggingCatalog tagged;
+    const support::testing::TaggingCatalog tagged;
     const auto box = [](const char* node) {
         return verdictBoxContent(document(), at(node), TrashOffer::of(at(node), document()));
     };

@@ -7,6 +7,7 @@
 #include "app/monitor/MeterFacts.h"
 #include "app/monitor/tests/SystemMonitorFixtures.h"
 #include "support/Translation.h"
+#include "support/testing/Catalogs.h"
 #include "system-monitor/LoadCopy.h"
 #include "system-monitor/ProcessCatalog.h"
 
@@ -62,21 +63,7 @@ struct Monitor {
     std::vector<Fact> facts(Meter meter) const { return MeterFacts(*model, meter).facts(); }
 };
 
-/// A catalog of (context, English text) → translation, installed while the value lives.
-class InstalledCatalog {
-public:
-    explicit InstalledCatalog(std::map<std::pair<std::string, std::string>, std::string> texts) {
-        support::installTranslations(
-            [texts = std::move(texts)](const char* context, const char* english) -> std::optional<std::string> {
-                const auto found = texts.find({context, english});
-                if (found == texts.end()) return std::nullopt;
-                return found->second;
-            });
-    }
-    ~InstalledCatalog() { support::installTranslations({}); }
-    InstalledCatalog(const InstalledCatalog&) = delete;
-    InstalledCatalog& operator=(const InstalledCatalog&) = delete;
-};
+using support::testing::InstalledCatalog;
 
 }  // namespace
 
