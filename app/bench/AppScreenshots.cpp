@@ -203,6 +203,8 @@ int main(int argc, char** argv) {
 
     int qtArguments = 1;
     QApplication application(qtArguments, argv);
+    // Named as the application is, for the texts that name it.
+    QApplication::setApplicationName(QStringLiteral("Pardle"));
     // The application's own light look from the start (each picture sets its own).
     app::applyAppearance(app::AppAppearance::light);
     auto environment = app::AppModelEnvironment::standard();

@@ -243,7 +243,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
     app::SettingsWindow settings(model, model.settings(), model.panelAgent(), model.helper(), model.cleanup(),
                                  model.applications(), model.snapshots(), model.itemSheet());
     settings.show();
-    // The tabs this build offers (the Panel tab only with the panel agent), by their titles.
+    // The tabs this build offers (the Panel tab only with the panel agent).
     const int helperTab = settings.tabs()->count() - 1;
     for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
         app::applyAppearance(appearance);
@@ -251,8 +251,10 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
         for (int tab = 0; tab < helperTab; ++tab) {
             settings.tabs()->setCurrentIndex(tab);
             settle(40);
-            written &=
-                save(settings, out, "settings-" + settings.tabs()->tabText(tab).toLower().toStdString() + suffix);
+            // Named by the tab's page, whatever the language its title is in.
+            const std::string page = settings.tabs()->widget(tab)->metaObject()->className();
+            const std::string name = page.find("MenuBar") != std::string::npos ? "panel" : "general";
+            written &= save(settings, out, "settings-" + name + suffix);
         }
         struct HelperLook {
             Status status;
