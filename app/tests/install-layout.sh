@@ -32,6 +32,7 @@ for prefix in /opt/pardle-test /usr; do
     "$app/Contents/Library/LoginItems/PardleAgent.app/Contents/MacOS/PardleAgent" \
     "$app/Contents/Resources/Rules_RulesCatalog.bundle/groups.json" \
     "$app/Contents/Resources/$id.svg" \
+    "$app/Contents/Resources/translations/pardle_en_XA.qm" \
     "$root/bin/Pardle" \
     "$root/bin/PardleAgent" \
     "$root/bin/pardle-scan" \
@@ -146,4 +147,10 @@ grep -qx "resources $app/Contents/Resources/Rules_RulesCatalog.bundle" <<<"$outp
 grep -qx "identifier $id" <<<"$output" || fail "the bundle's identifier: $output"
 rules=$(sed -n 's/^rules //p' <<<"$output")
 [ "${rules:-0}" -gt 0 ] || fail "the installed catalog has no rules"
+# The installed programs read the catalog of the language LANG names from the installed bundle.
+for program in "$app/Contents/MacOS/Pardle" "$app/Contents/Library/LoginItems/PardleAgent.app/Contents/MacOS/PardleAgent"; do
+  help=$(env -u PARDLE_RESOURCES -u PARDLE_TEST_RUN LANG=en_XA.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= \
+    QT_QPA_PLATFORM=offscreen "$program" --help) || fail "$program --help failed"
+  [ "${help:0:1}" = "[" ] || fail "$program didn't read the pseudo-locale's catalog: ${help:0:60}"
+done
 echo "installed layout checked under /opt/pardle-test and /usr"

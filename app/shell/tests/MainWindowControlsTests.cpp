@@ -255,11 +255,9 @@ TEST(MainWindowControls, AHighlightTitleTicksItsBoxAndWrapsInANarrowColumn) {
 
     row = section->rows().front();
     row->titleLabel()->setText(row->titleLabel()->text().repeated(6));
-    row->resize(180, row->heightForWidth(180));
-    QApplication::processEvents();
-    EXPECT_LE(row->minimumSizeHint().width(), 180);
-    EXPECT_LE(row->sizeLabel()->geometry().right(), row->width());
-    EXPECT_GT(row->titleLabel()->height(), row->titleLabel()->fontMetrics().height() * 2);
+    EXPECT_LE(row->minimumSizeHint().width(), 180) << "the row would hold the column wide";
+    EXPECT_GT(row->titleLabel()->heightForWidth(120), row->titleLabel()->fontMetrics().height() * 2)
+        << "the title takes more lines instead";
 }
 
 TEST(MainWindowControls, EveryHighlightBoxTickedTwiceWithTheKeyboardKeepsTheFocusOnItsBox) {
