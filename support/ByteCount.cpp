@@ -15,6 +15,7 @@ namespace {
 // The words of the format in the user's language, made once per thread and catalog.
 struct Words {
     std::uint64_t generation = ~std::uint64_t{0};
+    bool fromCatalog = false;
     std::string zeroSpelledOut, units[6];
 };
 
@@ -22,6 +23,7 @@ const Words& words() {
     thread_local Words made;
     if (const auto now = translationsGeneration(); made.generation != now) {
         made.generation = now;
+        made.fromCatalog = translationsInstalled();
         made.zeroSpelledOut = trText("ByteCount", "Zero KB");
         static constexpr const char* units[] = {PARDLE_TR_NOOP("ByteCount", "KB"), PARDLE_TR_NOOP("ByteCount", "MB"),
                                                 PARDLE_TR_NOOP("ByteCount", "GB"), PARDLE_TR_NOOP("ByteCount", "TB"),
@@ -36,7 +38,7 @@ const Words& words() {
 std::string ByteCountFormat::format(std::uint64_t bytes) const {
     if (bytes == 0 && zero == Zero::spelledOut) return words().zeroSpelledOut;
     if (bytes < 1000) {
-        if (!translationsInstalled()) return bytes == 1 ? "1 byte" : fmt::format("{} bytes", bytes);
+        if (!words().fromCatalog) return bytes == 1 ? "1 byte" : fmt::format("{} bytes", bytes);
         return trFormat("ByteCount", "{0, plural, one {# byte} other {# bytes}}")(bytes);
     }
     double value = static_cast<double>(bytes) / 1000;

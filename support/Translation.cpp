@@ -18,6 +18,9 @@ namespace {
 struct Catalog {
     std::shared_mutex lock;
     std::shared_ptr<const TranslationLookup> lookup;
+    // Whether `lookup` is set, read without the lock: without a catalog a text is its literal at
+    // the cost of a copy, on the paths that make a text per row.
+    std::atomic<bool> installed{false};
     // Each text is looked up once: the key is the context, a separator and the English text.
     std::unordered_map<std::string, std::string> seen;
 };
@@ -31,6 +34,7 @@ Catalog& catalog() {
 
 std::string lookUp(std::string_view context, std::string_view english) {
     Catalog& shared = catalog();
+    if (!shared.installed.load(std::memory_order_acquire)) return std::string(english);
     std::string key;
     key.reserve(context.size() + 1 + english.size());
     key.append(context).push_back('\x04');
@@ -114,6 +118,7 @@ void installTranslations(TranslationLookup lookup) {
     std::unique_lock writing(shared.lock);
     shared.lookup = lookup ? std::make_shared<const TranslationLookup>(std::move(lookup)) : nullptr;
     shared.seen.clear();
+    shared.installed.store(shared.lookup != nullptr, std::memory_order_release);
     ++generation;
 }
 
@@ -122,9 +127,7 @@ std::uint64_t translationsGeneration() {
 }
 
 bool translationsInstalled() {
-    Catalog& shared = catalog();
-    std::shared_lock reading(shared.lock);
-    return shared.lookup != nullptr;
+    return catalog().installed.load(std::memory_order_acquire);
 }
 
 std::string trText(const char* context, const char* english) {

@@ -40,6 +40,19 @@ QRect visibleArea(QWidget& root, QWidget* widget, QRect rect) {
     return area & root.rect();
 }
 
+void forEachShownCell(const QAbstractItemView& view,
+                      const std::function<void(const QModelIndex&, const QRect&)>& visit) {
+    const QAbstractItemModel* model = view.model();
+    if (!model) return;
+    const QRect shown = view.viewport()->rect();
+    for (int row = 0; row < std::min(model->rowCount(view.rootIndex()), 200); ++row)
+        for (int column = 0; column < model->columnCount(view.rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, view.rootIndex());
+            const QRect cell = view.visualRect(index) & shown;
+            if (!cell.isEmpty()) visit(index, cell);
+        }
+}
+
 double contrastRatio(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -102,16 +115,10 @@ std::vector<TextContrast> textContrasts(QWidget& root, const QImage& drawing) {
             if (!tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly)
                 measure(button, button->rect(), button->text());
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-            const QAbstractItemModel* model = view->model();
-            if (!model) continue;
-            const QRect shown = view->viewport()->rect();
-            for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 200); ++row)
-                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
-                    const QModelIndex index = model->index(row, column, view->rootIndex());
-                    const QRect cell = view->visualRect(index) & shown;
-                    if (cell.isEmpty() || !(model->flags(index) & Qt::ItemIsEnabled)) continue;
+            forEachShownCell(*view, [&](const QModelIndex& index, const QRect& cell) {
+                if (index.flags() & Qt::ItemIsEnabled)
                     measure(view->viewport(), cell, index.data(Qt::DisplayRole).toString());
-                }
+            });
         }
     }
     return found;
@@ -143,24 +150,20 @@ std::vector<TextContrast> indicatorContrasts(QWidget& root, const QImage& drawin
                 measure(rows->viewport(), indicator, QString::fromStdString(rows->rowsModel()->text(row).label));
             }
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-            const QAbstractItemModel* model = view->model();
-            if (!model) continue;
             const QRect shown = view->viewport()->rect();
-            for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 200); ++row)
-                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
-                    const QModelIndex index = model->index(row, column, view->rootIndex());
-                    const auto flags = model->flags(index);
-                    if (!(flags & Qt::ItemIsEnabled) || !(flags & Qt::ItemIsUserCheckable)) continue;
-                    if (!index.data(Qt::CheckStateRole).isValid()) continue;
-                    QStyleOptionViewItem option;
-                    option.initFrom(view->viewport());
-                    option.rect = view->visualRect(index);
-                    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-                    const QRect indicator =
-                        view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
-                    if (!shown.contains(indicator)) continue;
+            forEachShownCell(*view, [&](const QModelIndex& index, const QRect&) {
+                const auto flags = index.flags();
+                if (!(flags & Qt::ItemIsEnabled) || !(flags & Qt::ItemIsUserCheckable)) return;
+                if (!index.data(Qt::CheckStateRole).isValid()) return;
+                QStyleOptionViewItem option;
+                option.initFrom(view->viewport());
+                option.rect = view->visualRect(index);
+                option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                const QRect indicator =
+                    view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+                if (shown.contains(indicator))
                     measure(view->viewport(), indicator, index.data(Qt::DisplayRole).toString());
-                }
+            });
         }
     }
     return found;

@@ -11,9 +11,12 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <vector>
 
+class QAbstractItemView;
 class QColor;
+class QModelIndex;
 class QWidget;
 
 namespace app_bench {
@@ -31,6 +34,11 @@ inline constexpr int measureScale = 3;
 /// The part of `widget`'s `rect` (its own coordinates) that its ancestors up to `root` leave
 /// visible, in root coordinates.
 QRect visibleArea(QWidget& root, QWidget* widget, QRect rect);
+
+/// Calls `visit` with each cell of the view's first 200 rows that is in sight in its viewport, and
+/// the part of it in sight (the viewport's coordinates).
+void forEachShownCell(const QAbstractItemView& view,
+                      const std::function<void(const QModelIndex&, const QRect&)>& visit);
 
 /// `widget` drawn as its picture shows it, at `scale` times its size (the image's device pixel
 /// ratio is `scale`).

@@ -191,18 +191,13 @@ std::vector<TextProblem> textProblems(QWidget& root, const CatalogWords& words) 
         } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int tab = 0; tab < tabs->count(); ++tab) check(tabs->tabText(tab), false);
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-            const QAbstractItemModel* model = view->model();
-            if (!model) continue;
-            const QRect shown = view->viewport()->rect();
-            for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 200); ++row)
-                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
-                    const QModelIndex index = model->index(row, column, view->rootIndex());
-                    if ((view->visualRect(index) & shown).isEmpty()) continue;
-                    check(index.data(Qt::DisplayRole).toString(), false);
-                }
+            forEachShownCell(*view, [&](const QModelIndex& index, const QRect&) {
+                check(index.data(Qt::DisplayRole).toString(), false);
+            });
             // The column titles of a table or a tree.
-            for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
-                check(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), false);
+            if (const QAbstractItemModel* model = view->model())
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
+                    check(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), false);
         }
     }
     return problems;

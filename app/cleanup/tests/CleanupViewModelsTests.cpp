@@ -202,7 +202,9 @@ TEST(ReviewSheetPresenter, ButtonBarByPhaseAndHelperState) {
     EXPECT_FALSE(sheetOf(review, Status::enabled).putBack.shown);
 }
 
-TEST(ReviewListPresenter, SixSectionsInOrderWithTheirRows) {
+// A review with a row in each section: two cache items and old logs to move, a tool's own command,
+// an app's item, an item only an administrator may move and one in use.
+CleanupReview reviewOfEverySection() {
     const auto caches = makeSharedRule("caches", Safety::safe, "Apps rebuild them.");
     const auto logs = makeSharedRule("logs");
     const auto tool = makeSharedRule("tool", Safety::safe, "Rebuilt on next build.");
@@ -213,6 +215,11 @@ TEST(ReviewListPresenter, SixSectionsInOrderWithTheirRows) {
          moveStep("item:3", editor, {makeTarget("/e", 20)}), moveStep("item:4", logs, {makeTarget("/root", 5)}),
          moveStep("item:5", logs, {makeTarget("/busy", 5)})},
         {{"/root", CleanupProblem::needsAdministrator}, {"/busy", CleanupProblem::inUse}});
+    return review;
+}
+
+TEST(ReviewListPresenter, SixSectionsInOrderWithTheirRows) {
+    auto review = reviewOfEverySection();
     review.plan.refused = {{7, cleanup::CleanupPlan::Refusal::protected_},
                            {8, cleanup::CleanupPlan::Refusal::scanRoot}};
     HelperState helper;
@@ -866,16 +873,7 @@ TEST(CleanupWording, LeftoverTitlesAndCounts) {
 // named (a step's own title, an app's name, a path) as it is.
 TEST(CleanupTexts, EachShownTextComesFromTheCatalogInItsContext) {
     const support::testing::TaggingCatalog tagged;
-    const auto caches = makeSharedRule("caches", Safety::safe, "Apps rebuild them.");
-    const auto logs = makeSharedRule("logs");
-    const auto tool = makeSharedRule("tool", Safety::safe, "Rebuilt on next build.");
-    const auto editor = appRule("editor", "Editor", "org.example.Editor");
-    auto review = readyReview(
-        {moveStep("item:0", caches, {makeTarget("/c1", 100)}), moveStep("item:1", caches, {makeTarget("/c2", 300)}),
-         moveStep("item:2", logs, {makeTarget("/l", 50)}, "Old Logs"), toolStep("tool:x", tool, std::nullopt, true, 70),
-         moveStep("item:3", editor, {makeTarget("/e", 20)}), moveStep("item:4", logs, {makeTarget("/root", 5)}),
-         moveStep("item:5", logs, {makeTarget("/busy", 5)})},
-        {{"/root", CleanupProblem::needsAdministrator}, {"/busy", CleanupProblem::inUse}});
+    auto review = reviewOfEverySection();
     review.plan.refused = {{7, cleanup::CleanupPlan::Refusal::protected_}};
     HelperState helper;
     helper.status = Status::notRegistered;
