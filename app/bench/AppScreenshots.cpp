@@ -189,7 +189,10 @@ int main(int argc, char** argv) {
     const fs::path home = root / "Users/tester";
     layOutHome(home);
     // The pseudo-locale shows at once a text that is not translated or is cut short.
-    if (locale == "en_XA") app_bench::checkTranslatedTexts(PARDLE_SOURCE_CATALOG, world.path());
+    if (locale == "en_XA" && !app_bench::checkTranslatedTexts(PARDLE_SOURCE_CATALOG, world.path())) {
+        std::fprintf(stderr, "The catalog %s has no texts to check the pictures against\n", PARDLE_SOURCE_CATALOG);
+        return 1;
+    }
     const fs::path xdg = fs::path(world.path()) / "xdg";
     for (const char* folder : {"config", "data", "cache"}) fs::create_directories(xdg / folder);
     ::setenv("HOME", (fs::path(world.path()) / "user").c_str(), 1);

@@ -121,8 +121,11 @@ bool reportTextProblems(const std::vector<TextProblem>& problems, const std::fil
 
 }  // namespace
 
-void checkTranslatedTexts(const std::filesystem::path& catalog, const std::filesystem::path& dataFolder) {
-    translationCheck() = TranslationCheck{CatalogWords::read(catalog), dataFolder};
+bool checkTranslatedTexts(const std::filesystem::path& catalog, const std::filesystem::path& dataFolder) {
+    CatalogWords words = CatalogWords::read(catalog);
+    if (words.empty()) return false;
+    translationCheck() = TranslationCheck{std::move(words), dataFolder};
+    return true;
 }
 
 bool textsTranslated(QWidget& widget, const std::filesystem::path& out, const std::string& name) {

@@ -43,7 +43,8 @@ bool save(QWidget& widget, const std::filesystem::path& out, const std::string& 
 /// From now on every picture `save` takes is checked for texts the catalog did not translate or
 /// that are cut short (see PictureTexts.h), the words of the names under `dataFolder` passed over:
 /// for a run in the pseudo-locale. Problems are written to `out`/texts.txt and make `save` false.
-void checkTranslatedTexts(const std::filesystem::path& catalog, const std::filesystem::path& dataFolder);
+/// False (and nothing checked) when the catalog has no texts to check against.
+bool checkTranslatedTexts(const std::filesystem::path& catalog, const std::filesystem::path& dataFolder);
 
 /// Under the check above, checks the texts `widget` shows, for a picture saved from its grab as
 /// `out`/`name`; true without the check.
