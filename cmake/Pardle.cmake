@@ -190,11 +190,15 @@ endfunction()
 #   Adds each listed folder (it must exist: a missing one stops the configuration), and stops the
 #   configuration when a folder beside them has a CMakeLists.txt but is not listed, so nothing is
 #   left out of the build unnoticed.
+#   Without PARDLE_TESTS the folders "tests" and "bench" are left out.
 function(pardle_subdirectories)
   foreach(folder IN LISTS ARGN)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
       message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt is missing; "
                           "the folder is listed in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+    if(NOT PARDLE_TESTS AND folder MATCHES "^(tests|bench)$")
+      continue()
     endif()
     add_subdirectory(${folder})
   endforeach()
@@ -216,6 +220,9 @@ endfunction()
 #   ALONE: CTest runs its tests with no other test beside them (for tests that measure how long the
 #   main thread waits, which fifteen sanitized programs starting beside them stretch).
 function(pardle_tests name)
+  if(NOT PARDLE_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(ARG "SANITIZE;THREADS;ALONE" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
