@@ -40,6 +40,13 @@ if(PARDLE_DEBIAN_HARDENING AND PARDLE_DPKG_BUILDFLAGS AND _build_type MATCHES "^
   endforeach()
   list(REMOVE_DUPLICATES PARDLE_HARDENING_COMPILE_FLAGS)
   add_compile_options(${PARDLE_HARDENING_COMPILE_FLAGS})
+  # With _FORTIFY_SOURCE the C library marks write(), read() and the like warn_unused_result, which
+  # g++ reports even where a cast to void says the result is not wanted: with the warnings as
+  # errors these stay warnings in g++'s builds (clang's passes, without the flags, still fail on an
+  # unused [[nodiscard]] result).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND "-D_FORTIFY_SOURCE=2" IN_LIST PARDLE_HARDENING_COMPILE_FLAGS)
+    add_compile_options(-Wno-error=unused-result)
+  endif()
   add_link_options(${PARDLE_HARDENING_LINK_FLAGS})
   message(STATUS "Debian's hardening flags: ${PARDLE_HARDENING_COMPILE_FLAGS} ${PARDLE_HARDENING_LINK_FLAGS}")
 endif()
