@@ -33,7 +33,10 @@ for build in arguments:
                     built.add(os.path.normpath(os.path.join(build, fields[3])))
     for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
         source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        output = os.path.normpath(os.path.join(entry["directory"], entry.get("output", "")))
+        words = entry["command"].split() if "command" in entry else entry["arguments"]
+        if "-o" not in words:
+            continue
+        output = os.path.normpath(os.path.join(entry["directory"], words[words.index("-o") + 1]))
         if source in sources and output in built:
             alone.add(source)
 
