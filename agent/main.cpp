@@ -58,12 +58,13 @@ int main(int argc, char** argv) {
         }
         // Qt would end the program with advice that does not apply; say what is missing instead.
         if (displayMissing()) {
-            std::fputs((support::trFormat("Agent", "{0}: no display to show the panel item on: neither DISPLAY nor "
-                                                   "WAYLAND_DISPLAY is set (pardle-scan scans a folder without one)")(
-                            "PardleAgent") +
-                        "\n")
-                           .c_str(),
-                       stderr);
+            std::fputs(
+                (support::trFormat("Agent",
+                                   "{0}: no display to show the panel item on: neither DISPLAY nor "
+                                   "WAYLAND_DISPLAY is set (pardle-scan scans a folder without one)")("PardleAgent") +
+                 "\n")
+                    .c_str(),
+                stderr);
             return 1;
         }
     }

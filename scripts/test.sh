@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the programs as they are installed and the tests that run only there
-# (labelled "unit") in build/, then every test marked for the sanitizer pass (all the others) under
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, then those marked THREADS under
-# ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then each fuzz program for 15 seconds
-# (scripts/fuzz.sh, built beside the sanitizer pass in build-sanitize/). Each test is compiled and run once, in the pass that suits it;
-# a developer's own build (`cmake --build build`, `ctest`) builds and runs the whole suite. Each
-# step's wall time and processor time are printed as it ends ("test.sh: <step> <m:ss> wall, <m:ss>
-# processor"), and all of them at the end.
-#   scripts/test.sh               all four
-#   scripts/test.sh --no-sanitize the plain pass only, which then builds and runs every test
+# Builds and runs every test: the programs as the package builds them and the tests that run only
+# there (labelled "unit") in build/; the package made from that folder, checked with lintian, then
+# installed, checked, booted and purged on a clean Debian 12 root (scripts/package.sh,
+# scripts/check-package.sh); every test marked for the sanitizer pass (all the others) under
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, where each source is compiled
+# alone; each fuzz program for 15 seconds (scripts/fuzz.sh, built beside the sanitizer pass); those
+# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/); last, that every source of
+# the tree was compiled alone in a pass (scripts/compiled-alone.py). Each test is compiled and run
+# once, in the pass that suits it; a developer's own build (`cmake --build build`, `ctest`) builds
+# and runs the whole suite. Each step's wall time, processor time and disk (in use before it and at
+# its peak) are printed as it ends ("test.sh: <step> <m:ss> wall, <m:ss> processor, disk ..."), and
+# all of them at the end.
+#   scripts/test.sh               everything
+#   scripts/test.sh --no-sanitize the checks, the plain pass and the package step; the plain pass
+#                                 then builds and runs every test
 #   scripts/test.sh --no-tsan     all but the ThreadSanitizer pass
 #   scripts/test.sh --no-fuzz     all but the fuzz step
+#   scripts/test.sh --no-package  all but the package step
 #   scripts/test.sh -R <regex>    only tests whose name matches (both passes; the fuzz step runs whole)
 # Without -R each test program runs as one test of CTest (its name is the program's); with it, every
 # test is a test of its own.

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     // Any 32 bytes: the helper asks polkit about the caller and never trusts the bytes alone.
     platform::AuthorizationExternalForm form{};
     form.fill(0x5a);
-    const auto body = helper_protocol::HelperWire::encode(helper_protocol::MoveRequest{argv[2], {}, "system-data.probe"});
+    const auto body =
+        helper_protocol::HelperWire::encode(helper_protocol::MoveRequest{argv[2], {}, "system-data.probe"});
     const auto move = connection->call<helper_protocol::MoveResult>(Selector::moveToTrash, body, form);
     if (move) {
         std::printf("move: carried out: %s\n", move->trashPath.c_str());
