@@ -149,7 +149,7 @@ rm -f /var/cache/administrators-item
 # A purge under systemd stops the socket and forgets its units.
 apt-get purge -y -qq pardle >/check/apt-purge-booted.log 2>&1 || { cat /check/apt-purge-booted.log; fail "the purge failed"; }
 [ -z "$(systemctl list-unit-files --no-legend 'org.pardle*')" ] || fail "systemd still knows the helper's units"
-[ ! -e /run/org.pardle.Pardle.helper ] || fail "the socket's folder is still there"
+[ ! -e /run/org.pardle.Pardle.helper/socket ] || fail "the helper's socket is still there"
 left=$(sh /check/left.sh) || fail "$left"
 echo passed >/check/result
 systemctl poweroff

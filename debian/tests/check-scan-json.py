@@ -18,7 +18,7 @@ except (UnicodeDecodeError, ValueError) as error:
     sys.exit(f"check-scan-json: {out} is not valid JSON in UTF-8: {error}\n{raw[:400]!r}")
 if raw.count(b"\n") != 1 or not raw.endswith(b"\n"):
     problems.append("the output is not one line")
-for key in ("directories", "files", "symlinks"):
+for key in ("entries", "directories", "files", "symlinks"):
     if scan.get(key) != expected[key]:
         problems.append(f"{key} is {scan.get(key)}, not {expected[key]}")
 issues = scan.get("issueList", [])

@@ -25,9 +25,10 @@ mkdir "$closed"
 printf 'secret' >"$closed/inside"
 chmod 000 "$closed"
 
-# The tree: 5 folders (the root included), 4 files, 1 link; the closed folder is the one issue.
-python_bytes=$(printf '%s' "$closed" | od -An -v -tx1 | tr -d ' \n')
-printf '{"directories": 5, "files": 4, "symlinks": 1, "issuePathHex": "%s"}\n' "$python_bytes" >"$out.expected"
+# The tree: 10 entries, the root and below it 4 folders, 4 files and 1 link; the closed folder is
+# the one issue.
+closed_hex=$(printf '%s' "$closed" | od -An -v -tx1 | tr -d ' \n')
+printf '{"entries": 10, "directories": 4, "files": 4, "symlinks": 1, "issuePathHex": "%s"}\n' "$closed_hex" >"$out.expected"
 
 if [ "$(id -u)" = 0 ]; then
   setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups "$scan" --json --quiet "$tree" >"$out"
