@@ -37,7 +37,8 @@ started=$SECONDS
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/pardle-package-check.XXXXXX")
 root="$work/root"
-trap 'rm -rf --one-file-system "$work"' EXIT
+# PARDLE_PACKAGE_CHECK_KEEP=1 keeps the root for a look.
+trap '[ "${PARDLE_PACKAGE_CHECK_KEEP:-}" = 1 ] && say "kept $work" || rm -rf --one-file-system "$work"' EXIT
 
 # The minbase root, made anew when it is missing or older than a week (Debian's updates).
 cache=${PARDLE_PACKAGE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pardle-package-check}
@@ -46,7 +47,7 @@ mkdir -p "$cache/archives/partial"
 tarball="$cache/bookworm-minbase.tar"
 if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
   say "making a Debian 12 minbase root in $tarball"
-  mmdebstrap --quiet --variant=minbase --include=systemd-sysv,dbus bookworm "$tarball.new" \
+  mmdebstrap --quiet --format=tar --variant=minbase --include=systemd-sysv,dbus bookworm "$tarball.new" \
     "deb http://deb.debian.org/debian bookworm main" \
     "deb http://deb.debian.org/debian bookworm-updates main" \
     "deb http://deb.debian.org/debian-security bookworm-security main"
@@ -143,8 +144,8 @@ cat /check/probe.out
 [ "$code" = 0 ] || fail "the helper did not answer and refuse as it should (status $code)"
 grep -q "^greeting: $VERSION " /check/probe.out || fail "the greeting is not of version $VERSION"
 [ -e /var/cache/administrators-item ] || fail "the item moved without an administrator"
+journalctl -b --no-pager -t org.pardle.Pardle -u polkit.service | tail -n 8
 [ "$(systemctl is-active polkit.service)" = active ] || fail "polkit did not answer the helper"
-journalctl -b --no-pager -t org.pardle.Pardle | tail -n 5
 rm -f /var/cache/administrators-item
 # A purge under systemd stops the socket and forgets its units.
 apt-get purge -y -qq pardle >/check/apt-purge-booted.log 2>&1 || { cat /check/apt-purge-booted.log; fail "the purge failed"; }
