@@ -7,7 +7,8 @@
 # override that no longer matches anything fails. The optimised code carries Debian's hardening flags
 # (cmake/DebianBuildFlags.cmake).
 #   scripts/package.sh [--version X] [--build DIR]
-#     --version X  the version of the package and its programs (default: the project's, CMakeLists.txt)
+#     --version X  the version of the package and its programs (default: the project's, CMakeLists.txt;
+#                  a native package's: digits, letters and . + ~, no Debian revision)
 #     --build DIR  the build folder (default: build)
 # Install it with `sudo apt install ./build/pardle_*_amd64.deb` (apt brings what it depends on).
 set -euo pipefail
@@ -28,14 +29,16 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-if [ -n "$version" ] && ! [[ "$version" =~ ^[0-9][A-Za-z0-9.+~-]*$ && "$version" != *- ]]; then
-  echo "package: '$version' is not a Debian version (for example 1.2.0 or 1.2.0-1)" >&2
+# The package is native (made from this tree, debian/ included): its version has no Debian revision.
+if [ -n "$version" ] && ! [[ "$version" =~ ^[0-9][A-Za-z0-9.+~]*$ ]]; then
+  echo "package: '$version' is not a version of a native Debian package (for example 1.2.0 or 1.2.0+git5)" >&2
   exit 2
 fi
 
 bash scripts/setup.sh --build
 
-options=(-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+# CPack strips the programs as Debian's dh_strip does (debian/strip).
+options=(-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_STRIP="$top/debian/strip")
 if [ ! -f "$build/CMakeCache.txt" ]; then
   # A folder of the package's own: RelWithDebInfo, as the README builds, without tests.
   options+=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_TESTS=OFF)
