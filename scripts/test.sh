@@ -112,12 +112,14 @@ if [ "$sanitize" = 0 ]; then
 fi
 # Warnings are errors in every pass: the plain pass compiles the product with g++ as the README and
 # the package build it (RelWithDebInfo, Debian's hardening flags), the sanitizer pass the product,
-# every test and every benchmark with clang, each source alone. The plain pass compiles the library
-# modules in batches (the sanitizer pass compiles each of their sources alone) and the programs,
-# its tests and the benchmarks it needs each source alone.
+# every test and every benchmark with clang, each source alone. The plain pass compiles in batches:
+# the sanitizer pass compiles each of its sources alone too (without it, --no-sanitize, only the
+# library modules are batched).
+plain_unity=ON
+[ "$sanitize" = 1 ] || plain_unity=LIBRARIES
 plain_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON \
-    -DPARDLE_UNITY_BUILD=LIBRARIES -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
+    -DPARDLE_UNITY_BUILD=$plain_unity -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
     cmake --build build -j "$jobs" --target "$plain_target"
 }
 plain_tests() {
@@ -154,11 +156,13 @@ if [ "$sanitize" = 1 ]; then
       -DPARDLE_BENCHMARKS=ON -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=OFF -DPARDLE_TESTS_BY_PROGRAM=$by_program \
       -DPARDLE_FUZZ=$fuzz_build >/dev/null
   }
-  # The benchmarks' sources, each compiled alone.
+  # The benchmarks' sources, each compiled alone (not linked), and the plain pass's programs and
+  # tests, which it compiles in batches.
   sanitize_benchmarks() {
     local objects
     mapfile -t objects < <(cd build-sanitize && ninja -t targets all | sed -n 's|^\([^:]*/bench/[^:]*\.o\): .*|\1|p')
-    [ ${#objects[@]} -eq 0 ] || (cd build-sanitize && ninja -j "$jobs" "${objects[@]}")
+    cmake --build build-sanitize -j "$jobs" --target unit-tests &&
+      { [ ${#objects[@]} -eq 0 ] || (cd build-sanitize && ninja -j "$jobs" "${objects[@]}"); }
   }
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt"
   if [ "$by_program" = ON ]; then
