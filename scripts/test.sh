@@ -169,8 +169,11 @@ if [ "$sanitize" = 1 ]; then
     # The test programs a group at a time, each group run and the programs that passed removed
     # (scripts/test-in-groups.sh): all of them at once would take some 13 GB of disk.
     sanitize_pass() {
-      sanitize_configure && sanitize_benchmarks &&
-        bash scripts/test-in-groups.sh build-sanitize build-sanitize/sanitize-programs.txt sanitize "$jobs" 600
+      local code=0
+      sanitize_configure || return 1
+      sanitize_benchmarks || code=1
+      bash scripts/test-in-groups.sh build-sanitize build-sanitize/sanitize-programs.txt sanitize "$jobs" 600 || code=1
+      return $code
     }
   else
     sanitize_pass() {
