@@ -125,7 +125,7 @@ fi
 # The check runs as a service once the system has started, then powers the container off.
 cat >"$root/check/booted.sh" <<'CHECK'
 #!/bin/sh
-# Runs inside the booted root (pardle-package-check.service); writes "passed" to /check/result.
+# Runs inside the booted root (package-check.service); writes "passed" to /check/result.
 set -u
 exec >/check/booted.log 2>&1
 fail() { echo "FAILED: $*"; journalctl -b --no-pager -n 80; systemctl poweroff; exit 1; }
@@ -161,7 +161,7 @@ systemctl poweroff
 CHECK
 sed -i "s|\$VERSION|$version|g" "$root/check/booted.sh"
 chmod +x "$root/check/booted.sh"
-cat >"$root/etc/systemd/system/pardle-package-check.service" <<'UNIT'
+cat >"$root/etc/systemd/system/package-check.service" <<'UNIT'
 [Unit]
 Description=Checks the installed package once the system has started
 After=multi-user.target
@@ -172,7 +172,7 @@ ExecStart=/check/booted.sh
 UNIT
 in_root '
   dpkg -i /check/pardle.deb >/check/dpkg-install.log 2>&1 || { cat /check/dpkg-install.log; exit 1; }
-  ln -s /etc/systemd/system/pardle-package-check.service /etc/systemd/system/multi-user.target.wants/
+  ln -s /etc/systemd/system/package-check.service /etc/systemd/system/multi-user.target.wants/
   systemctl mask console-getty.service apt-daily.timer apt-daily-upgrade.timer >/dev/null 2>&1
 '
 say "booting the root with systemd-nspawn"
@@ -185,4 +185,4 @@ if [ "$(cat "$root/check/result" 2>/dev/null)" != passed ]; then
   exit 1
 fi
 sed 's/^/  /' "$root/check/booted.log" >&2
-say "booted: the helper answered its greeting and refused what polkit did not authorise; purged under systemd ($((SECONDS - started)) s in all)"
+say "booted: the helper answered its greeting and refused the move no administrator allowed; purged under systemd ($((SECONDS - started)) s in all)"
