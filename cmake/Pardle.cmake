@@ -14,9 +14,10 @@ set(PARDLE_STRICT_WARNING_FLAGS -Wconversion -Wshadow)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-sign-conversion")
   # In a batch clang also takes a name of another source's anonymous namespace as shadowed by a
-  # local of this one, which only the batch makes so: its batched build (the sanitizer pass) leaves
-  # -Wshadow to the g++ build and to the fuzz step's clang build, which compiles each source alone.
-  if(PARDLE_UNITY_BUILD)
+  # local of this one, which only the batch makes so; and clang's -Wshadow also takes a lambda's
+  # parameter as shadowing a field of the class around it, which g++'s does not. Its batched builds
+  # and the sanitizer pass leave -Wshadow to the g++ build and to the fuzz step's own clang build.
+  if(PARDLE_UNITY_BUILD OR PARDLE_SANITIZE)
     list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-shadow")
   endif()
 endif()
