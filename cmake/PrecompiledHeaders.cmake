@@ -1,25 +1,20 @@
 # Precompiled headers: which heavy shared headers each kind of target precompiles, decided here.
-# Every kind holds the standard library's common headers and nlohmann-json, and:
-#   library modules                 nothing more (one header shared by all of them without Qt)
-#   Qt library modules              the Qt Core headers
-#   Qt Widgets library modules      the Qt Widgets headers
-#   test programs                   GoogleTest and GoogleMock (and the Qt headers of their kind)
-# Each kind shares one precompiled header among its targets, made once by a holder target. A source
-# compiled alone (the sanitizer pass compiles each source alone) spent about half its front end's
-# time on these headers; in a batch they are parsed once for the batch. A header of each target's
-# own cost more than it saved: about 20 s to make, for some 2 s less per batch.
+#   test programs                   GoogleTest, GoogleMock and nlohmann-json (one header shared by
+#                                   every test program without Qt)
+#   library modules that code JSON  nlohmann-json (one header shared by all of them)
+#   Qt Widgets targets              the Qt Widgets headers (and GoogleTest's for Qt test programs);
+#                                   other Qt targets are too small to gain from one
+# Each kind shares one precompiled header among its targets, made once by a holder target. With the
+# sources compiled in batches a header of each target's own cost more than it saved: about 20 s to
+# make, for some 2 s less per batch, and most Qt test programs are one or two batches.
 # A precompiled header only speeds compiling up: each listed header is still included by the files
 # that use it, and a precompiled header the compiler cannot use is ignored.
 option(PARDLE_PRECOMPILED_HEADERS "Precompile the heavy shared headers" ON)
 
-set(PARDLE_PCH_BASE_HEADERS <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstdlib>
-    <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
-    <string_view> <thread> <unordered_map> <unordered_set> <utility> <variant> <vector> <nlohmann/json.hpp>)
-set(PARDLE_PCH_TEST_HEADERS ${PARDLE_PCH_BASE_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
-set(PARDLE_PCH_QT_CORE_HEADERS <QtCore/QByteArray> <QtCore/QObject> <QtCore/QString> <QtCore/QStringList>
-    <QtCore/QTimer> <QtCore/QVariant>)
-set(PARDLE_PCH_QT_HEADERS ${PARDLE_PCH_QT_CORE_HEADERS} <QtGui/QPainter> <QtGui/QPixmap> <QtWidgets/QApplication>
-    <QtWidgets/QWidget>)
+set(PARDLE_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+set(PARDLE_PCH_JSON_HEADERS <nlohmann/json.hpp>)
+set(PARDLE_PCH_QT_HEADERS <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QPainter> <QtGui/QPixmap>
+    <QtWidgets/QApplication> <QtWidgets/QWidget>)
 
 # A library target that only carries a shared precompiled header.
 function(_pardle_pch_holder name)
@@ -32,22 +27,21 @@ function(_pardle_pch_holder name)
 endfunction()
 
 if(PARDLE_PRECOMPILED_HEADERS)
-  _pardle_pch_holder(pardle-pch-base nlohmann_json::nlohmann_json)
-  target_precompile_headers(pardle-pch-base PRIVATE ${PARDLE_PCH_BASE_HEADERS})
-  # Qt's targets are compiled as position-independent code with Qt's definitions, so they need
-  # holders of their own. A header is used only where every definition it was made with holds, so a
-  # holder links the least of Qt its users all link (not Qt's test library: it defines each
-  # program's own folders).
-  _pardle_pch_holder(pardle-pch-qt nlohmann_json::nlohmann_json Qt6::Core)
-  target_precompile_headers(pardle-pch-qt PRIVATE ${PARDLE_PCH_BASE_HEADERS} ${PARDLE_PCH_QT_CORE_HEADERS})
-  _pardle_pch_holder(pardle-pch-widgets nlohmann_json::nlohmann_json Qt6::Widgets)
-  target_precompile_headers(pardle-pch-widgets PRIVATE ${PARDLE_PCH_BASE_HEADERS} ${PARDLE_PCH_QT_HEADERS})
+  _pardle_pch_holder(pardle-pch-json nlohmann_json::nlohmann_json)
+  target_precompile_headers(pardle-pch-json PRIVATE ${PARDLE_PCH_JSON_HEADERS})
+  _pardle_pch_holder(pardle-pch-widgets Qt6::Widgets)
+  target_precompile_headers(pardle-pch-widgets PRIVATE ${PARDLE_PCH_QT_HEADERS})
 endif()
+# The test programs' holders exist only where the tests are built (GoogleTest installed).
 if(PARDLE_PRECOMPILED_HEADERS AND PARDLE_TESTS)
   _pardle_pch_holder(pardle-pch-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json)
   target_precompile_headers(pardle-pch-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS})
+  # Qt's targets are compiled as position-independent code with Qt's definitions, so their test
+  # programs and Widgets modules need holders of their own. A header is used only where every
+  # definition it was made with holds, so a holder links the least of Qt its users all link (not
+  # Qt's test library: it defines each program's own folders).
   _pardle_pch_holder(pardle-pch-qt-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json Qt6::Core)
-  target_precompile_headers(pardle-pch-qt-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS} ${PARDLE_PCH_QT_CORE_HEADERS})
+  target_precompile_headers(pardle-pch-qt-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS})
   _pardle_pch_holder(pardle-pch-widgets-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json Qt6::Widgets)
   target_precompile_headers(pardle-pch-widgets-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS} ${PARDLE_PCH_QT_HEADERS})
 endif()
@@ -87,11 +81,23 @@ function(pardle_precompile_module target uses_qt)
   endif()
   if(uses_qt STREQUAL "Widgets")
     target_precompile_headers(${target} REUSE_FROM pardle-pch-widgets)
+    return()
   elseif(uses_qt)
-    target_precompile_headers(${target} REUSE_FROM pardle-pch-qt)
-  else()
-    target_precompile_headers(${target} REUSE_FROM pardle-pch-base)
+    return()
   endif()
+  # A module codes JSON when one of its files includes the JSON conventions or nlohmann-json.
+  foreach(source IN LISTS ARGN)
+    get_filename_component(base ${source} NAME_WE)
+    foreach(file ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${CMAKE_CURRENT_SOURCE_DIR}/${base}.h)
+      if(EXISTS ${file})
+        file(STRINGS ${file} json REGEX "#include [<\"](support/Json\\.h|nlohmann/json)")
+        if(json)
+          target_precompile_headers(${target} REUSE_FROM pardle-pch-json)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # pardle_precompile_tests(<target> <uses Qt: NO, Qt or Widgets>): the headers of a test program.
