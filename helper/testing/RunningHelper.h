@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -194,11 +195,11 @@ public:
             ::fcntl(3, F_SETFD, 0);
             ::fcntl(4, F_SETFD, 0);
             ::dup2(log, 2);
+            if (confining && !confining->apply()) ::_exit(125);
             if (start.openFiles > 0) {
                 const rlimit limit{start.openFiles, start.openFiles};
                 if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
             }
-            if (confining && !confining->apply()) ::_exit(125);
             // LISTEN_PID is this very process: written without allocating after fork.
             char digits[32];
             int n = 0;
@@ -258,6 +259,13 @@ private:
     int clock_ = -1;
     bool exited_ = false;
 };
+
+/// Gives up a read on the stream after half a minute: a safety net for a helper that never
+/// answers (one that could not start), never a measure of time.
+inline void limitWaitingForReplies(const platform::UnixStream& stream) {
+    const timeval limit{30, 0};
+    (void)::setsockopt(stream.descriptor(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
 
 inline helper_client::HelperClient clientFor(const std::string& socketPath) {
     helper_client::HelperConnection::Options options;

@@ -118,6 +118,7 @@ inline AttackOutcome moveAfterSetUserIDExec(const TestUser& attacker, const std:
                 ::_exit(1);
             }
             auto stream = platform::UnixStream::connect(socketPath);
+            if (stream) limitWaitingForReplies(*stream);
             // The greeting makes sure the helper has accepted this very process as its peer.
             if (!stream || !stream->writeAll(hello) || !HelperFrame::read(*stream)) {
                 attack_detail::report(result[1], 'b', "no greeting");

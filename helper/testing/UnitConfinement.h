@@ -286,11 +286,9 @@ public:
                     if (folder.rfind(std::string(base) + "/", 0) != 0) continue;
                     Kept kept;
                     kept.path = folder;
-                    kept.descriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-                    if (kept.descriptor < 0) {
-                        problem_ = "can't open " + folder;
-                        return;
-                    }
+                    // Opened in the child's own mount namespace (a mount of another one can't be
+                    // bound there), at a number fixed here so that its name needs no allocation.
+                    kept.descriptor = firstKeptDescriptor + static_cast<int>(keptCount_++);
                     kept.source = "/proc/self/fd/" + std::to_string(kept.descriptor);
                     // Every folder on the way, below the base, to be made in the empty one.
                     for (auto slash = folder.find('/', std::string(base).size() + 1); slash != std::string::npos;
@@ -314,11 +312,6 @@ public:
         }
         for (const auto& assignment : unit.environment) environment_.push_back(assignment);
     }
-    ~ChildConfinement() {
-        for (auto& tmp : tmps_)
-            for (auto& kept : tmp.kept)
-                if (kept.descriptor >= 0) ::close(kept.descriptor);
-    }
     ChildConfinement(const ChildConfinement&) = delete;
     ChildConfinement& operator=(const ChildConfinement&) = delete;
 
@@ -328,9 +321,9 @@ public:
     const std::vector<std::string>& environment() const { return environment_; }
 
     /// In the child: the mounts, the user, the capabilities, no new privileges. False (errno set)
-    /// when a step fails; the child should then end at once.
+    /// when a step fails; the child should then end at once. Call it before lowering the limit of
+    /// open descriptors.
     bool apply() const noexcept {
-        ::umask(unit_.umask);
         if (!tmps_.empty() || !readOnly_.empty()) {
             if (::unshare(CLONE_NEWNS) != 0) return false;
             if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
@@ -338,11 +331,17 @@ public:
         for (const auto& tmp : tmps_) {
             struct stat base {};
             if (::stat(tmp.base.c_str(), &base) != 0) continue;
+            for (const auto& kept : tmp.kept) {
+                const int opened = ::open(kept.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (opened < 0 || ::dup3(opened, kept.descriptor, O_CLOEXEC) != kept.descriptor) return false;
+                ::close(opened);
+            }
             if (::mount("tmpfs", tmp.base.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) return false;
             for (const auto& kept : tmp.kept) {
                 for (const auto& parent : kept.parents) (void)::mkdir(parent.c_str(), 0755);
                 if (::mount(kept.source.c_str(), kept.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
                     return false;
+                ::close(kept.descriptor);
             }
         }
         for (const auto& folder : readOnly_) {
@@ -351,6 +350,7 @@ public:
             if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
             if (::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) return false;
         }
+        ::umask(unit_.umask);
         const bool otherUser = unit_.user.has_value() && uid_ != 0;
         if (unit_.user || unit_.group) {
             if (otherUser && ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0) return false;
@@ -406,8 +406,12 @@ private:
         return text;
     }
 
+    /// Where the child keeps the folders it binds into a private /tmp while it makes it.
+    static constexpr int firstKeptDescriptor = 900;
+
     UnitConfinement unit_;
     std::optional<std::string> problem_;
+    std::size_t keptCount_ = 0;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     std::vector<gid_t> groups_;

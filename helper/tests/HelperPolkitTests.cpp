@@ -490,7 +490,8 @@ TEST_P(HelperWithPolkit, ASetUserIDProgramLendsTheConnectionNoRights) {
     SystemPolkit polkit(appID, ::getpwuid(granted->uid)->pw_name);
     if (polkit.skipReason()) GTEST_SKIP() << "real polkit is not available: " << *polkit.skipReason();
 
-    const RootsItem item("private");
+    const std::string name = "private-" + std::to_string(::getpid());
+    const RootsItem item(name);
     InstalledBundle bundle({{"zz-test.helper-items.json", itemsRule(item.cache)}});
     TempFolder record("pardle-helper-record");
     HelperStart started = start();
@@ -503,7 +504,11 @@ TEST_P(HelperWithPolkit, ASetUserIDProgramLendsTheConnectionNoRights) {
         GTEST_SKIP() << "the set-user-ID program did not run as root here (no new privileges?)";
     EXPECT_EQ(outcome.kind, AttackOutcome::Kind::notAuthorized) << outcome.detail;
     EXPECT_TRUE(fs::exists(item.path));
-    EXPECT_FALSE(fs::exists(attacker->home + "/.local/share/Trash/files/private"));
+    const std::string stolen = attacker->home + "/.local/share/Trash/files/" + name;
+    EXPECT_FALSE(fs::exists(stolen));
+    std::error_code ignored;
+    fs::remove(stolen, ignored);
+    fs::remove(attacker->home + "/.local/share/Trash/info/" + name + ".trashinfo", ignored);
 }
 
 /// Runs a program to its end (no environment but PATH); its exit status and what it wrote to

@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(, HelperServingUsers,
 std::optional<Frame> exchangeRaw(const std::string& socketPath, const Frame& request) {
     auto stream = platform::UnixStream::connect(socketPath);
     if (!stream) return std::nullopt;
+    limitWaitingForReplies(*stream);
     if (!stream->writeAll(helper_protocol::HelperFrame::encode(request))) return std::nullopt;
     auto reply = helper_protocol::HelperFrame::read(*stream);
     if (!reply) return std::nullopt;
@@ -223,6 +224,7 @@ TEST_P(HelperServingUsers, StalledClientIsDroppedWhileOthersAreServed) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
         auto stream = platform::UnixStream::connect(socketPath);
         if (!stream) ::_exit(30);
+        limitWaitingForReplies(*stream);
         const std::string frame =
             helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false});
         if (!stream->writeAll(std::string_view(frame).substr(0, 10))) ::_exit(31);
@@ -486,6 +488,7 @@ TEST_P(HelperServingUsers, ConnectionsThatSayNothingAreClosedOnItsClock) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
             auto stream = platform::UnixStream::connect(socketPath);
             if (!stream) ::_exit(30);
+            limitWaitingForReplies(*stream);
             if (greeted) {
                 const std::string frame =
                     helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false});
@@ -724,7 +727,8 @@ TEST_P(HelperServingUsers, ASetUserIDProgramLendsTheConnectionNoRights) {
     ::chmod(items.path().c_str(), 0755);
     const std::string cache = items.file("cache");
     fs::create_directories(cache);
-    const std::string item = cache + "/private";
+    const std::string name = "private-" + std::to_string(::getpid());
+    const std::string item = cache + "/" + name;
     writeFile(item, "root's", 0600);
     const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
     ::utimensat(AT_FDCWD, item.c_str(), old, 0);
@@ -740,7 +744,11 @@ TEST_P(HelperServingUsers, ASetUserIDProgramLendsTheConnectionNoRights) {
         GTEST_SKIP() << "the set-user-ID program did not run as root here (no new privileges?)";
     EXPECT_EQ(outcome.kind, AttackOutcome::Kind::notAuthorized) << outcome.detail;
     EXPECT_TRUE(fs::exists(item));
-    EXPECT_FALSE(fs::exists(attacker->home + "/.local/share/Trash/files/private"));
+    const std::string stolen = attacker->home + "/.local/share/Trash/files/" + name;
+    EXPECT_FALSE(fs::exists(stolen));
+    std::error_code ignored;
+    fs::remove(stolen, ignored);
+    fs::remove(attacker->home + "/.local/share/Trash/info/" + name + ".trashinfo", ignored);
     const std::string log = running.log();
     EXPECT_NE(log.find("Refused an administrator request of user " + std::to_string(attacker->uid) + ": its process "),
               std::string::npos)

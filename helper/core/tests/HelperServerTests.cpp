@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,9 @@ TEST_P(HelperServerTurns, WaitingRequestsAreServedInTurnAcrossUsers) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(100);
             auto stream = platform::UnixStream::connect(path);
             if (!stream || !stream->writeAll(request)) ::_exit(101);
+            // A safety net for a server that never answers, never a measure of time.
+            const timeval limit{30, 0};
+            (void)::setsockopt(stream->descriptor(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
             ::_exit(helper_protocol::HelperFrame::read(*stream) ? 0 : 102);
         }
         if (client < 0) return false;
