@@ -784,16 +784,23 @@ TEST(HelperProgram, RunsConfinedAsItsServiceUnitSays) {
     std::uint64_t known = 0;
     for (int capability = 0; capability < 64 && ::prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability)
         known |= std::uint64_t{1} << capability;
-    // A service of root: the bounding set is its permitted and effective sets too.
-    EXPECT_EQ(statusField(pid, "CapBnd"), UnitConfinement::hex(unit.boundingSet & known));
-    EXPECT_EQ(statusField(pid, "CapPrm"), UnitConfinement::hex(unit.boundingSet & known));
-    EXPECT_EQ(statusField(pid, "CapEff"), UnitConfinement::hex(unit.boundingSet & known));
-    EXPECT_EQ(statusField(pid, "CapInh"), UnitConfinement::hex(0));
+    // A service of root has the bounding set as its permitted and effective sets; one of another
+    // user, the ambient set.
+    const passwd* user = unit.user ? ::getpwnam(unit.user->c_str()) : nullptr;
+    ASSERT_EQ(unit.user.has_value(), user != nullptr);
+    const uid_t uid = user ? user->pw_uid : 0;
+    const std::uint64_t bounding = unit.boundingSet & known;
+    const std::uint64_t held = uid == 0 ? bounding : unit.ambientSet & bounding;
+    EXPECT_EQ(statusField(pid, "CapBnd"), UnitConfinement::hex(bounding));
+    EXPECT_EQ(statusField(pid, "CapPrm"), UnitConfinement::hex(held));
+    EXPECT_EQ(statusField(pid, "CapEff"), UnitConfinement::hex(held));
+    EXPECT_EQ(statusField(pid, "CapInh"), UnitConfinement::hex(uid == 0 ? 0 : held));
     EXPECT_EQ(statusField(pid, "NoNewPrivs"), unit.noNewPrivileges ? "1" : "0");
     char mask[8];
     std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(unit.umask));
     EXPECT_EQ(statusField(pid, "Umask"), mask);
-    EXPECT_EQ(statusField(pid, "Uid"), "0\t0\t0\t0");
+    const std::string id = std::to_string(uid);
+    EXPECT_EQ(statusField(pid, "Uid"), id + "\t" + id + "\t" + id + "\t" + id);
     // The service manager's environment and the unit's, not the test's.
     std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
     std::vector<std::string> variables;

@@ -239,7 +239,11 @@ TEST(PeerProcesses, AnotherUsersPeerIsPinnedAndToldApartWithoutAnyCapability) {
     for (int index = 3; index <= 22; ++index) stat >> field;
     EXPECT_EQ(std::to_string(*pinned->startTime()), field);
 
+    // On kernels without the socket's own descriptor of its peer, the pid's, taken at accept.
+    const UniqueFd byPid = openProcessDescriptor(peer);
+    ASSERT_TRUE(byPid.valid());
     EXPECT_EQ(exitCodeWithoutCapabilities([&] {
+                  if (!processDescriptorIsAlive(byPid.get())) return 9;
                   if (pinned->hasEnded()) return 10;
                   const auto identity = pinned->identity();
                   if (!identity) return 11;
@@ -251,6 +255,7 @@ TEST(PeerProcesses, AnotherUsersPeerIsPinnedAndToldApartWithoutAnyCapability) {
     ASSERT_EQ(::waitpid(peer, nullptr, 0), peer);
     // Ended: whatever takes its pid now is not the peer.
     EXPECT_EQ(exitCodeWithoutCapabilities([&] {
+                  if (processDescriptorIsAlive(byPid.get())) return 19;
                   if (!pinned->hasEnded()) return 20;
                   const auto identity = pinned->identity();
                   return !identity && identity.error().code == ESRCH ? 0 : 21;
