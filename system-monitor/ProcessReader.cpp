@@ -4,7 +4,6 @@
 #include <array>
 #include <limits>
 
-#include "platform/machine/UserAccounts.h"
 #include "system-monitor/SystemFiles.h"
 
 namespace system_monitor {
@@ -77,6 +76,23 @@ std::optional<std::uint64_t> ProcessReader::ownResidentPages(std::string_view st
     return *resident > *shared ? *resident - *shared : 0;
 }
 
+std::optional<std::uint64_t> ProcessReader::proportionalShare(std::string_view smapsRollup) {
+    // "Pss_Anon:            112 kB", one such line per figure.
+    std::optional<std::uint64_t> anonymous;
+    std::optional<std::uint64_t> shared;
+    for (const auto line : files::lines(smapsRollup)) {
+        const bool isAnonymous = line.starts_with("Pss_Anon:");
+        if (!isAnonymous && !line.starts_with("Pss_Shmem:")) continue;
+        const auto columns = files::fields(line.substr(line.find(':') + 1));
+        if (columns.size() != 2 || columns[1] != "kB") return std::nullopt;
+        const auto kib = files::parseUnsignedSaturating(columns[0]);
+        if (!kib) return std::nullopt;
+        (isAnonymous ? anonymous : shared) = files::saturatingMultiply(*kib, 1024);
+    }
+    if (!anonymous || !shared) return std::nullopt;
+    return files::saturatingAdd(*anonymous, *shared);
+}
+
 namespace {
 
 /// The parent's pid in a "status" text.
@@ -140,7 +156,6 @@ ProcessReader::ProcessReader() : ProcessReader(Options{}) {}
 
 ProcessReader::ProcessReader(Options options)
     : options_(std::move(options)),
-      ownUser_(options_.ownUser.value_or(platform::realUser())),
       ticksPerSecond_(options_.ticksPerSecond > 0 ? options_.ticksPerSecond : platform::processClockTicksPerSecond()),
       pageSize_(options_.pageSize > 0 ? options_.pageSize : platform::memoryPageSize()),
       openFilesLimit_(options_.openFiles > 0 ? options_.openFiles
@@ -186,6 +201,37 @@ ProcessReader::Known ProcessReader::learn(const platform::ProcessFolders& folder
     return known;
 }
 
+void ProcessReader::readMemory(std::int32_t pid, const ProcessStat& stat, Known& known) {
+    // Its share changes with its own size, and with its sharers: read again when the size changed,
+    // and at least every `memoryRefresh` readings, the processes first read together each in a
+    // turn of its own so that those reads spread.
+    const bool first = known.memoryResident == std::numeric_limits<std::uint64_t>::max();
+    if (!first && known.memoryResident == stat.residentPages && readings_ < known.memoryDueAt) return;
+    known.memoryResident = stat.residentPages;
+    known.memoryDueAt =
+        readings_ + memoryRefresh - (first ? static_cast<std::uint64_t>(pid) % memoryRefresh : 0);
+    if (!known.shareUnreadable) {
+        std::array<char, 4096> buffer;
+        const auto rollup = folders_->read(pid, "smaps_rollup", buffer);
+        if (rollup) {
+            if (const auto share = proportionalShare(*rollup)) {
+                known.memory = *share;
+                known.memoryIsShare = true;
+                return;
+            }
+        }
+        // Another user's process stays another user's; a kernel without the split stays so too.
+        known.shareUnreadable = rollup ? true : !rollup.error().isMissing();
+    }
+    std::array<char, 512> buffer;
+    std::uint64_t pages = stat.residentPages;
+    if (const auto statm = folders_->read(pid, "statm", buffer)) {
+        if (const auto own = ownResidentPages(*statm)) pages = *own;
+    }
+    known.memory = files::saturatingMultiply(pages, pageSize_);
+    known.memoryIsShare = false;
+}
+
 std::optional<std::vector<ProcessReading>> ProcessReader::read() {
     if (!folders_) {
         auto opened = platform::ProcessFolders::open(options_.root);
@@ -207,7 +253,7 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
     std::vector<ProcessReading> readings;
     readings.reserve(ids->size());
     std::array<char, 4096> statBuffer;
-    std::array<char, 512> statmBuffer;
+    ++readings_;
     for (const std::int32_t pid : *ids) {
         // The file kept open reads while its process lives; a process that ended since reads no
         // more, and one that took its id is found anew.
@@ -247,8 +293,11 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
             known = std::move(*previous);
             if (!known.settled) {
                 Known learnt = learn(*folders_, *stat);
-                learnt.statmResident = known.statmResident;
-                learnt.ownPages = known.ownPages;
+                learnt.memoryResident = known.memoryResident;
+                learnt.memoryDueAt = known.memoryDueAt;
+                learnt.memory = known.memory;
+                learnt.memoryIsShare = known.memoryIsShare;
+                learnt.shareUnreadable = known.shareUnreadable;
                 known = std::move(learnt);
                 known.settled = true;
             }
@@ -262,19 +311,15 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
         reading.pid = pid;
         reading.uid = known.uid;
         reading.cpuTime = static_cast<double>(stat->cpuTicks) / static_cast<double>(ticksPerSecond_);
-        std::uint64_t pages = stat->residentPages;
-        if (options_.readsMemory && known.uid == ownUser_ && !known.isKernelThread) {
-            // What it holds on its own changes with its resident size: read again only then.
-            if (known.statmResident != stat->residentPages) {
-                known.statmResident = stat->residentPages;
-                known.ownPages = stat->residentPages;
-                if (const auto statm = folders_->read(pid, "statm", statmBuffer)) {
-                    if (const auto own = ownResidentPages(*statm)) known.ownPages = *own;
-                }
-            }
-            pages = known.ownPages;
+        if (known.isKernelThread) {
+            reading.memory = 0;
+        } else if (options_.readsMemory) {
+            readMemory(pid, *stat, known);
+            reading.memory = known.memory;
+            reading.memoryIsShare = known.memoryIsShare;
+        } else {
+            reading.memory = files::saturatingMultiply(stat->residentPages, pageSize_);
         }
-        reading.memory = files::saturatingMultiply(pages, pageSize_);
         reading.path = known.path;
         reading.isKernelThread = known.isKernelThread;
         reading.controlGroup = known.controlGroup;

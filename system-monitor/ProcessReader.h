@@ -18,10 +18,19 @@
 // executable nor a command line) keep their own names. Processes that have ended and wait to be
 // collected (zombies) are left out.
 //
-// Memory: for the processes of the user running the program, what the process holds on its own
-// (its resident pages less those it shares with files and other processes, from "statm", read
-// again only when the resident size in "stat" changed); for every other process its resident size
-// from "stat".
+// Memory: what each process holds of the machine's memory as its share, so that the processes'
+// figures add up to no more than the memory in use: its proportional share of the anonymous and
+// shared-memory pages it maps (Pss_Anon + Pss_Shmem of "smaps_rollup", where a page that n
+// processes map counts 1/n to each). Pages of
+// files it maps are the page cache's, which the system frees as it needs. The kernel works that
+// share out by walking the process's pages, so it is read again only when the process's resident
+// size changed, or when it was last read `memoryRefresh` readings ago (its sharers come and go),
+// and not at all for a caller that shows no memory of processes. Where "smaps_rollup" cannot be
+// read (another user's process, for a program that is not root; a kernel older than 5.8, which
+// does not split the share) the process's resident anonymous
+// pages from "statm" stand in, which count a page it shares with its parent or children in each:
+// such a figure is marked as not a share (`memoryIsShare`), for the sampler to fit within what is
+// in use.
 
 #include <cstdint>
 #include <limits>
@@ -40,6 +49,7 @@ struct ProcessReading {
     std::uint32_t uid = 0;
     /// Processor time used since it started, in seconds.
     double cpuTime = 0;
+    /// Bytes of memory: its share (see above), or with `memoryIsShare` false an estimate.
     std::uint64_t memory = 0;
     std::string path;
     /// A thread of the kernel itself (no program of its own).
@@ -51,6 +61,8 @@ struct ProcessReading {
     std::uint64_t startTime = 0;
     /// The name shown for it when its path does not give one (a thread of the kernel: "kworker/0:1").
     std::optional<std::string> processName = std::nullopt;
+    /// Whether `memory` is the process's proportional share, which adds up over processes.
+    bool memoryIsShare = false;
 
     /// `processName` when set; else the last component of path split at "/" (empty components
     /// dropped), or the path itself when nothing is left.
@@ -79,12 +91,9 @@ public:
     struct Options {
         /// Where /proc is found (tests point it at a fixture); "/" is the machine itself.
         std::string root = "/";
-        /// The user whose processes' memory is what they hold on their own; the program's own
-        /// (getuid) when absent.
-        std::optional<std::uint32_t> ownUser = std::nullopt;
-        /// Whether that memory is read at all (one more small file per process and reading); a
-        /// caller that shows no memory of processes leaves it out, and every process then has its
-        /// resident size.
+        /// Whether the processes' shares of memory are read at all (one more file per process
+        /// whose size changed); a caller that shows no memory of processes leaves it out, and
+        /// every process then has its resident size.
         bool readsMemory = true;
         /// Clock ticks per second and the page size; the kernel's when 0.
         std::int64_t ticksPerSecond = 0;
@@ -111,8 +120,16 @@ public:
 
     // The readers of the files, pure.
     static std::optional<ProcessStat> parseStat(std::string_view text);
-    /// The resident pages a "statm" text says the process does not share; nothing when it does not read.
+    /// After how many readings a process's share of memory is read again though its size stayed.
+    static constexpr std::uint64_t memoryRefresh = 15;
+
+    /// The resident pages a "statm" text gives less those of files and shared memory (its
+    /// anonymous pages, those it shares with a parent it was forked from included); nothing when
+    /// it does not read.
     static std::optional<std::uint64_t> ownResidentPages(std::string_view statm);
+    /// The bytes a "smaps_rollup" text gives the process as its share, Pss_Anon + Pss_Shmem;
+    /// nothing without them.
+    static std::optional<std::uint64_t> proportionalShare(std::string_view smapsRollup);
     /// The effective user id of a "status" text.
     static std::optional<std::uint32_t> effectiveUser(std::string_view status);
     /// The program a "cmdline" text (NUL-separated arguments) starts, when its first word names the
@@ -135,18 +152,25 @@ private:
         bool isKernelThread = false;
         std::optional<std::string> controlGroup;
         std::optional<std::string> processName;
-        /// The resident pages "statm" was last read at, and the pages it said are the process's own.
-        std::uint64_t statmResident = std::numeric_limits<std::uint64_t>::max();
-        std::uint64_t ownPages = 0;
+        /// The resident pages its memory was last read at, the reading when it is read again
+        /// though they stay, and what it gave.
+        std::uint64_t memoryResident = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t memoryDueAt = 0;
+        std::uint64_t memory = 0;
+        bool memoryIsShare = false;
+        /// Its "smaps_rollup" could not be read (another user's): "statm" stands in from then on.
+        bool shareUnreadable = false;
         /// Its "stat" file, kept open to be read again (within `openFilesLimit`).
         platform::UniqueFd statFile;
     };
 
     Known learn(const platform::ProcessFolders& folders, const ProcessStat& stat) const;
+    /// Reads the process's memory again into `known` when it is due.
+    void readMemory(std::int32_t pid, const ProcessStat& stat, Known& known);
 
     Options options_;
     std::optional<platform::ProcessFolders> folders_;  // opened on the first reading
-    std::uint32_t ownUser_;
+    std::uint64_t readings_ = 0;
     std::int64_t ticksPerSecond_;
     std::uint64_t pageSize_;
     std::size_t openFilesLimit_;

@@ -16,6 +16,7 @@
 using namespace system_monitor;
 using system_monitor_tests::FixtureRoot;
 using system_monitor_tests::ProcessFiles;
+using system_monitor_tests::rollupText;
 
 namespace {
 
@@ -29,7 +30,6 @@ const ProcessReading* find(const std::optional<std::vector<ProcessReading>>& rea
 ProcessReader::Options fixtureOptions(const FixtureRoot& root) {
     ProcessReader::Options options;
     options.root = root.path();
-    options.ownUser = 1000;
     options.ticksPerSecond = 100;
     options.pageSize = 4096;
     return options;
@@ -81,6 +81,14 @@ TEST(ProcessReader, ReadsTheSmallerFiles) {
     EXPECT_EQ(ProcessReader::ownResidentPages("5000 100 300 10 0 900 0\n"), 0u) << "never below 0";
     EXPECT_FALSE(ProcessReader::ownResidentPages(""));
     EXPECT_FALSE(ProcessReader::ownResidentPages("5000 x 300"));
+
+    // The share: the anonymous and shared-memory parts of the proportional set size, not its files.
+    EXPECT_EQ(ProcessReader::proportionalShare(rollupText(9000, 300, 4000, 20)), 320u * 1024);
+    EXPECT_EQ(ProcessReader::proportionalShare("Rss: 10 kB\nPss: 4 kB\n"), std::nullopt)
+        << "a kernel that does not split it";
+    EXPECT_EQ(ProcessReader::proportionalShare("Pss_Anon: 4 kB\nPss_Shmem: x kB\n"), std::nullopt);
+    EXPECT_EQ(ProcessReader::proportionalShare("Pss_Anon: 4 MB\nPss_Shmem: 0 kB\n"), std::nullopt);
+    EXPECT_EQ(ProcessReader::proportionalShare("Pss_Anon: 4 kB\nPss_Shmem: 0 kB\n"), 4096u);
 
     EXPECT_EQ(ProcessReader::effectiveUser("Name:\tx\nUmask:\t0022\nUid:\t1000\t0\t0\t0\nGid:\t5\n"), 0u);
     EXPECT_FALSE(ProcessReader::effectiveUser("Name:\tx\n"));
@@ -189,7 +197,8 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     EXPECT_EQ(init->name(), "systemd");
     EXPECT_EQ(init->uid, 0u);
     EXPECT_EQ(init->cpuTime, 2.5);
-    EXPECT_EQ(init->memory, 3000u * 4096) << "another user's: its resident size";
+    EXPECT_EQ(init->memory, 3000u * 4096) << "neither its share nor its own pages: its resident size";
+    EXPECT_FALSE(init->memoryIsShare);
     EXPECT_EQ(init->controlGroup, "/init.scope");
     EXPECT_FALSE(init->isKernelThread);
 
@@ -208,12 +217,13 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     EXPECT_EQ(editor->path, "/usr/bin/gnome-text-editor") << "not the kernel's name cut to 15 bytes";
     EXPECT_EQ(editor->name(), "gnome-text-editor");
     EXPECT_EQ(editor->uid, 1000u);
-    EXPECT_EQ(editor->memory, 3000u * 4096) << "the own user's: resident less shared";
+    EXPECT_EQ(editor->memory, 3000u * 4096) << "no share: resident less shared";
+    EXPECT_FALSE(editor->memoryIsShare);
     EXPECT_EQ(editor->cpuTime, 12.34);
     EXPECT_EQ(editor->startTime, 800u);
 
     EXPECT_EQ(find(readings, 301)->path, "/usr/sbin/cupsd") << "no exe link: the command line's program";
-    EXPECT_EQ(find(readings, 301)->memory, 500u * 4096);
+    EXPECT_EQ(find(readings, 301)->memory, 0u) << "another user's, from its statm";
     EXPECT_EQ(find(readings, 303)->path, "title") << "a command line that names another program: the kernel's name";
 
     // Without memory of its own, the own user's processes have their resident size too.
@@ -224,6 +234,58 @@ TEST(ProcessReader, ReadsAFixtureTree) {
 
     EXPECT_FALSE(ProcessReader(ProcessReader::Options{.root = root.path() + "/nowhere"}).read())
         << "no process folders";
+}
+
+// Memory is each process's share: three copies of a compiler that share the pages of the process
+// they were forked from count those pages once between them, where their own pages would count
+// them three times. The share is read again when the process's size changes and every
+// `memoryRefresh` readings; a process whose share cannot be read has its own pages.
+TEST(ProcessReader, MemoryIsEachProcesssShareReadAgainWhenItChanges) {
+    FixtureRoot root;
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    // 300 MiB resident each, nearly all of it the same pages; 100 MiB each as their shares.
+    const auto compiler = [](std::int32_t pid, std::uint64_t pssAnonKiB, std::uint64_t residentPages = 76800) {
+        return ProcessFiles{.pid = pid,
+                            .comm = "cc1",
+                            .exe = "/usr/lib/gcc/x86_64-linux-gnu/12/cc1",
+                            .residentPages = residentPages,
+                            .statm = "90000 " + std::to_string(residentPages) + " 1000 10 0 80000 0\n",
+                            .smapsRollup = rollupText(residentPages * 4, pssAnonKiB, 1000, 2048)};
+    };
+    for (const std::int32_t pid : {70, 71, 72}) root.process(compiler(pid, 100 * 1024 - 2048));
+    // A process whose share cannot be read (here a folder stands where its file would be).
+    root.process({.pid = 73, .comm = "other", .uid = 0, .exe = "/usr/sbin/other", .residentPages = 500,
+                  .statm = "600 500 100 1 0 400 0\n"});
+    root.folder("/proc/73/smaps_rollup");
+    ProcessReader reader(fixtureOptions(root));
+    auto readings = reader.read();
+    std::uint64_t compilers = 0;
+    for (const std::int32_t pid : {70, 71, 72}) {
+        ASSERT_TRUE(find(readings, pid));
+        EXPECT_EQ(find(readings, pid)->memory, 100 * MiB) << pid;
+        EXPECT_TRUE(find(readings, pid)->memoryIsShare) << pid;
+        compilers += find(readings, pid)->memory;
+    }
+    EXPECT_EQ(compilers, 300 * MiB) << "the shared pages once, not 3 x 296 MiB";
+    EXPECT_EQ(find(readings, 73)->memory, 400u * 4096) << "its own pages";
+    EXPECT_FALSE(find(readings, 73)->memoryIsShare);
+
+    // A sharer ended: the others' shares grew, their sizes did not. Read again in their turn.
+    root.process(compiler(70, 150 * 1024 - 2048));
+    root.process(compiler(71, 150 * 1024 - 2048, 76801));  // its size changed: read at once
+    readings = reader.read();
+    EXPECT_EQ(find(readings, 70)->memory, 100 * MiB) << "not yet";
+    EXPECT_EQ(find(readings, 71)->memory, 150 * MiB);
+    bool readAgain = false;
+    for (std::uint64_t reading = 0; reading < ProcessReader::memoryRefresh && !readAgain; ++reading)
+        readAgain = find(reader.read(), 70)->memory == 150 * MiB;
+    EXPECT_TRUE(readAgain) << "within " << ProcessReader::memoryRefresh << " readings";
+
+    // A caller that shows no memory of processes reads no share.
+    auto options = fixtureOptions(root);
+    options.readsMemory = false;
+    EXPECT_EQ(find(ProcessReader(options).read(), 72)->memory, 76800u * 4096);
+    EXPECT_FALSE(find(ProcessReader(options).read(), 72)->memoryIsShare);
 }
 
 // What does not change while a process runs one program is read twice, then kept; a new program (its
