@@ -480,7 +480,7 @@ void AgentPanel::refresh() {
 
     // What changed.
     const auto changes = PanelCopy::whatChanged(model_.daily(), model_.isMeasuring(), model_.historyProblem(), name,
-                                                model_.environment().clock->now());
+                                                model_.environment().clock->now(), model_.measurementRetry());
     setTipOf(changed_, changes.tooltip);
     setText(changedTitle_, changes.title);
     changedSubtitle_->setVisible(changes.subtitle.has_value());
