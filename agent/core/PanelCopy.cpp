@@ -184,6 +184,14 @@ MeterRow processorRow(const std::optional<AgentLoad>& load) {
     if (cpu) row.fraction = cpu->total;
     const auto* busiest = load && load->busiest ? &*load->busiest : nullptr;
     row.detail = system_monitor::LoadCopy::cpu(cpu, busiest).detail;
+    // Each level's sentence, with the busiest process of now or, before one, a family's name.
+    system_monitor::ProcessUsage standIn;
+    standIn.family = system_monitor::ProcessFamily::compiler;
+    standIn.cpu = 1;
+    const auto* named = busiest && system_monitor::LoadCopy::busiest(*busiest) ? busiest : &standIn;
+    row.details.push_back(system_monitor::LoadCopy::cpu(std::nullopt, nullptr).detail);
+    for (const double level : {0.1, 0.6, 0.9})
+        row.details.push_back(system_monitor::LoadCopy::cpu(system_monitor::CPULoad{level, level, 0, {}}, named).detail);
     return row;
 }
 
@@ -207,6 +215,16 @@ MeterRow memoryRow(const std::optional<AgentLoad>& load) {
         row.value = dash;
     }
     row.detail = memorySentence(memory);
+    row.details.push_back(memorySentence(std::nullopt));
+    for (const auto pressure : {system_monitor::MemoryPressure::normal, system_monitor::MemoryPressure::warning,
+                                system_monitor::MemoryPressure::critical}) {
+        for (const std::uint64_t swapUsed : {0, 1}) {
+            system_monitor::MemoryUsage form;
+            form.pressure = pressure;
+            form.swapUsed = swapUsed;
+            row.details.push_back(memorySentence(form));
+        }
+    }
     return row;
 }
 

@@ -87,9 +87,13 @@ UpdateRoom updateRoom(const history::WaitingUpdate& update, const std::optional<
 struct MeterRow {
     std::string symbol;
     std::string title;
-    std::string value;  ///< "37%", "18 GB of 16 GB", or "—"
+    std::string value;  ///< "37%", "9.2 GB of 17.2 GB", or "—"
     std::optional<double> fraction;
     std::string detail;
+    /// Every detail the row may show as the readings change (the busiest process as it is now, or
+    /// a family's name before there is one): the panel gives the detail the room of the longest,
+    /// so that nothing below it moves when the sentence changes.
+    std::vector<std::string> details;
 };
 
 MeterRow processorRow(const std::optional<AgentLoad>& load);
