@@ -446,35 +446,39 @@ TEST(AgentPanel, TheItemHasNoTooltipWhileThePanelIsOpenAndTheLatestReadingOtherw
     h.model->refreshSpace();
     h.runAll();
     TrayItem tray(*h.model);
-    const auto tip = [&] { return (tray.item().toolTipTitle() + " / " + tray.item().toolTipText()).toStdString(); };
-    EXPECT_EQ(tip(), "Pardle / 21.76 GB available");
+    // The tooltip, and the title a host shows in its place when there is none.
+    const auto tip = [&] {
+        return (tray.item().toolTipTitle() + " / " + tray.item().toolTipText() + " / " + tray.item().title())
+            .toStdString();
+    };
+    EXPECT_EQ(tip(), "Pardle / 21.76 GB available / Pardle");
     h.volume->available = 21'420'000'000;
     h.model->refreshSpace();
     h.runAll();
-    EXPECT_EQ(tip(), "Pardle / 21.42 GB available") << "each reading";
+    EXPECT_EQ(tip(), "Pardle / 21.42 GB available / Pardle") << "each reading";
 
     tray.togglePanel({});
-    EXPECT_EQ(tip(), " / ") << "gone as the panel opens";
+    EXPECT_EQ(tip(), " /  / ") << "gone as the panel opens";
     h.settle();
     ASSERT_TRUE(tray.panel()->isVisible());
     for (const std::int64_t available : {21'000'000'000, 20'600'000'000}) {
         h.volume->available = available;
         h.model->refreshSpace();
         h.settle();
-        EXPECT_EQ(tip(), " / ") << "no reading brings it back while the panel is open";
+        EXPECT_EQ(tip(), " /  / ") << "no reading brings it back while the panel is open";
     }
     EXPECT_EQ(tray.panel()->findChild<QLabel*>("available")->text(), "20.6 GB available");
 
     tray.togglePanel({});
     h.settle();
     ASSERT_FALSE(tray.panel()->isVisible());
-    EXPECT_EQ(tip(), "Pardle / 20.6 GB available") << "the latest reading once it closes";
+    EXPECT_EQ(tip(), "Pardle / 20.6 GB available / Pardle") << "the latest reading once it closes";
     tray.togglePanel({});
     h.settle();
     QTest::keyClick(tray.panel(), Qt::Key_Escape);
     h.settle();
     ASSERT_FALSE(tray.panel()->isVisible());
-    EXPECT_EQ(tip(), "Pardle / 20.6 GB available") << "closed with Escape";
+    EXPECT_EQ(tip(), "Pardle / 20.6 GB available / Pardle") << "closed with Escape";
 }
 
 }  // namespace

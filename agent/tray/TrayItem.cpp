@@ -46,10 +46,14 @@ void TrayItem::update() {
 }
 
 void TrayItem::updateToolTip() {
+    // A host without a tooltip shows the title in its place (Xfce's does): while the panel is open
+    // the item has neither.
     if (panelOpen_) {
         item_.setToolTip({}, {});
+        item_.setTitle({});
         return;
     }
+    item_.setTitle(QString::fromLatin1(title));
     item_.setToolTip(QString::fromLatin1(title), QString::fromStdString(label_.accessibilityText));
 }
 

@@ -4,9 +4,10 @@
 // every size a host may ask for in the palette's text colour with a contrasting outline; the free
 // space (or the load's figures) is the text beside it where the host shows one, and the tooltip.
 // All of it is drawn again whenever the label changes, the tooltip with each reading. While the
-// panel is open the item has no tooltip, so that a host's tooltip never covers the panel (a host
-// whose tooltip is showing when the panel takes the pointer hides it when told it is gone); it
-// comes back, with the latest reading, once the panel closes. A click opens (or closes) the
+// panel is open the item has neither tooltip nor title (which a host shows in a tooltip's place),
+// so that no host's tooltip covers the panel: a host whose tooltip is showing when the panel takes
+// the pointer hides it when told it is gone. Both come back, with the latest reading, once the
+// panel closes. A click opens (or closes) the
 // panel; its menu opens the application, what changed, the settings, or quits the agent.
 
 #include <QObject>
