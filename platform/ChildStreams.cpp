@@ -3,9 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
@@ -42,8 +41,8 @@ std::string ScratchFile::read(std::size_t limit) const {
     if (descriptor_ < 0) return text;
     char buffer[65536];
     while (text.size() < limit) {
-        const auto count = ::pread(descriptor_, buffer, std::min(sizeof buffer, limit - text.size()),
-                                   static_cast<off_t>(text.size()));
+        const auto count =
+            ::pread(descriptor_, buffer, std::min(sizeof buffer, limit - text.size()), static_cast<off_t>(text.size()));
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
         text.append(buffer, static_cast<std::size_t>(count));

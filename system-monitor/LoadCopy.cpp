@@ -164,8 +164,7 @@ std::string bytes(std::uint64_t count) {
     if (count >= 1'000'000'000ull)
         return support::trFormat("SystemMonitor",
                                  "{0} GB")(LocaleNumbers::decimal(gigabytes, 0, gigabytes < 100 ? 1 : 0));
-    return support::trFormat("SystemMonitor",
-                             "{0} MB")(LocaleNumbers::decimal(static_cast<double>(count) / 1e6, 0, 0));
+    return support::trFormat("SystemMonitor", "{0} MB")(LocaleNumbers::decimal(static_cast<double>(count) / 1e6, 0, 0));
 }
 
 std::uint64_t wholeBytes(double value) {

@@ -208,8 +208,7 @@ void ProcessReader::readMemory(std::int32_t pid, const ProcessStat& stat, Known&
     const bool first = known.memoryResident == std::numeric_limits<std::uint64_t>::max();
     if (!first && known.memoryResident == stat.residentPages && readings_ < known.memoryDueAt) return;
     known.memoryResident = stat.residentPages;
-    known.memoryDueAt =
-        readings_ + memoryRefresh - (first ? static_cast<std::uint64_t>(pid) % memoryRefresh : 0);
+    known.memoryDueAt = readings_ + memoryRefresh - (first ? static_cast<std::uint64_t>(pid) % memoryRefresh : 0);
     if (!known.shareUnreadable) {
         std::array<char, 4096> buffer;
         const auto rollup = folders_->read(pid, "smaps_rollup", buffer);

@@ -114,9 +114,10 @@ bool panelShots(const QString& out) {
     // The application beside the agent, by its name (its buttons say it).
     QDir().mkpath(QString::fromStdString(temp.path() + "/Pardle.app/Contents"));
     if (FILE* plist = std::fopen((temp.path() + "/Pardle.app/Contents/Info.plist").c_str(), "w")) {
-        std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>"
-                   "CFBundleDisplayName</key><string>Pardle</string></dict></plist>\n",
-                   plist);
+        std::fputs(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>"
+            "CFBundleDisplayName</key><string>Pardle</string></dict></plist>\n",
+            plist);
         std::fclose(plist);
     }
     agent::AgentEnvironment environment;

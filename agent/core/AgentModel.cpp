@@ -256,8 +256,8 @@ support::Date AgentModel::nextHourlyPass() const {
     if (!startedAt_) return now().adding(hourlyPeriod);
     // The first pass a minute after the start, then one every hour from the start.
     const double elapsed = support::secondsOf(environment_.clock->steadyNow() - *startedAt_);
-    const double next = elapsed < firstHourlyWait ? firstHourlyWait
-                                                  : (std::floor(elapsed / hourlyPeriod) + 1) * hourlyPeriod;
+    const double next =
+        elapsed < firstHourlyWait ? firstHourlyWait : (std::floor(elapsed / hourlyPeriod) + 1) * hourlyPeriod;
     return now().adding(next - elapsed);
 }
 

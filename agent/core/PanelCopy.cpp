@@ -120,8 +120,8 @@ std::string timeOfDay(support::Date date) {
 }
 
 WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool isMeasuring,
-                        const std::optional<std::string>& historyProblem, const std::string& appName,
-                        support::Date now, const std::optional<support::Date>& measurementRetry) {
+                        const std::optional<std::string>& historyProblem, const std::string& appName, support::Date now,
+                        const std::optional<support::Date>& measurementRetry) {
     WhatChanged result;
     const bool compared = daily && daily->since;
     result.title = compared ? AgentModel::sinceLabel(AgentModel::sincePhrase(*daily->since, now))
@@ -136,9 +136,8 @@ WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool 
         result.subtitle = support::trFormat("Agent", "{0} Open {1} to try again.")(*historyProblem, appName);
     } else if (measurementRetry && !isMeasuring) {
         //: The daily measurement of the space caches and tools take could not be started; {0} is a time of day.
-        result.subtitle =
-            support::trFormat("Agent", "The measurement couldn't start. It will try again at {0}.")(
-                timeOfDay(*measurementRetry));
+        result.subtitle = support::trFormat(
+            "Agent", "The measurement couldn't start. It will try again at {0}.")(timeOfDay(*measurementRetry));
     } else if (!compared) {
         result.subtitle = isMeasuring ? support::trText("Agent", "Measuring for the first time\u2026")
                                       : support::trText("Agent", "The first comparison comes tomorrow.");
@@ -191,7 +190,8 @@ MeterRow processorRow(const std::optional<AgentLoad>& load) {
     const auto* named = busiest && system_monitor::LoadCopy::busiest(*busiest) ? busiest : &standIn;
     row.details.push_back(system_monitor::LoadCopy::cpu(std::nullopt, nullptr).detail);
     for (const double level : {0.1, 0.6, 0.9})
-        row.details.push_back(system_monitor::LoadCopy::cpu(system_monitor::CPULoad{level, level, 0, {}}, named).detail);
+        row.details.push_back(
+            system_monitor::LoadCopy::cpu(system_monitor::CPULoad{level, level, 0, {}}, named).detail);
     return row;
 }
 

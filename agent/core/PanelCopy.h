@@ -65,8 +65,8 @@ struct WhatChanged {
 /// `measurementRetry`: when the last measurement could not be started, the time of the next try,
 /// which the subtitle tells (the rows of the last comparison stay).
 WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool isMeasuring,
-                        const std::optional<std::string>& historyProblem, const std::string& appName,
-                        support::Date now, const std::optional<support::Date>& measurementRetry = std::nullopt);
+                        const std::optional<std::string>& historyProblem, const std::string& appName, support::Date now,
+                        const std::optional<support::Date>& measurementRetry = std::nullopt);
 /// A time of day in the current locale's short form ("14:05", "2:05 PM").
 std::string timeOfDay(support::Date date);
 /// "+" or "−" (U+2212) and the magnitude as bytes.

@@ -123,8 +123,7 @@ TEST(AgentPanelInAnotherLanguage, EveryTextOfEveryStateIsWhole) {
     };
     for (const auto& state : states) {
         SCOPED_TRACE(state.name);
-        AgentModelPreview::set(model, state.space, state.weekAgo, state.daily, state.retry, state.update,
-                               state.load);
+        AgentModelPreview::set(model, state.space, state.weekAgo, state.daily, state.retry, state.update, state.load);
         QCoreApplication::processEvents();
         h.runAll();
         QCoreApplication::processEvents();

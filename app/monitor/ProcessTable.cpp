@@ -334,7 +334,8 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     for (int column = 0; column < ProcessTableModel::columns; ++column) {
         const int titleWidth = columns->sectionSizeHint(column);
         const ColumnWidth& base = widths[column];
-        bounds[static_cast<std::size_t>(column)] = {std::max(base.minimum, titleWidth), std::max(base.ideal, titleWidth),
+        bounds[static_cast<std::size_t>(column)] = {std::max(base.minimum, titleWidth),
+                                                    std::max(base.ideal, titleWidth),
                                                     base.maximum == 0 ? 0 : std::max(base.maximum, titleWidth)};
         columns->resizeSection(column, bounds[static_cast<std::size_t>(column)].ideal);
         columns->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);

@@ -116,11 +116,12 @@ int main(int argc, char** argv) {
                 }
                 const double cpu = shown && shown->cpu ? *shown->cpu * 100 : -1;
                 if (shown && std::abs(cpu - truth) > worstCpu) worstCpu = std::abs(cpu - truth);
-                std::printf("  %-34s cpu %6.2f%% (/proc %6.2f%%, off %.2f)  memory %s = %.0f bytes (/proc shares "
-                            "%.0f, own pages %.0f)\n",
-                            row.id.c_str(), cpu, truth, shown ? std::abs(cpu - truth) : -1.0,
-                            shown ? LoadCopy::bytes(shown->memory).c_str() : "-",
-                            shown ? static_cast<double>(shown->memory) : -1.0, share, ownPages);
+                std::printf(
+                    "  %-34s cpu %6.2f%% (/proc %6.2f%%, off %.2f)  memory %s = %.0f bytes (/proc shares "
+                    "%.0f, own pages %.0f)\n",
+                    row.id.c_str(), cpu, truth, shown ? std::abs(cpu - truth) : -1.0,
+                    shown ? LoadCopy::bytes(shown->memory).c_str() : "-",
+                    shown ? static_cast<double>(shown->memory) : -1.0, share, ownPages);
             }
         }
         lastTicks = std::move(ticks);

@@ -35,18 +35,17 @@ struct ProcessFiles {
 
 /// A "smaps_rollup" text with these proportional shares (and the other lines the kernel writes).
 inline std::string rollupText(std::uint64_t rssKiB, std::uint64_t pssAnonKiB, std::uint64_t pssFileKiB,
-                               std::uint64_t pssShmemKiB) {
+                              std::uint64_t pssShmemKiB) {
     const auto line = [](const char* name, std::uint64_t kib) {
         std::string text = std::string(name) + ":";
         const std::string number = std::to_string(kib);
         text.append(text.size() + number.size() < 20 ? 20 - text.size() - number.size() : 1, ' ');
         return text + number + " kB\n";
     };
-    return "55de10928000-7ffdadeba000 ---p 00000000 00:00 0                          [rollup]\n" +
-           line("Rss", rssKiB) + line("Pss", pssAnonKiB + pssFileKiB + pssShmemKiB) + line("Pss_Dirty", pssAnonKiB) +
+    return "55de10928000-7ffdadeba000 ---p 00000000 00:00 0                          [rollup]\n" + line("Rss", rssKiB) +
+           line("Pss", pssAnonKiB + pssFileKiB + pssShmemKiB) + line("Pss_Dirty", pssAnonKiB) +
            line("Pss_Anon", pssAnonKiB) + line("Pss_File", pssFileKiB) + line("Pss_Shmem", pssShmemKiB) +
-           line("Shared_Clean", rssKiB / 2) + line("Private_Dirty", pssAnonKiB) + line("Swap", 0) +
-           line("SwapPss", 0);
+           line("Shared_Clean", rssKiB / 2) + line("Private_Dirty", pssAnonKiB) + line("Swap", 0) + line("SwapPss", 0);
 }
 
 /// The "stat" line of a process: pid (comm) state ppid pgrp session tty tpgid flags minflt

@@ -254,7 +254,11 @@ TEST(ProcessReader, MemoryIsEachProcesssShareReadAgainWhenItChanges) {
     };
     for (const std::int32_t pid : {70, 71, 72}) root.process(compiler(pid, 100 * 1024 - 2048));
     // A process whose share cannot be read (here a folder stands where its file would be).
-    root.process({.pid = 73, .comm = "other", .uid = 0, .exe = "/usr/sbin/other", .residentPages = 500,
+    root.process({.pid = 73,
+                  .comm = "other",
+                  .uid = 0,
+                  .exe = "/usr/sbin/other",
+                  .residentPages = 500,
                   .statm = "600 500 100 1 0 400 0\n"});
     root.folder("/proc/73/smaps_rollup");
     ProcessReader reader(fixtureOptions(root));

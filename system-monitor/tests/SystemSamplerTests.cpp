@@ -263,8 +263,9 @@ TEST(SystemSampler, SamplesThisMachine) {
 TEST(SystemSampler, ProcessesMemoryIsTheirSharesWithinTheMemoryInUse) {
     constexpr std::uint64_t MiB = 1024 * 1024;
     Machine machine;
-    machine.root.write("/proc/meminfo", "MemTotal: 786432 kB\nMemFree: 100000 kB\nAnonPages: 307200 kB\n"
-                                        "Shmem: 8192 kB\nCached: 200000 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
+    machine.root.write("/proc/meminfo",
+                       "MemTotal: 786432 kB\nMemFree: 100000 kB\nAnonPages: 307200 kB\n"
+                       "Shmem: 8192 kB\nCached: 200000 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
     machine.root.remove("/proc/10");
     machine.root.remove("/proc/11");
     for (const std::int32_t pid : {70, 71, 72}) {
@@ -321,8 +322,7 @@ TEST(SystemSampler, FittingMemoryToUseScalesTheEstimatesFirst) {
         {300, 100, 350, 300, 50},   // the estimates take what is left
         {300, 100, 300, 300, 0},    // nothing left
         {400, 100, 200, 200, 0},    // the shares too are more than in use (read at other moments)
-        {0, 100, 25, 0, 25},
-        {0, 0, 0, 0, 0},
+        {0, 100, 25, 0, 25},       {0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.shares) + "+" + std::to_string(c.estimates) + " in " + std::to_string(c.inUse));

@@ -316,8 +316,8 @@ TEST_F(AgentModelRun, AMeasurementThatCouldNotStartIsTriedOnTheNextPass) {
     h.runAll();
     h.advance(60);  // the first pass measures
     ASSERT_EQ(h.measured.size(), 1u);
-    h.pending[0].resolve(support::unexpected(
-        Failure{Failure::Kind::launchFailed, 0, "The measurement couldn't be started."}));
+    h.pending[0].resolve(
+        support::unexpected(Failure{Failure::Kind::launchFailed, 0, "The measurement couldn't be started."}));
     h.runAll();
     ASSERT_TRUE(model.measurementRetry());
     EXPECT_EQ(*model.measurementRetry(), started.adding(AgentModel::hourlyPeriod)) << "the pass at 3600 s";

@@ -36,9 +36,8 @@ TEST(SystemMonitorInAnotherLanguage, EveryColumnHasTheRoomOfItsTitle) {
     SystemMonitorEnvironment environment;
     auto sample = sampleAt(clock.now());
     sample.processes = std::vector<system_monitor::ProcessUsage>{usage("app:firefox", "firefox", 0.2, 900u << 20)};
-    environment.sampler = std::make_shared<ScriptedSampler>(cpuInfo(std::string("Test CPU"), 4),
-                                                            std::vector<system_monitor::SystemSample>{sample},
-                                                            unowned(clock));
+    environment.sampler = std::make_shared<ScriptedSampler>(
+        cpuInfo(std::string("Test CPU"), 4), std::vector<system_monitor::SystemSample>{sample}, unowned(clock));
     environment.mainExecutor = std::make_shared<support::ManualExecutor>();
     environment.clock = unowned(clock);
     SystemMonitorModel monitor(std::move(environment));
