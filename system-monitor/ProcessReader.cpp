@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
+#include <unordered_set>
 
 #include "system-monitor/SystemFiles.h"
 
@@ -53,6 +55,9 @@ std::optional<ProcessStat> ProcessReader::parseStat(std::string_view text) {
     // cstime priority nice num_threads itrealvalue starttime vsize rss
     if (rest.size() < 22 || rest[0].size() != 1) return std::nullopt;
     stat.state = rest[0].front();
+    const auto parent = files::parseSigned(rest[1]);
+    if (parent && *parent > 0 && *parent <= std::numeric_limits<std::int32_t>::max())
+        stat.parent = static_cast<std::int32_t>(*parent);
     const auto flags = files::parseUnsignedSaturating(rest[6]);
     const auto user = files::parseUnsignedSaturating(rest[11]);
     const auto system = files::parseUnsignedSaturating(rest[12]);
@@ -201,34 +206,103 @@ ProcessReader::Known ProcessReader::learn(const platform::ProcessFolders& folder
     return known;
 }
 
-void ProcessReader::readMemory(std::int32_t pid, const ProcessStat& stat, Known& known) {
-    // Its share changes with its own size, and with its sharers: read again when the size changed,
-    // and at least every `memoryRefresh` readings, the processes first read together each in a
-    // turn of its own so that those reads spread.
-    const bool first = known.memoryResident == std::numeric_limits<std::uint64_t>::max();
-    if (!first && known.memoryResident == stat.residentPages && readings_ < known.memoryDueAt) return;
-    known.memoryResident = stat.residentPages;
-    known.memoryDueAt = readings_ + memoryRefresh - (first ? static_cast<std::uint64_t>(pid) % memoryRefresh : 0);
-    if (!known.shareUnreadable) {
-        std::array<char, 4096> buffer;
-        const auto rollup = folders_->read(pid, "smaps_rollup", buffer);
-        if (rollup) {
-            if (const auto share = proportionalShare(*rollup)) {
-                known.memory = *share;
-                known.memoryIsShare = true;
-                return;
-            }
-        }
-        // Another user's process stays another user's; a kernel without the split stays so too.
-        known.shareUnreadable = rollup ? true : !rollup.error().isMissing();
-    }
+void ProcessReader::readOwnPages(std::int32_t pid, Known& known) {
+    if (known.ownResident == known.residentPages) return;
+    known.ownResident = known.residentPages;
+    known.ownPages = known.residentPages;
+    known.ownRead = false;
     std::array<char, 512> buffer;
-    std::uint64_t pages = stat.residentPages;
     if (const auto statm = folders_->read(pid, "statm", buffer)) {
-        if (const auto own = ownResidentPages(*statm)) pages = *own;
+        if (const auto own = ownResidentPages(*statm)) {
+            known.ownPages = *own;
+            known.ownRead = true;
+        }
     }
-    known.memory = files::saturatingMultiply(pages, pageSize_);
-    known.memoryIsShare = false;
+}
+
+bool ProcessReader::readShare(std::int32_t pid, Known& known) {
+    std::array<char, 4096> buffer;
+    const auto rollup = folders_->read(pid, "smaps_rollup", buffer);
+    if (rollup) {
+        if (const auto share = proportionalShare(*rollup)) {
+            known.share = *share;
+            known.shareOwnPages = known.ownPages;
+            return true;
+        }
+    }
+    // Another user's process stays another user's; a kernel without the split stays so too. (A
+    // process that ended in between is not there any more.)
+    known.shareUnreadable = rollup ? true : !rollup.error().isMissing();
+    return false;
+}
+
+void ProcessReader::readMemory(std::vector<ProcessReading>& readings, std::unordered_map<std::int32_t, Known>& known) {
+    // Who may share anonymous pages: a process running the program its parent, a child or a brother
+    // or sister runs.
+    std::unordered_map<std::int32_t, const std::string*> programs;
+    std::map<std::pair<std::int32_t, std::string_view>, int> families;
+    for (const auto& reading : readings) {
+        if (reading.isKernelThread) continue;
+        programs.emplace(reading.pid, &reading.path);
+        ++families[{known.at(reading.pid).parent, reading.path}];
+    }
+    std::unordered_set<std::int32_t> sharing;
+    for (const auto& reading : readings) {
+        if (reading.isKernelThread) continue;
+        const std::int32_t parent = known.at(reading.pid).parent;
+        if (const auto found = programs.find(parent); found != programs.end() && *found->second == reading.path) {
+            sharing.insert(reading.pid);
+            sharing.insert(parent);
+        }
+        if (families[{parent, reading.path}] > 1) sharing.insert(reading.pid);
+    }
+    // Own pages for every process, then shares within the budget for those that may share: first
+    // for those with none yet, the largest first (where a share can differ most from the own pages
+    // that stand in for it), then for those due again, the longest due first.
+    std::vector<std::pair<std::int32_t, Known*>> due;
+    for (const auto& reading : readings) {
+        Known& facts = known.at(reading.pid);
+        if (facts.isKernelThread) continue;
+        readOwnPages(reading.pid, facts);
+        if (sharing.contains(reading.pid) && !facts.shareUnreadable && (!facts.share || facts.shareDueAt <= readings_))
+            due.emplace_back(reading.pid, &facts);
+    }
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+        const Known& first = *a.second;
+        const Known& second = *b.second;
+        if (first.share.has_value() != second.share.has_value()) return !first.share;
+        if (!first.share) return first.ownPages > second.ownPages;
+        return first.shareDueAt < second.shareDueAt;
+    });
+    std::uint64_t spent = 0;
+    for (auto& [pid, facts] : due) {
+        if (spent >= options_.shareBudget) break;
+        if (readShare(pid, *facts)) facts->shareDueAt = readings_ + memoryRefresh;
+        spent = files::saturatingAdd(spent,
+                                     std::max(shareFloor, files::saturatingMultiply(facts->residentPages, pageSize_)));
+    }
+    for (auto& reading : readings) {
+        const Known& facts = known.at(reading.pid);
+        if (facts.isKernelThread) {
+            reading.memory = 0;
+        } else if (!sharing.contains(reading.pid)) {
+            // It shares no anonymous pages: its own are its share.
+            reading.memory = files::saturatingMultiply(facts.ownPages, pageSize_);
+            reading.memoryIsShare = facts.ownRead;
+        } else if (facts.share && !facts.shareUnreadable) {
+            // The share as worked out, with the pages the process took or gave up on its own since.
+            const auto grown =
+                static_cast<std::int64_t>(facts.ownPages) - static_cast<std::int64_t>(facts.shareOwnPages);
+            const std::uint64_t change =
+                files::saturatingMultiply(static_cast<std::uint64_t>(grown < 0 ? -grown : grown), pageSize_);
+            reading.memory = grown >= 0 ? files::saturatingAdd(*facts.share, change)
+                                        : (*facts.share > change ? *facts.share - change : 0);
+            reading.memoryIsShare = true;
+        } else {
+            reading.memory = files::saturatingMultiply(facts.ownPages, pageSize_);
+            reading.memoryIsShare = false;
+        }
+    }
 }
 
 std::optional<std::vector<ProcessReading>> ProcessReader::read() {
@@ -292,10 +366,12 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
             known = std::move(*previous);
             if (!known.settled) {
                 Known learnt = learn(*folders_, *stat);
-                learnt.memoryResident = known.memoryResident;
-                learnt.memoryDueAt = known.memoryDueAt;
-                learnt.memory = known.memory;
-                learnt.memoryIsShare = known.memoryIsShare;
+                learnt.ownResident = known.ownResident;
+                learnt.ownPages = known.ownPages;
+                learnt.ownRead = known.ownRead;
+                learnt.share = known.share;
+                learnt.shareOwnPages = known.shareOwnPages;
+                learnt.shareDueAt = known.shareDueAt;
                 learnt.shareUnreadable = known.shareUnreadable;
                 known = std::move(learnt);
                 known.settled = true;
@@ -310,15 +386,9 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
         reading.pid = pid;
         reading.uid = known.uid;
         reading.cpuTime = static_cast<double>(stat->cpuTicks) / static_cast<double>(ticksPerSecond_);
-        if (known.isKernelThread) {
-            reading.memory = 0;
-        } else if (options_.readsMemory) {
-            readMemory(pid, *stat, known);
-            reading.memory = known.memory;
-            reading.memoryIsShare = known.memoryIsShare;
-        } else {
-            reading.memory = files::saturatingMultiply(stat->residentPages, pageSize_);
-        }
+        known.residentPages = stat->residentPages;
+        known.parent = stat->parent;
+        reading.memory = known.isKernelThread ? 0 : files::saturatingMultiply(stat->residentPages, pageSize_);
         reading.path = known.path;
         reading.isKernelThread = known.isKernelThread;
         reading.controlGroup = known.controlGroup;
@@ -331,6 +401,7 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
     for (const auto& [pid, gone] : known_)
         if (gone.statFile.valid()) --openFiles_;
     known_ = std::move(seen);
+    if (options_.readsMemory) readMemory(readings, known_);
     return readings;
 }
 

@@ -19,18 +19,24 @@
 // collected (zombies) are left out.
 //
 // Memory: what each process holds of the machine's memory as its share, so that the processes'
-// figures add up to no more than the memory in use: its proportional share of the anonymous and
-// shared-memory pages it maps (Pss_Anon + Pss_Shmem of "smaps_rollup", where a page that n
-// processes map counts 1/n to each). Pages of
-// files it maps are the page cache's, which the system frees as it needs. The kernel works that
-// share out by walking the process's pages, so it is read again only when the process's resident
-// size changed, or when it was last read `memoryRefresh` readings ago (its sharers come and go),
-// and not at all for a caller that shows no memory of processes. Where "smaps_rollup" cannot be
-// read (another user's process, for a program that is not root; a kernel older than 5.8, which
-// does not split the share) the process's resident anonymous
-// pages from "statm" stand in, which count a page it shares with its parent or children in each:
-// such a figure is marked as not a share (`memoryIsShare`), for the sampler to fit within what is
-// in use.
+// figures add up to no more than the memory in use: its anonymous and shared-memory pages, each
+// page that n processes map counting 1/n to each. Pages of files it maps are the page cache's,
+// which the system frees as it needs. Anonymous pages are shared only between a process and those
+// it forked without starting another program, which run the same program: a process whose parent,
+// children or brothers and sisters run other programs shares none, and its share is its own
+// resident anonymous pages ("statm": resident less file-backed and shared-memory pages, read again
+// only when its resident size changed; the shared memory it maps is left to those that share). For the others the kernel works the share out, Pss_Anon +
+// Pss_Shmem of "smaps_rollup", by walking the process's pages, which costs about as much as the
+// process is large (tens of milliseconds for a gigabyte); a reading works out shares for at most
+// `shareBudget` bytes of resident memory (each process counting as at least `shareFloor`, the
+// first one read whatever its size): first for processes that have none yet, the largest first,
+// then for those whose share was worked out `memoryRefresh` readings ago or more (sharers come and
+// go), the longest due first. Between those reads its share follows its own pages, which grow and
+// shrink with the pages it holds alone. One whose share is not worked out yet, or cannot be
+// (another user's process, for a program that is not root; a kernel older than 5.8, which does
+// not split the share), has its own pages, which count a page it shares in each of its sharers:
+// that figure is marked as not a share (`memoryIsShare`), for the sampler to fit within what is in
+// use. A caller that shows no memory of processes reads none of this.
 
 #include <cstdint>
 #include <limits>
@@ -76,6 +82,7 @@ struct ProcessStat {
     std::int32_t pid = 0;
     std::string_view comm;  ///< the kernel's name of it (at most 15 bytes), inside the text read
     char state = '?';
+    std::int32_t parent = 0;  ///< its parent's id (0 for the first processes)
     std::uint64_t flags = 0;
     std::uint64_t cpuTicks = 0;   ///< utime + stime
     std::uint64_t startTime = 0;  ///< clock ticks after boot
@@ -91,10 +98,11 @@ public:
     struct Options {
         /// Where /proc is found (tests point it at a fixture); "/" is the machine itself.
         std::string root = "/";
-        /// Whether the processes' shares of memory are read at all (one more file per process
-        /// whose size changed); a caller that shows no memory of processes leaves it out, and
-        /// every process then has its resident size.
+        /// Whether the processes' memory is read at all (see above); a caller that shows no
+        /// memory of processes leaves it out, and every process then has its resident size.
         bool readsMemory = true;
+        /// The resident bytes whose shares one reading works out, at most (see above).
+        std::uint64_t shareBudget = 256u << 20;
         /// Clock ticks per second and the page size; the kernel's when 0.
         std::int64_t ticksPerSecond = 0;
         std::uint64_t pageSize = 0;
@@ -120,8 +128,10 @@ public:
 
     // The readers of the files, pure.
     static std::optional<ProcessStat> parseStat(std::string_view text);
-    /// After how many readings a process's share of memory is read again though its size stayed.
-    static constexpr std::uint64_t memoryRefresh = 15;
+    /// After how many readings a process's share of memory is worked out again.
+    static constexpr std::uint64_t memoryRefresh = 30;
+    /// What a process counts for at least against the budget of a reading.
+    static constexpr std::uint64_t shareFloor = 1u << 20;
 
     /// The resident pages a "statm" text gives less those of files and shared memory (its
     /// anonymous pages, those it shares with a parent it was forked from included); nothing when
@@ -152,21 +162,31 @@ private:
         bool isKernelThread = false;
         std::optional<std::string> controlGroup;
         std::optional<std::string> processName;
-        /// The resident pages its memory was last read at, the reading when it is read again
-        /// though they stay, and what it gave.
-        std::uint64_t memoryResident = std::numeric_limits<std::uint64_t>::max();
-        std::uint64_t memoryDueAt = 0;
-        std::uint64_t memory = 0;
-        bool memoryIsShare = false;
-        /// Its "smaps_rollup" could not be read (another user's): "statm" stands in from then on.
+        /// Its parent in the last reading.
+        std::int32_t parent = 0;
+        /// Its resident pages in the last reading; those "statm" was last read at, and the pages
+        /// it then said are the process's own.
+        std::uint64_t residentPages = 0;
+        std::uint64_t ownResident = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t ownPages = 0;
+        bool ownRead = false;  ///< "statm" said them (else they are its resident pages)
+        /// Its share when last worked out, its own pages then, and the reading it is due again.
+        std::optional<std::uint64_t> share;
+        std::uint64_t shareOwnPages = 0;
+        std::uint64_t shareDueAt = 0;
+        /// Its "smaps_rollup" could not be read (another user's): its own pages stand in from then on.
         bool shareUnreadable = false;
         /// Its "stat" file, kept open to be read again (within `openFilesLimit`).
         platform::UniqueFd statFile;
     };
 
     Known learn(const platform::ProcessFolders& folders, const ProcessStat& stat) const;
-    /// Reads the process's memory again into `known` when it is due.
-    void readMemory(std::int32_t pid, const ProcessStat& stat, Known& known);
+    /// Its own pages from "statm", read again when its resident size changed.
+    void readOwnPages(std::int32_t pid, Known& known);
+    /// Works out its share from "smaps_rollup"; false when it cannot be read.
+    bool readShare(std::int32_t pid, Known& known);
+    /// The memory of every process of a reading (see above), in `readings` and `known`.
+    void readMemory(std::vector<ProcessReading>& readings, std::unordered_map<std::int32_t, Known>& known);
 
     Options options_;
     std::optional<platform::ProcessFolders> folders_;  // opened on the first reading

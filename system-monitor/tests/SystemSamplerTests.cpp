@@ -287,6 +287,7 @@ TEST(SystemSampler, ProcessesMemoryIsTheirSharesWithinTheMemoryInUse) {
     }
     auto environment = machine.environment();
     environment.processReader.pageSize = 4096;
+    environment.processReader.shareBudget = 4096 * MiB;
     SystemSampler sampler(environment);
     for (const Parts parts : {Parts::all(), Parts::processes()}) {
         SCOPED_TRACE(parts.value);
@@ -368,15 +369,21 @@ TEST(SystemSampler, OnThisMachinePagesFourProcessesShareCountOnce) {
     }
     ASSERT_EQ(family.size(), 4u);
 
+    // Readings until each of the four has its share (a reading works out a budget's worth).
     ProcessReader reader;
-    const auto readings = reader.read();
-    ASSERT_TRUE(readings);
     std::uint64_t shares = 0;
-    for (const auto& r : *readings)
-        if (std::find(family.begin(), family.end(), r.pid) != family.end()) {
-            EXPECT_TRUE(r.memoryIsShare) << r.pid;
-            shares += r.memory;
-        }
+    for (int reading = 0; reading < 100; ++reading) {
+        const auto readings = reader.read();
+        ASSERT_TRUE(readings);
+        int known = 0;
+        shares = 0;
+        for (const auto& r : *readings)
+            if (std::find(family.begin(), family.end(), r.pid) != family.end() && r.memoryIsShare) {
+                ++known;
+                shares += r.memory;
+            }
+        if (known == 4) break;
+    }
     std::uint64_t ownPages = 0;
     for (const pid_t pid : family) {
         std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
