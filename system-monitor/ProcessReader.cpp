@@ -291,12 +291,11 @@ void ProcessReader::readMemory(std::vector<ProcessReading>& readings, std::unord
             reading.memoryIsShare = facts.ownRead;
         } else if (facts.share && !facts.shareUnreadable) {
             // The share as worked out, with the pages the process took or gave up on its own since.
-            const auto grown =
-                static_cast<std::int64_t>(facts.ownPages) - static_cast<std::int64_t>(facts.shareOwnPages);
-            const std::uint64_t change =
-                files::saturatingMultiply(static_cast<std::uint64_t>(grown < 0 ? -grown : grown), pageSize_);
-            reading.memory = grown >= 0 ? files::saturatingAdd(*facts.share, change)
-                                        : (*facts.share > change ? *facts.share - change : 0);
+            const bool grew = facts.ownPages >= facts.shareOwnPages;
+            const std::uint64_t change = files::saturatingMultiply(
+                grew ? facts.ownPages - facts.shareOwnPages : facts.shareOwnPages - facts.ownPages, pageSize_);
+            reading.memory =
+                grew ? files::saturatingAdd(*facts.share, change) : (*facts.share > change ? *facts.share - change : 0);
             reading.memoryIsShare = true;
         } else {
             reading.memory = files::saturatingMultiply(facts.ownPages, pageSize_);
