@@ -96,7 +96,7 @@ void SystemSampler::fitToTotal(std::vector<ProcessUsage>& rows, double total) {
 
 void SystemSampler::fitMemoryToUse(std::vector<ProcessReading>& readings, std::uint64_t inUse) {
     const auto scaled = [](std::uint64_t bytes, double scale) {
-        return static_cast<std::uint64_t>(static_cast<double>(bytes) * scale);
+        return scale >= 1 ? bytes : static_cast<std::uint64_t>(static_cast<double>(bytes) * scale);
     };
     double shares = 0;
     double estimates = 0;
