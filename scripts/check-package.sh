@@ -144,12 +144,10 @@ cat /check/probe.out
 [ "$code" = 0 ] || fail "the helper did not answer and refuse as it should (status $code)"
 grep -q "^greeting: $VERSION " /check/probe.out || fail "the greeting is not of version $VERSION"
 [ -e /var/cache/administrators-item ] || fail "the item moved without an administrator"
-# Whether the refusal was polkit's: polkit starts on the helper's first question.
-if [ "$(systemctl is-active polkit.service)" = active ]; then
-  echo "polkit answered the helper"
-else
-  echo "NOTE: polkit was not asked: the helper refused before asking it"
-fi
+# The refusal was polkit's: polkit starts on the helper's first question (a helper that refused
+# everything would pass the lines above).
+[ "$(systemctl is-active polkit.service)" = active ] || fail "polkit was not asked: the helper refused before asking it"
+echo "polkit answered the helper"
 rm -f /var/cache/administrators-item
 # A purge under systemd stops the socket and forgets its units.
 apt-get purge -y -qq pardle >/check/apt-purge-booted.log 2>&1 || { cat /check/apt-purge-booted.log; fail "the purge failed"; }
