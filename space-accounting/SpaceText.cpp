@@ -57,8 +57,8 @@ std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakd
     using support::trFormat;
     const auto line = [](std::string text) { return text + "\n"; };
     std::string text = line(trFormat("Space", "Space of the volume holding {0}")(named(report.path)));
-    text += line(report.isInternal ? trFormat("Space", "  volume     {0} ({1}, internal)")(
-                                         named(report.volumeName), named(report.fileSystemType))
+    text += line(report.isInternal ? trFormat("Space", "  volume     {0} ({1}, internal)")(named(report.volumeName),
+                                                                                           named(report.fileSystemType))
                                    : trFormat("Space", "  volume     {0} ({1}, not internal)")(
                                          named(report.volumeName), named(report.fileSystemType)));
     text += line(trFormat("Space", "  total      {0}")(amount(report.totalCapacity)));

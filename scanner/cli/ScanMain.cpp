@@ -274,10 +274,9 @@ int main(int argc, char** argv) {
                           "{2, plural, one {# file} other {# files}}, {3, plural, one {# symlink} other {# symlinks}}, "
                           "{4, plural, one {# other} other {# others}}")(
             entries, info.counts.directories, info.counts.files, info.counts.symlinks, info.counts.others));
-    print(
-        support::trFormat("Scanner",
-                          "  hard links counted once: {0, plural, =0 {none} one {# duplicate} other {# duplicates}}")(
-            info.counts.hardLinkDuplicates));
+    print(support::trFormat("Scanner",
+                            "  hard links counted once: {0, plural, =0 {none} one {# duplicate} other {# duplicates}}")(
+        info.counts.hardLinkDuplicates));
     print(support::trFormat("Scanner", "  issues     {0}")(info.issues.size()));
     std::size_t listed = 0;
     for (const auto& [issue, issuePath] : issues) {
@@ -293,8 +292,8 @@ int main(int argc, char** argv) {
     if (space) {
         std::fputs(space_accounting::spaceSummary(*space, *breakdown).c_str(), stdout);
     } else {
-        print(support::trFormat(
-            "Scanner", "The space of the volume could not be read: {0}")(shown(space_accounting::describe(space.error()))));
+        print(support::trFormat("Scanner", "The space of the volume could not be read: {0}")(
+            shown(space_accounting::describe(space.error()))));
     }
     return 0;
 }

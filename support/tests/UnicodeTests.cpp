@@ -70,8 +70,8 @@ TEST(SupportUnicode, TextEscapedOnOneLineReadsBackAndCannotSteerTheTerminal) {
         {"\x1B[31mred\x1B[0m", "\\x1b[31mred\\x1b[0m"},
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"del\x7F", "del\\x7f"},
-        {"c1\xC2\x85\xC2\x9B", "c1\\u0085\\u009b"},                             // NEL and CSI as scalars
-        {"line\xE2\x80\xA8para\xE2\x80\xA9", "line\\u2028para\\u2029"},         // U+2028, U+2029
+        {"c1\xC2\x85\xC2\x9B", "c1\\u0085\\u009b"},                      // NEL and CSI as scalars
+        {"line\xE2\x80\xA8para\xE2\x80\xA9", "line\\u2028para\\u2029"},  // U+2028, U+2029
         {"bad\xFF", "bad" + R},
     };
     for (const auto& c : cases) EXPECT_EQ(support::escapedOnOneLine(c.raw), c.escaped) << c.raw;

@@ -220,9 +220,8 @@ TEST(ScanProgram, TextEscapesTheRootsNameAndCountsInTheProgramsWords) {
         };
         EXPECT_TRUE(has(c.links)) << run.output;
         EXPECT_TRUE(has("Space of the volume holding " + escaped)) << run.output;
-        const auto coverage = std::find_if(shown.begin(), shown.end(), [](const std::string& line) {
-            return line.starts_with("  scan of ");
-        });
+        const auto coverage = std::find_if(shown.begin(), shown.end(),
+                                           [](const std::string& line) { return line.starts_with("  scan of "); });
         ASSERT_NE(coverage, shown.end()) << run.output;
         EXPECT_TRUE(coverage->starts_with("  scan of " + escaped + " found ")) << *coverage;
         EXPECT_TRUE(coverage->ends_with(c.unreadable)) << *coverage;
