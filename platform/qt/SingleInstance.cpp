@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/Logger.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SystemError.h"
 #include "platform/trash/TrashCalls.h"
 
@@ -148,9 +149,8 @@ bool clearPlace(const std::string& path, mode_t mode) {
 }  // namespace
 
 bool SingleInstance::takeLock(const std::string& fallbackFolder) {
-    std::error_code ignored;
     const std::string folder = lockFolder(fallbackFolder);
-    std::filesystem::create_directories(folder, ignored);
+    (void)makePrivateFolders(folder);
     lockPath_ = lockFile(folder, appId_);
     // Only a regular file of this user, opened without following a link and without waiting on
     // what is there, is the lock; anything else in its place is replaced, never taken for a copy.
