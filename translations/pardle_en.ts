@@ -7748,6 +7748,14 @@ Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wron
         <source>The list of versions is too large</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The list of versions has no signature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The list of versions isn&apos;t signed with this app&apos;s key</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Shell</name>
