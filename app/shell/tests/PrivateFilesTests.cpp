@@ -129,9 +129,12 @@ TEST(PrivateFiles, AfterAScanNoFileOfOursUnderTheHomeIsReadableByAnotherUser) {
         agent = platform::ProcessLauncher::run(request);
         ended = true;
     });
-    waitFor([&] { return agentRuns() || ended; });
-    QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(QString::fromStdString(id + ".agent"), "/", "org.pardle.Agent", "Quit"));
+    // It owns its name a moment before it serves `Quit`: asked again until it takes the call.
+    const auto quit =
+        QDBusMessage::createMethodCall(QString::fromStdString(id + ".agent"), "/", "org.pardle.Agent", "Quit");
+    waitFor([&] {
+        return ended || (agentRuns() && QDBusConnection::sessionBus().call(quit).type() == QDBusMessage::ReplyMessage);
+    });
     running.join();
     ASSERT_TRUE(agent && *agent) << (agent ? (*agent).error().description() : "");
     EXPECT_TRUE((*agent)->termination.succeeded()) << (*agent)->standardError;
