@@ -172,6 +172,7 @@ ProcessFacts readFacts(pid_t pid) {
 
 struct Launched {
     pid_t pid = -1;
+    pid_t watched = -1;  ///< the process whose rest is waited for: `pid`, or the program a wrapper started
     Clock::time_point started;
     int errorPipe = -1;
     std::thread reader;
@@ -229,12 +230,13 @@ struct Launched {
     /// from now and at most `limit`; answers the facts then and the time it went quiet.
     std::pair<ProcessFacts, double> waitAtRest(double least = 2.0, double quiet = 1.5, double limit = 60) {
         const auto start = Clock::now();
-        ProcessFacts facts = readFacts(pid);
+        const pid_t measured = watched > 0 ? watched : pid;
+        ProcessFacts facts = readFacts(measured);
         std::uint64_t ticks = facts.cpuTicks;
         double quietSince = secondsSince(started);
         while (secondsSince(start) < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            facts = readFacts(pid);
+            facts = readFacts(measured);
             if (!facts.alive) break;
             if (facts.cpuTicks > ticks + 1) quietSince = secondsSince(started);
             ticks = facts.cpuTicks;
@@ -304,6 +306,27 @@ void startIn(Launched& launched, const Setup& setup, const std::vector<std::stri
     launched.pid = pid;
     launched.errorPipe = pipeFds[0];
     launched.readLines();
+}
+
+/// A process below `parent` (its child or a child's child) whose name is `name`, or none.
+std::optional<pid_t> descendantNamed(pid_t parent, const std::string& name) {
+    std::map<pid_t, pid_t> parents;
+    std::vector<pid_t> named;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string id = entry.path().filename().string();
+        if (id.empty() || !std::isdigit(static_cast<unsigned char>(id[0]))) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const pid_t self = static_cast<pid_t>(std::atol(id.c_str()));
+        parents[self] = static_cast<pid_t>(std::atol(text.c_str() + close + 4));
+        if (text.substr(open + 1, close - open - 1) == name) named.push_back(self);
+    }
+    for (const pid_t candidate : named)
+        for (pid_t up = parents[candidate]; up > 1; up = parents[up])
+            if (up == parent) return candidate;
+    return std::nullopt;
 }
 
 // ---- Figures.
@@ -435,7 +458,11 @@ struct Bench {
         startIn(launched, pardleSetup(tree), pardleCommand(profile));
         if (!profile.empty()) {
             // Under heaptrack the program's lines do not reach this side: it is taken to have
-            // shown its map once it has rested.
+            // shown its map once it has rested (the program itself, not the wrapper that waits for it).
+            for (int i = 0; i < 400 && launched.watched < 0; ++i) {
+                if (auto program = descendantNamed(launched.pid, "Pardle")) launched.watched = *program;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
             launched.waitAtRest(10, 5, 1800);
             launched.end(keysLoaded ? &keys : nullptr, display);
             return figures;
