@@ -20,16 +20,16 @@ public:
     /// The most rows kept faulted in ahead of the rows taken, and the fewest; a new stretch starts
     /// when fewer are left than half of it.
     static constexpr std::size_t rowsAhead = 65'536;
-    static constexpr std::size_t fewestRowsAhead = 4'096;
+    static constexpr std::size_t fewestRowsAhead = 2'048;
     /// The filled bytes from which a column's further pages are large ones: a large page is faulted
     /// in whole, so the last one of a column holds up to 2 MiB that no row uses.
     static constexpr std::size_t largePagesFrom = std::size_t(64) << 20;
 
-    /// The rows kept faulted in ahead of a table of `rows` rows: a 128th of them, between the
+    /// The rows kept faulted in ahead of a table of `rows` rows: a 256th of them, between the
     /// fewest and the most, so that the room faulted in and not used when the walk ends grows with
     /// what the walk has found.
     static constexpr std::size_t rowsAheadOf(std::size_t rows) noexcept {
-        return rows / 128 < fewestRowsAhead ? fewestRowsAhead : rows / 128 > rowsAhead ? rowsAhead : rows / 128;
+        return rows / 256 < fewestRowsAhead ? fewestRowsAhead : rows / 256 > rowsAhead ? rowsAhead : rows / 256;
     }
     /// The name bytes kept faulted in ahead: the rows ahead times the mean name length so far
     /// (at least 16 bytes a name until a thousand rows are in).

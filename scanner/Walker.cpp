@@ -56,8 +56,7 @@ void Walker::runWorker() {
     scratch.batch.reserve(batchEntriesReserved, batchNameBytesReserved);
     while (auto job = queue.pop()) {
         if (!isCancelled.load(std::memory_order_relaxed)) {
-            auto children = readFolder(*job, reader, scratch);
-            queue.push(std::move(children));
+            queue.push(readFolder(*job, reader, scratch));
         }
         queue.finishJob();
     }
@@ -117,13 +116,14 @@ std::optional<platform::UniqueFd> Walker::openFolder(const DirectoryJob& job) {
     return std::move(opened).value();
 }
 
-std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryReader& reader, Scratch& scratch) {
+std::vector<DirectoryJob>& Walker::readFolder(const DirectoryJob& job, DirectoryReader& reader, Scratch& scratch) {
+    scratch.jobs.clear();
     if (!job.parent && skippedRoot) {
         recordNotEntered(job.node, *skippedRoot);
-        return {};
+        return scratch.jobs;
     }
     auto opened = openFolder(job);
-    if (!opened) return {};
+    if (!opened) return scratch.jobs;
     // Owned from here on: closed with the last job of its sub-folders, also when a step throws.
     auto folder = std::make_shared<OpenFolder>(std::move(*opened), pathOf(job));
     const int fd = folder->descriptor();
@@ -137,14 +137,13 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
     entriesFound.fetch_add(static_cast<std::int64_t>(scratch.batch.count()), std::memory_order_relaxed);
     directoriesRead.fetch_add(1, std::memory_order_relaxed);
     allocatedFound.fetch_add(scratch.batch.totalSizes().allocated, std::memory_order_relaxed);
-    std::vector<DirectoryJob> jobs;
-    jobs.reserve(scratch.subdirectories.size());
+    scratch.jobs.reserve(scratch.subdirectories.size());
     for (auto& sub : scratch.subdirectories) {
-        jobs.push_back(
+        scratch.jobs.push_back(
             DirectoryJob{NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(sub.position))),
                          std::move(sub.rawName), folder});
     }
-    return jobs;
+    return scratch.jobs;
 }
 
 std::string Walker::pathOf(const DirectoryJob& job) const {

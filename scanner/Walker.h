@@ -70,6 +70,7 @@ public:
     struct Scratch {
         node_model::NodeBatch batch;
         std::vector<Subdirectory> subdirectories;
+        std::vector<DirectoryJob> jobs;  ///< the sub-folder jobs of the folder read last
         std::vector<SkippedFolder> skipped;
         node_model::ScanCounts counts;
     };
@@ -101,8 +102,8 @@ public:
 
     /// One worker's life: reads folders until the queue gives no more.
     void runWorker();
-    /// Reads one folder; its sub-folder jobs.
-    std::vector<DirectoryJob> readFolder(const DirectoryJob& job, DirectoryReader& reader, Scratch& scratch);
+    /// Reads one folder; its sub-folder jobs, held in `scratch.jobs` until the next folder.
+    std::vector<DirectoryJob>& readFolder(const DirectoryJob& job, DirectoryReader& reader, Scratch& scratch);
     /// Stops the walk: no folder is opened after this.
     void cancel();
 

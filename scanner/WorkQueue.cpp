@@ -4,7 +4,7 @@
 
 namespace scanner {
 
-void WorkQueue::push(std::vector<DirectoryJob>&& jobs) {
+void WorkQueue::push(std::vector<DirectoryJob>& jobs) {
     if (jobs.empty()) return;
     std::unique_lock lock(mutex_);
     if (isClosed_) {
@@ -14,6 +14,7 @@ void WorkQueue::push(std::vector<DirectoryJob>&& jobs) {
     }
     std::size_t n = jobs.size();
     for (auto& job : jobs) jobs_.push_back(std::move(job));
+    jobs.clear();
     outstanding_ += static_cast<std::int64_t>(n);
     int wake = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(waiting_, 0)), n));
     for (int i = 0; i < wake; ++i) {

@@ -45,8 +45,16 @@ struct DirectoryJob {
 
 class WorkQueue {
 public:
-    /// Adds the jobs in order; dropped when the queue is closed.
-    void push(std::vector<DirectoryJob>&& jobs);
+    /// Room for this many waiting jobs from the start: a queue that grows while workers push frees
+    /// its smaller copies into whichever worker's heap grew it, where they stay.
+    static constexpr std::size_t jobsReserved = 4096;
+
+    WorkQueue() { jobs_.reserve(jobsReserved); }
+
+    /// Moves the jobs in, in order, and leaves `jobs` empty with its room (so that a worker reuses
+    /// one list for every folder); dropped when the queue is closed.
+    void push(std::vector<DirectoryJob>& jobs);
+    void push(std::vector<DirectoryJob>&& jobs) { push(jobs); }
     /// The last job, blocking while there is none and the queue is open; none when closed.
     std::optional<DirectoryJob> pop();
     /// One taken job is done; the queue closes when none is left anywhere.

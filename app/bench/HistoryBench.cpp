@@ -2,9 +2,12 @@
 // records (bar 1 ms) and of two scans with 60 changed folders (bar 1 ms), classifying 10,000,000
 // nodes (bar 60 ms), the baseline of 100,000 nodes of 10 MB or more (bar 300 ms), its encoding
 // and durable write (bar 200 ms), its decoding, and a store's load of the baseline of a scan
-// recorded already (the current and the previous file read).
+// recorded already (the current and the previous file read); and the baselines of a scan with a
+// chain of 10,000 folders one inside the other: the sizes of both files (bar 1 MB each) and a
+// relaunch's lookup and classification.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/bench/HistoryCatalog.h"
@@ -157,6 +160,62 @@ void BM_LoadRecordedBaselineOf100000Nodes(benchmark::State& state) {
     if (count < 100'000) state.SkipWithError("wrong count");
 }
 BENCHMARK(BM_LoadRecordedBaselineOf100000Nodes)->Unit(benchmark::kMillisecond);
+
+/// 1,000 folders of 20 files of 1 MB (every 7th of 12 MB) beside a chain of 10,000 folders one
+/// inside the other with a file of `bottom` bytes at its bottom: the shape of a runaway build or a
+/// backup tool's recursion.
+NodeTable deepChain(std::uint64_t bottom) {
+    NodeTable made("/data", NodeKind::directory, NodeSizes{}, 0, false);
+    made.reserveCapacity(1'000 * 21 + 10'010, 1'000 * 21 * 8 + 20'000);
+    NodeBatch batch;
+    for (int f = 0; f < 1'000; ++f) batch.append("d" + std::to_string(f), NodeKind::directory, {}, {}, 0);
+    batch.append("deep", NodeKind::directory, {}, NodeSizes{4096, 0, 0}, 0);
+    const auto top = made.appendChildren(batch, NodeID::root);
+    int n = 0;
+    for (auto folder : top) {
+        if (folder.value == top.endIndex - 1) break;
+        batch.removeAll();
+        for (int i = 0; i < 20; ++i, ++n) {
+            const std::uint64_t size = n % 7 == 0 ? 12 * MB : MB;
+            batch.append("f" + std::to_string(i), NodeKind::file, {}, NodeSizes{size, size, 0}, 0);
+        }
+        made.appendChildren(batch, folder);
+    }
+    NodeID at(static_cast<std::uint32_t>(top.endIndex - 1));
+    for (int level = 0; level < 10'000; ++level) {
+        batch.removeAll();
+        batch.append("d", NodeKind::directory, {}, NodeSizes{4096, 0, 0}, 0);
+        at = *made.appendChildren(batch, at).begin();
+    }
+    batch.removeAll();
+    batch.append("big", NodeKind::file, {}, NodeSizes{bottom, bottom, 0}, 0);
+    made.appendChildren(batch, at);
+    made.rollUpSizes();
+    return made;
+}
+
+/// The chain's two scans saved and the second's baseline looked up, as a relaunch does: the files'
+/// sizes, and the time of the lookup and of classifying the scan against what it returned.
+void BM_DeepChainBaselineSaveLoadAndClassify(benchmark::State& state) {
+    static const NodeTable first = deepChain(300 * MB), second = deepChain(1400 * MB);
+    support::testing::TempFolder folder("pardle-growth-bench");
+    const GrowthStore store(folder.path());
+    if (store.loadBaseline(first, support::Date{100})) state.SkipWithError("a baseline before the first scan");
+    if (!store.loadBaseline(second, support::Date{200})) state.SkipWithError("no baseline for the second scan");
+    std::size_t grew = 0;
+    for (auto _ : state) {
+        const auto loaded = store.loadBaseline(second, support::Date{200});
+        const auto classes = classifyGrowth(second, node_model::SizeMode::allocated, *loaded);
+        grew = static_cast<std::size_t>(
+            std::count(classes.begin(), classes.end(), static_cast<std::uint8_t>(GrowthClass::grewALot)));
+    }
+    if (grew < 10'000) state.SkipWithError("the chain's folders are not judged as grown");
+    for (const auto name : {GrowthStore::currentName, GrowthStore::previousName})
+        state.counters[std::string(name)] =
+            static_cast<double>(std::filesystem::file_size(std::filesystem::path(folder.path()) / std::string(name)));
+    state.counters["nodes"] = static_cast<double>(second.count());
+}
+BENCHMARK(BM_DeepChainBaselineSaveLoadAndClassify)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

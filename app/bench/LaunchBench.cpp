@@ -1,28 +1,42 @@
 // The real program as a person runs it: `Pardle` is started (under Xvfb, as on a desktop) on a
-// generated tree and on "/", and measured from the launch until the map of the scan is shown, with
-// its peak resident memory (VmHWM) and its resident memory at rest after the map; then the same
-// window is asked for a second scan of a small folder (Ctrl+O, Return: the folder chooser opens in
-// the home folder) and measured at rest again. Three launches make a round:
+// generated tree at two sizes, on the larger one with a deep folder chain added, and on "/", and
+// measured from the launch until the map of the scan is shown, with its peak resident memory (VmHWM)
+// and its resident memory at rest after the map; then the same window is asked for a second scan of
+// a small folder (Ctrl+O, Return: the folder chooser opens in the home folder) and measured at rest
+// again. Three launches make a round on each disk:
 //   first     no settings, no history, no saved scan: the launch scans the system disk
 //   relaunch  the launch shows the saved scan; then the home folder is scanned in the same window
-//   home      a launch that shows the saved scan of the home folder, which it then scans again
-// qdirstat and filelight (when installed) are measured on the same tree in the same rounds: the
-// time until they stop working (their CPU time stops growing), peak and resting memory.
+//   home      a launch that shows the saved scan of the home folder (5,000 entries), which it then
+//             scans again: what the program costs whatever the disk holds
+// From these the bench gives the fixed part (the home launch, and where the line through the two
+// sizes meets no entries; beside it what a bare Qt window of the same size costs, the least any Qt
+// program shows) and the marginal part (the bytes each further entry adds between the two
+// sizes) of the first launch and the relaunch, at the peak and at rest. qdirstat and filelight (when
+// installed) are measured on the larger tree and on "/" in the same rounds: the time until they stop
+// working (their CPU time stops growing), peak and resting memory.
 //
 // The generated tree stands in for the whole disk: each launch of `Pardle` runs in a mount namespace
 // of its own whose root is a folder holding the tree, a small home folder and the mount points of
 // the system folders the program needs (bound read-only from the real ones, so the scan, which
-// stays on its device, does not enter them). The "/" measurements hide the bench's own folder under
-// an empty file system, so they measure this machine's system disk. Needs root (as these machines
-// and CI run).
-//   launch_bench [--entries N] [--rounds R] [--tree-only | --root-only] [--no-peers]
-//                [--work DIR] [--heaptrack DIR]
-// The work folder (default /var/tmp/pardle-launch-bench) keeps the generated tree between runs.
-// With --heaptrack, the first launch and the relaunch on the tree run under heaptrack, which writes
-// its profiles into DIR (its own memory is then counted too: read the figures from the plain runs).
-// Medians of the rounds are printed with the load average of each run: the machine may be shared.
-// Bars: at most 90 bytes an entry at the peak and at rest, first launches included; the home folder
-// scanned after the whole disk rests within 20 % of a launch that shows only the home folder.
+// stays on its device, does not enter them). The smaller size is the same tree with its later top
+// folders covered by empty file systems (mount points the scan does not enter), so that both sizes
+// have one shape. The deep chain is a folder "deep" of `--chain` folders one inside the other with a
+// file of 20 MB at the bottom, made for its launches and removed after them. The "/" measurements
+// hide the bench's own folder under an empty file system, so they measure this machine's system
+// disk. Needs root (as these machines and CI run).
+//   launch_bench [--entries N] [--smaller N] [--chain DEPTH] [--rounds R] [--tree-only | --root-only]
+//                [--no-peers] [--work DIR] [--heaptrack DIR] [--by-mapping]
+// Defaults: 2,000,000 and 500,000 entries, a chain 10,000 deep, 3 rounds. The work folder (default
+// /var/tmp/pardle-launch-bench) keeps the generated tree between runs. With --heaptrack, the first
+// launch and the relaunch on the larger tree (and with the chain) run under heaptrack, which writes its profiles into DIR
+// (its own memory is then counted too: read the figures from the plain runs). Medians of the rounds
+// are printed with the load average of each run: the machine may be shared. With --by-mapping, the
+// resident memory at rest after each map is printed by what holds it (each library, the heap, the
+// anonymous mappings).
+// Bars: the fixed part at most 50 MB; the marginal part at most 55 bytes an entry; the larger tree at
+// most 80 bytes an entry at the peak and at rest, first launches included; the same figures within
+// 10 % with the deep chain; the home folder scanned after the whole disk rests within 20 % of a
+// launch that shows only the home folder.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -158,6 +172,7 @@ ProcessFacts readFacts(pid_t pid) {
 
 struct Launched {
     pid_t pid = -1;
+    pid_t watched = -1;  ///< the process whose rest is waited for: `pid`, or the program a wrapper started
     Clock::time_point started;
     int errorPipe = -1;
     std::thread reader;
@@ -215,12 +230,13 @@ struct Launched {
     /// from now and at most `limit`; answers the facts then and the time it went quiet.
     std::pair<ProcessFacts, double> waitAtRest(double least = 2.0, double quiet = 1.5, double limit = 60) {
         const auto start = Clock::now();
-        ProcessFacts facts = readFacts(pid);
+        const pid_t measured = watched > 0 ? watched : pid;
+        ProcessFacts facts = readFacts(measured);
         std::uint64_t ticks = facts.cpuTicks;
         double quietSince = secondsSince(started);
         while (secondsSince(start) < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            facts = readFacts(pid);
+            facts = readFacts(measured);
             if (!facts.alive) break;
             if (facts.cpuTicks > ticks + 1) quietSince = secondsSince(started);
             ticks = facts.cpuTicks;
@@ -246,7 +262,8 @@ struct Launched {
 /// by an empty file system.
 struct Setup {
     std::optional<fs::path> root;
-    std::vector<fs::path> binds;  ///< absolute paths bound at the same place under the root
+    std::vector<fs::path> binds;   ///< absolute paths bound at the same place under the root
+    std::vector<fs::path> covers;  ///< folders under the root covered by empty file systems
     std::optional<fs::path> hide;
     std::vector<std::pair<std::string, std::string>> environment;
 };
@@ -271,6 +288,10 @@ void startIn(Launched& launched, const Setup& setup, const std::vector<std::stri
                 const fs::path target = *setup.root / path.relative_path();
                 if (::mount(path.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) ::_exit(123);
             }
+            for (const auto& path : setup.covers) {
+                const fs::path target = *setup.root / path;
+                if (::mount("tmpfs", target.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) ::_exit(125);
+            }
             if (::chroot(setup.root->c_str()) != 0 || ::chdir("/") != 0) ::_exit(124);
         }
         ::clearenv();
@@ -287,6 +308,27 @@ void startIn(Launched& launched, const Setup& setup, const std::vector<std::stri
     launched.readLines();
 }
 
+/// A process below `parent` (its child or a child's child) whose name is `name`, or none.
+std::optional<pid_t> descendantNamed(pid_t parent, const std::string& name) {
+    std::map<pid_t, pid_t> parents;
+    std::vector<pid_t> named;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string id = entry.path().filename().string();
+        if (id.empty() || !std::isdigit(static_cast<unsigned char>(id[0]))) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const pid_t self = static_cast<pid_t>(std::atol(id.c_str()));
+        parents[self] = static_cast<pid_t>(std::atol(text.c_str() + close + 4));
+        if (text.substr(open + 1, close - open - 1) == name) named.push_back(self);
+    }
+    for (const pid_t candidate : named)
+        for (pid_t up = parents[candidate]; up > 1; up = parents[up])
+            if (up == parent) return candidate;
+    return std::nullopt;
+}
+
 // ---- Figures.
 
 struct Figures {
@@ -299,6 +341,55 @@ struct Figures {
     std::uint64_t secondRest = 0;
     std::string load;
 };
+
+/// The resident memory of a process at rest by what it maps: each file by its name (its code and
+/// its data apart), the heap, and the anonymous mappings (thread stacks, large allocations, the
+/// columns of a table) together; the largest first, as "MB name" lines, those of 0.1 MB or more.
+std::string residentByMapping(pid_t pid) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::map<std::string, std::uint64_t> bytes;
+    std::string line, current;
+    bool file = false;
+    std::uint64_t files = 0, anonymous = 0;
+    while (std::getline(smaps, line)) {
+        if (line.empty()) continue;
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            // "start-end perms offset dev inode   name"
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode;
+            fields >> range >> perms >> offset >> device >> inode;
+            std::getline(fields, current);
+            current.erase(0, current.find_first_not_of(' '));
+            file = !current.empty() && current[0] == '/';
+            if (current.empty()) current = "[anonymous]";
+            if (file) current += perms.find('x') != std::string::npos ? " (code)" : " (data)";
+        } else if (line.rfind("Rss:", 0) == 0) {
+            const std::uint64_t size = std::strtoull(line.c_str() + 4, nullptr, 10) * 1024;
+            bytes[current] += size;
+            (file ? files : anonymous) += size;
+        }
+    }
+    std::vector<std::pair<std::uint64_t, std::string>> sorted;
+    for (const auto& [name, size] : bytes) sorted.emplace_back(size, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::string out;
+    char row[768];
+    std::uint64_t shown = 0;
+    std::size_t count = 0;
+    for (const auto& [size, name] : sorted) {
+        if (size < 100'000) break;
+        std::snprintf(row, sizeof row, "      %8.1f MB  %s\n", size / 1e6, name.c_str());
+        out += row;
+        shown += size;
+        ++count;
+    }
+    std::snprintf(row, sizeof row,
+                  "      %8.1f MB  the other %zu mappings; %.1f MB in all: %.1f MB of files, %.1f MB anonymous\n",
+                  (files + anonymous - shown) / 1e6, sorted.size() - count, (files + anonymous) / 1e6, files / 1e6,
+                  anonymous / 1e6);
+    out += row;
+    return out;
+}
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -321,6 +412,8 @@ struct Bench {
     Keys keys;
     bool keysLoaded = false;
     std::optional<fs::path> heaptrack;
+    bool byMapping = false;        ///< print the resident memory by mapping at rest
+    std::vector<fs::path> covers;  ///< the top folders of the tree covered for the smaller size
     std::map<std::string, std::vector<Figures>> results;
 
     fs::path pardle() const { return build / "Pardle.app/Contents/MacOS/Pardle"; }
@@ -333,6 +426,7 @@ struct Bench {
         if (tree) {
             setup.root = root;
             setup.binds = {"/usr", "/etc", "/dev", "/proc", "/sys", "/tmp/.X11-unix", build};
+            setup.covers = covers;
         } else {
             setup.hide = root;
         }
@@ -364,7 +458,11 @@ struct Bench {
         startIn(launched, pardleSetup(tree), pardleCommand(profile));
         if (!profile.empty()) {
             // Under heaptrack the program's lines do not reach this side: it is taken to have
-            // shown its map once it has rested.
+            // shown its map once it has rested (the program itself, not the wrapper that waits for it).
+            for (int i = 0; i < 400 && launched.watched < 0; ++i) {
+                if (auto program = descendantNamed(launched.pid, "Pardle")) launched.watched = *program;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
             launched.waitAtRest(10, 5, 1800);
             launched.end(keysLoaded ? &keys : nullptr, display);
             return figures;
@@ -378,6 +476,8 @@ struct Bench {
         }
         figures.map = *map;
         auto [facts, quiet] = launched.waitAtRest();
+        if (byMapping)
+            std::printf("    at rest after the map, by mapping:\n%s", residentByMapping(launched.pid).c_str());
         figures.peak = facts.peak;
         figures.rest = facts.resident;
         if (auto line = launched.lineWith("Scanned ")) figures.entries = entriesIn(*line, "Scanned ").value_or(0);
@@ -399,6 +499,23 @@ struct Bench {
             }
         }
         launched.end(keysLoaded ? &keys : nullptr, display);
+        return figures;
+    }
+
+    /// The bare Qt window in the tree's setup, as Pardle is started: to its window, at rest.
+    Figures launchWindow() {
+        Figures figures;
+        figures.load = loadAverage();
+        Launched launched;
+        startIn(launched, pardleSetup(true), {(build / "app/bench/launch_bench_window").string()});
+        const auto shown = launched.waitFor("shown", 1, 60);
+        if (!shown) fail("the bare window showed nothing");
+        figures.map = *shown;
+        auto [facts, quiet] = launched.waitAtRest();
+        if (byMapping) std::printf("    at rest, by mapping:\n%s", residentByMapping(launched.pid).c_str());
+        figures.peak = facts.peak;
+        figures.rest = facts.resident;
+        launched.end(nullptr, display);
         return figures;
     }
 
@@ -480,11 +597,73 @@ void makeTree(const fs::path& build, const fs::path& root, long entries) {
     std::ofstream(stamp) << entries;
 }
 
+/// The tree's top folders ("data/t0", "data/t1", ...), relative to the root, in the order made.
+std::vector<fs::path> topFolders(const fs::path& root) {
+    std::vector<std::pair<long, fs::path>> found;
+    for (const auto& entry : fs::directory_iterator(root / "data")) {
+        const auto name = entry.path().filename().string();
+        if (entry.is_directory() && name.size() > 1 && name[0] == 't')
+            found.emplace_back(std::atol(name.c_str() + 1), fs::path("data") / name);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<fs::path> folders;
+    for (auto& [number, path] : found) folders.push_back(std::move(path));
+    return folders;
+}
+
+/// A chain of `depth` folders "d" under data/deep, one inside the other, with a file of 20 MB at
+/// the bottom. Made through descriptors: its paths are longer than a path may be.
+void makeChain(const fs::path& root, int depth) {
+    const fs::path top = root / "data/deep";
+    fs::create_directories(top);
+    int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) fail("open " + top.string());
+    for (int level = 0; level < depth; ++level) {
+        if (::mkdirat(at, "d", 0755) != 0) fail("mkdir in the chain");
+        const int next = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) fail("open in the chain");
+        ::close(at);
+        at = next;
+    }
+    const int file = ::openat(at, "big", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) fail("create the chain's file");
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 20; ++i)
+        if (::write(file, block.data(), block.size()) != static_cast<ssize_t>(block.size())) fail("write");
+    ::close(file);
+    ::close(at);
+}
+
+void removeChain(const fs::path& root) {
+    if (fs::exists(root / "data/deep")) run({"rm", "-rf", (root / "data/deep").string()});
+}
+
+/// The medians of a row's figures.
+struct Medians {
+    double map = 0, peak = 0, rest = 0, second = 0, secondRest = 0, entries = 0;
+};
+
+Medians mediansOf(const std::vector<Figures>& list) {
+    std::vector<double> map, peak, rest, second, secondRest, entries;
+    for (const auto& f : list) {
+        map.push_back(f.map);
+        peak.push_back(static_cast<double>(f.peak));
+        rest.push_back(static_cast<double>(f.rest));
+        entries.push_back(f.entries);
+        if (f.secondRest) {
+            second.push_back(f.second);
+            secondRest.push_back(static_cast<double>(f.secondRest));
+        }
+    }
+    return {median(map), median(peak), median(rest), median(second), median(secondRest), median(entries)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    long entries = 2'000'000;
+    long entries = 2'000'000, smaller = 500'000;
+    int chainDepth = 10'000;
     int rounds = 3;
     bool doTree = true, doRoot = true, peers = true;
     Bench bench;
@@ -493,6 +672,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--entries" && i + 1 < argc)
             entries = std::atol(argv[++i]);
+        else if (arg == "--smaller" && i + 1 < argc)
+            smaller = std::atol(argv[++i]);
+        else if (arg == "--chain" && i + 1 < argc)
+            chainDepth = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--rounds" && i + 1 < argc)
             rounds = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--tree-only")
@@ -505,10 +688,12 @@ int main(int argc, char** argv) {
             bench.work = argv[++i];
         else if (arg == "--heaptrack" && i + 1 < argc)
             bench.heaptrack = fs::absolute(argv[++i]);
+        else if (arg == "--by-mapping")
+            bench.byMapping = true;
         else
             fail(
-                "usage: launch_bench [--entries N] [--rounds R] [--tree-only | --root-only] [--no-peers] "
-                "[--work DIR] [--heaptrack DIR]");
+                "usage: launch_bench [--entries N] [--smaller N] [--chain DEPTH] [--rounds R] "
+                "[--tree-only | --root-only] [--no-peers] [--work DIR] [--heaptrack DIR] [--by-mapping]");
     }
     if (::geteuid() != 0) fail("needs root, for its mount namespaces");
     bench.build = fs::canonical(fs::path("/proc/self/exe")).parent_path().parent_path().parent_path();
@@ -517,7 +702,17 @@ int main(int argc, char** argv) {
     bench.root = bench.work / "root";
     fs::create_directories(bench.work);
     makeTree(bench.build, bench.root, entries);
+    removeChain(bench.root);  // left by a run that was stopped
     fs::create_directories(bench.root / bench.build.relative_path());
+    // The smaller size: the first top folders of the same tree, the others covered.
+    const auto tops = topFolders(bench.root);
+    const std::size_t keptTops =
+        entries > 0 && smaller > 0
+            ? std::clamp<std::size_t>(
+                  static_cast<std::size_t>(static_cast<double>(tops.size()) * double(smaller) / double(entries) + 0.5),
+                  1, tops.size())
+            : tops.size();
+    const std::vector<fs::path> smallerCovers(tops.begin() + static_cast<std::ptrdiff_t>(keptTops), tops.end());
     // Warm the tree's pages: the figures are of a warm cache.
     run({"du", "-sx", bench.root.string()});
 
@@ -544,66 +739,121 @@ int main(int argc, char** argv) {
         return peers && run({"sh", "-c", "command -v " + name + " >/dev/null"}) == 0;
     };
     const bool qdirstat = havePeer("qdirstat"), filelight = havePeer("filelight");
-    std::printf("load average at the start %s; %d rounds; display %s\n", loadAverage().c_str(), rounds,
-                bench.display.c_str());
+    std::printf("load average at the start %s; %d rounds; display %s; %zu of %zu top folders for the smaller size\n",
+                loadAverage().c_str(), rounds, bench.display.c_str(), keptTops, tops.size());
 
     if (bench.heaptrack) {
         fs::create_directories(bench.root / "tmp/heaptrack");
         bench.forgetEverything(true);
         bench.launchPardle(true, "Scan finished.", false, "/tmp/heaptrack/first");
         bench.launchPardle(true, "Reloaded the last scan", false, "/tmp/heaptrack/relaunch");
+        if (chainDepth > 0) {
+            makeChain(bench.root, chainDepth);
+            bench.forgetEverything(true);
+            bench.launchPardle(true, "Scan finished.", false, "/tmp/heaptrack/chain-first");
+            bench.launchPardle(true, "Reloaded the last scan", false, "/tmp/heaptrack/chain-relaunch");
+            removeChain(bench.root);
+        }
         fs::create_directories(*bench.heaptrack);
         for (const auto& entry : fs::directory_iterator(bench.root / "tmp/heaptrack"))
             fs::copy(entry.path(), *bench.heaptrack / entry.path().filename(), fs::copy_options::overwrite_existing);
         std::printf("heaptrack profiles in %s\n", bench.heaptrack->c_str());
     }
 
+    // The disks of a round: the smaller tree, the larger one, the larger one with the chain, "/".
+    struct Disk {
+        std::string name;
+        bool tree = true;
+        bool smaller = false;
+        bool chain = false;
+    };
+    std::vector<Disk> disks;
+    if (doTree) {
+        if (keptTops < tops.size()) disks.push_back({"smaller", true, true, false});
+        disks.push_back({"larger", true, false, false});
+        if (chainDepth > 0) disks.push_back({"chain", true, false, true});
+    }
+    if (doRoot) disks.push_back({"/", false, false, false});
     for (int round = 0; round < rounds; ++round) {
-        for (const bool tree : {true, false}) {
-            if ((tree && !doTree) || (!tree && !doRoot)) continue;
-            const std::string where = tree ? "tree" : "/";
-            std::printf("round %d, %s\n", round + 1, where.c_str());
-            bench.forgetEverything(tree);
-            bench.record("Pardle first launch " + where, bench.launchPardle(tree, "Scan finished.", false));
-            bench.printSavedFiles(tree);
-            bench.record("Pardle relaunch " + where + " (+home)",
-                         bench.launchPardle(tree, "Reloaded the last scan", true));
-            bench.record("Pardle home launch " + where + " (+home)",
-                         bench.launchPardle(tree, "Reloaded the last scan", true));
-            if (qdirstat) bench.record("qdirstat " + where, bench.launchPeer("qdirstat", tree));
-            if (filelight) bench.record("filelight " + where, bench.launchPeer("filelight", tree));
+        if (doTree) bench.record("window (bare Qt)", bench.launchWindow());
+        for (const auto& disk : disks) {
+            std::printf("round %d, %s\n", round + 1, disk.name.c_str());
+            bench.covers = disk.smaller ? smallerCovers : std::vector<fs::path>{};
+            if (disk.chain) makeChain(bench.root, chainDepth);
+            bench.forgetEverything(disk.tree);
+            bench.record(disk.name + " first", bench.launchPardle(disk.tree, "Scan finished.", false));
+            bench.printSavedFiles(disk.tree);
+            bench.record(disk.name + " relaunch (+home)",
+                         bench.launchPardle(disk.tree, "Reloaded the last scan", true));
+            bench.printSavedFiles(disk.tree);
+            bench.record(disk.name + " home (+home)", bench.launchPardle(disk.tree, "Reloaded the last scan", true));
+            if (disk.chain) removeChain(bench.root);
+            bench.covers.clear();
+            if (disk.smaller || disk.chain) continue;
+            if (qdirstat) bench.record("qdirstat " + disk.name, bench.launchPeer("qdirstat", disk.tree));
+            if (filelight) bench.record("filelight " + disk.name, bench.launchPeer("filelight", disk.tree));
         }
     }
     ::kill(xvfb, SIGTERM);
     ::waitpid(xvfb, nullptr, 0);
 
-    std::printf("\nmedians (B/entry over the entries Pardle shows on the same disk)\n");
-    std::printf("%-34s %9s %10s %8s %10s %8s %10s %8s\n", "", "map s", "peak MB", "B/entry", "rest MB", "B/entry",
-                "2nd rest", "2nd s");
-    std::map<std::string, double> entriesOf;
-    for (const auto& [row, list] : bench.results) {
-        for (const auto& f : list)
-            if (f.entries > 0) entriesOf[row.find("tree") != std::string::npos ? "tree" : "/"] = f.entries;
+    std::map<std::string, Medians> m;
+    for (const auto& [row, list] : bench.results) m[row] = mediansOf(list);
+    std::map<std::string, double> entriesOf;  // by disk, the entries Pardle shows
+    for (const auto& disk : disks) entriesOf[disk.name] = m[disk.name + " first"].entries;
+    std::printf("\nmedians (B/entry over the entries Pardle shows on the same disk; home: its 5,000 entries)\n");
+    std::printf("%-30s %10s %8s %10s %8s %10s %8s %10s %8s\n", "", "entries", "map s", "peak MB", "B/entry", "rest MB",
+                "B/entry", "2nd rest", "2nd s");
+    for (const auto& [row, f] : m) {
+        // A peer's row is named by the program, then the disk.
+        const auto space = row.find(' ');
+        const bool peer = row.rfind("qdirstat ", 0) == 0 || row.rfind("filelight ", 0) == 0;
+        const std::string disk = peer ? row.substr(space + 1) : row.substr(0, space);
+        const bool home = row.find(" home") != std::string::npos;
+        const double n = home || !entriesOf.contains(disk) ? 0 : entriesOf[disk];
+        auto perEntry = [&](double bytes) { return n > 0 ? bytes / n : 0.0; };
+        std::printf("%-30s %10.0f %8.2f %10.1f %8.1f %10.1f %8.1f %10.1f %8.2f\n", row.c_str(), n, f.map, f.peak / 1e6,
+                    perEntry(f.peak), f.rest / 1e6, perEntry(f.rest), f.secondRest / 1e6, f.second);
     }
-    for (const auto& [row, list] : bench.results) {
-        std::vector<double> map, peak, rest, second, secondRest;
-        for (const auto& f : list) {
-            map.push_back(f.map);
-            peak.push_back(static_cast<double>(f.peak));
-            rest.push_back(static_cast<double>(f.rest));
-            if (f.secondRest) {
-                second.push_back(f.second);
-                secondRest.push_back(static_cast<double>(f.secondRest));
+
+    if (doTree) {
+        std::vector<double> homePeak, homeRest;
+        for (const char* disk : {"smaller", "larger", "chain"}) {
+            const auto found = bench.results.find(std::string(disk) + " home (+home)");
+            if (found == bench.results.end()) continue;
+            for (const auto& f : found->second) {
+                homePeak.push_back(static_cast<double>(f.peak));
+                homeRest.push_back(static_cast<double>(f.rest));
             }
         }
-        const bool home = row.find("home launch") != std::string::npos;
-        const double n = home ? 0 : entriesOf[row.find("tree") != std::string::npos ? "tree" : "/"];
-        auto perEntry = [&](double bytes) { return n > 0 ? bytes / n : 0.0; };
-        std::printf("%-34s %9.2f %10.1f %8.1f %10.1f %8.1f %10.1f %8.2f\n", row.c_str(), median(map),
-                    median(peak) / 1e6, perEntry(median(peak)), median(rest) / 1e6, perEntry(median(rest)),
-                    median(secondRest) / 1e6, median(second));
+        const auto& bare = m["window (bare Qt)"];
+        std::printf(
+            "\nfixed part: the home launch, peak %.1f MB, at rest %.1f MB (bar 50 MB); a bare Qt window of the same "
+            "size: peak %.1f MB, at rest %.1f MB\n",
+            median(homePeak) / 1e6, median(homeRest) / 1e6, bare.peak / 1e6, bare.rest / 1e6);
+        const double small = entriesOf["smaller"], large = entriesOf["larger"];
+        std::printf("%-22s %11s %11s %11s %11s %11s\n", "", "marginal", "fixed", "larger", "chain", "chain");
+        std::printf("%-22s %11s %11s %11s %11s %11s\n", "", "B/entry", "MB", "B/entry", "B/entry", "/ larger");
+        for (const char* launch : {"first", "relaunch (+home)"}) {
+            for (const bool peak : {true, false}) {
+                const auto value = [&](const std::string& disk) {
+                    const auto& f = m[disk + " " + launch];
+                    return peak ? f.peak : f.rest;
+                };
+                const double marginal =
+                    large > small && small > 0 ? (value("larger") - value("smaller")) / (large - small) : 0;
+                const double fixed = small > 0 ? value("smaller") - marginal * small : 0;
+                const double chained = entriesOf["chain"] > 0 ? value("chain") / entriesOf["chain"] : 0;
+                std::printf(
+                    "%-22s %11.1f %11.1f %11.1f %11.1f %11.3f\n",
+                    (std::string(launch).substr(0, launch[0] == 'f' ? 5 : 8) + (peak ? " peak" : " at rest")).c_str(),
+                    marginal, fixed / 1e6, large > 0 ? value("larger") / large : 0, chained,
+                    value("larger") > 0 ? value("chain") / value("larger") : 0);
+            }
+        }
+        std::printf("bars: marginal <= 55 B/entry, fixed <= 50 MB, larger <= 80 B/entry, chain within 10 %%\n");
+        for (const auto& [disk, n] : entriesOf) std::printf("entries on %s: %.0f\n", disk.c_str(), n);
     }
-    for (const auto& [where, n] : entriesOf) std::printf("entries on %s: %.0f\n", where.c_str(), n);
     std::printf("load average at the end %s\n", loadAverage().c_str());
     return 0;
 }

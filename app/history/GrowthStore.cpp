@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 #include <variant>
 
+#include "platform/PrivateFiles.h"
 #include "platform/ReadFile.h"
 #include "platform/WriteFile.h"
 #include "platform/plist/BinaryPlistWriter.h"
@@ -71,6 +73,69 @@ std::string fileIn(const std::filesystem::path& directory, std::string_view name
     return (directory / std::string(name)).string();
 }
 
+bool reachesFloor(const node_model::NodeSizes& sizes) {
+    return sizes.allocated >= growthFloor || sizes.logical >= growthFloor;
+}
+
+/// Whether exactly one child of the node reaches the floor and the rest of the node stays below
+/// growthLeftOutRest in both sizes.
+bool addsNothingToItsLargeChild(const node_model::NodeTable& table, NodeID node, const node_model::NodeSizes& sizes) {
+    std::optional<node_model::NodeSizes> large;
+    for (const NodeID child : table.children(node)) {
+        const auto childSizes = table.sizes(child);
+        if (!reachesFloor(childSizes)) continue;
+        if (large) return false;
+        large = childSizes;
+    }
+    if (!large) return false;
+    const auto rest = [](std::uint64_t whole, std::uint64_t part) { return whole > part ? whole - part : 0; };
+    return rest(sizes.allocated, large->allocated) < growthLeftOutRest &&
+           rest(sizes.logical, large->logical) < growthLeftOutRest;
+}
+
+/// The child of the node with the name's bytes, or none.
+std::optional<NodeID> childNamed(const node_model::NodeTable& table, NodeID node, std::string_view name) {
+    for (const NodeID child : table.children(node))
+        if (table.nameBytes(child) == name) return child;
+    return std::nullopt;
+}
+
+/// The earlier size of a folder that the baseline left out, or none when it holds nothing of the
+/// folder (the folder is new). The first path below the folder's is the item its chain of
+/// left-out folders ends at; each folder on the way down to it adds what it adds now beside the
+/// next one, taken as it was (it was below growthLeftOutRest then). The folders below this one
+/// on that way get their sizes in `below`, so that none of them makes its path.
+std::optional<std::uint64_t> sizeLeftOut(const node_model::NodeTable& table, NodeID folder, const std::string& path,
+                                         const std::map<std::string, std::uint64_t>& old, SizeMode mode,
+                                         std::unordered_map<std::uint32_t, std::uint64_t>& below) {
+    const std::string prefix = path + '/';
+    const auto kept = old.lower_bound(prefix);
+    if (kept == old.end() || !kept->first.starts_with(prefix)) return std::nullopt;
+    const std::string_view keptPath = kept->first;
+    // The folders of today's tree on the way down, each with what it adds beside the next one.
+    std::vector<std::pair<NodeID, std::uint64_t>> way;
+    NodeID at = folder;
+    for (std::size_t start = prefix.size();;) {
+        const std::size_t end = std::min(keptPath.find('/', start), keptPath.size());
+        const auto next = childNamed(table, at, keptPath.substr(start, end - start));
+        if (!next) {
+            way.emplace_back(at, 0);  // the way is gone from here on: nothing known to add
+            break;
+        }
+        const std::uint64_t whole = table.size(at, mode), part = table.size(*next, mode);
+        way.emplace_back(at, std::min(whole > part ? whole - part : 0, growthLeftOutRest));
+        if (end == keptPath.size()) break;
+        at = *next;
+        start = end + 1;
+    }
+    std::uint64_t size = kept->second;
+    for (auto step = way.rbegin(); step != way.rend(); ++step) {
+        size += step->second;
+        if (step->first != folder) below[step->first.value] = size;
+    }
+    return size;
+}
+
 }  // namespace
 
 GrowthBaseline makeGrowthBaseline(const node_model::NodeTable& table, support::Date date) {
@@ -80,7 +145,8 @@ GrowthBaseline makeGrowthBaseline(const node_model::NodeTable& table, support::D
     for (std::size_t index = 0; index < table.count(); ++index) {
         const NodeID node(static_cast<std::uint32_t>(index));
         const auto sizes = table.sizes(node);
-        if (sizes.allocated < growthFloor && sizes.logical < growthFloor) continue;
+        if (!reachesFloor(sizes)) continue;
+        if (index != 0 && addsNothingToItsLargeChild(table, node, sizes)) continue;
         auto path = table.path(node);
         baseline.allocated.emplace_hint(baseline.allocated.end(), path, sizes.allocated);
         baseline.logical.emplace_hint(baseline.logical.end(), std::move(path), sizes.logical);
@@ -95,6 +161,8 @@ std::vector<std::uint8_t> classifyGrowth(const node_model::NodeTable& table, Siz
     const SizeMode measured = logical ? SizeMode::logical : SizeMode::allocated;
     std::vector<std::uint8_t> classes(table.count(), 0);
     const auto& parents = table.columns().parents;
+    // The earlier sizes of the folders below a left-out folder, found with it.
+    std::unordered_map<std::uint32_t, std::uint64_t> leftOut;
     for (std::size_t index = 0; index < classes.size(); ++index) {
         const NodeID node(static_cast<std::uint32_t>(index));
         const std::uint64_t size = table.size(node, measured);
@@ -105,20 +173,30 @@ std::vector<std::uint8_t> classifyGrowth(const node_model::NodeTable& table, Siz
                 classes[index] = static_cast<std::uint8_t>(GrowthClass::added);
             continue;
         }
-        const auto found = old.find(table.path(node));
-        GrowthClass result = GrowthClass::same;
-        if (found == old.end()) {
-            result = GrowthClass::added;
-        } else if (size < found->second) {
-            if (found->second - size >= 50'000'000) result = GrowthClass::shrank;
+        std::optional<std::uint64_t> before;
+        if (const auto derived = leftOut.find(node.value); derived != leftOut.end()) {
+            before = derived->second;
+            leftOut.erase(derived);
         } else {
-            const std::uint64_t grew = size - found->second;
+            const auto path = table.path(node);
+            if (const auto found = old.find(path); found != old.end())
+                before = found->second;
+            else if (index != 0)
+                before = sizeLeftOut(table, node, path, old, measured, leftOut);
+        }
+        GrowthClass result = GrowthClass::same;
+        if (!before) {
+            result = GrowthClass::added;
+        } else if (size < *before) {
+            if (*before - size >= 50'000'000) result = GrowthClass::shrank;
+        } else {
+            const std::uint64_t grew = size - *before;
             if (grew >= 1'000'000'000)
                 result = GrowthClass::grewALot;
-            else if (found->second < 500'000'000)
+            else if (*before < 500'000'000)
                 result = grew >= 50'000'000 ? GrowthClass::grew : GrowthClass::same;
             else
-                result = grew >= found->second / 10 ? GrowthClass::grew : GrowthClass::same;
+                result = grew >= *before / 10 ? GrowthClass::grew : GrowthClass::same;
         }
         classes[index] = static_cast<std::uint8_t>(result);
     }
@@ -195,12 +273,8 @@ std::optional<GrowthBaseline> GrowthStore::read(std::string_view name) const {
 
 support::Result<std::optional<GrowthBaseline>, platform::SystemError> GrowthStore::saveOnQueue(
     const GrowthBaseline& baseline) const {
+    if (auto made = platform::makePrivateFolders(directory_.string()); !made) return support::unexpected(made.error());
     std::error_code error;
-    std::filesystem::create_directories(directory_, error);
-    if (error) {
-        errno = error.value();
-        return support::unexpected(platform::SystemError::fromErrno("mkdir", directory_.string()));
-    }
     const auto write = [this](std::string_view name,
                               const GrowthBaseline& value) -> support::Result<void, platform::SystemError> {
         const auto path = fileIn(directory_, name);

@@ -1,9 +1,12 @@
 #pragma once
-// Growth baselines: the sizes of every item of at least 10 MB of a scan, by full path, kept for the
+// Growth baselines: the sizes of the items of at least 10 MB of a scan, by full path, kept for the
 // newest scan ("growth-current.plist") and the scan before it ("growth-previous.plist") as binary
 // property lists beside "last.scan", so that the map can colour each item by how it changed since
-// the scan before. Every operation of a store runs on its one serial queue, so lookups that
-// overlap never read and rewrite the files at once; each file is replaced durably.
+// the scan before. A folder whose one large child holds all but a few bytes of it is left out: its
+// size then is its child's and those few bytes, so a chain of folders thousands deep around one
+// large file costs one path, not one per folder (each as long as its depth). Every operation of a
+// store runs on its one serial queue, so lookups that overlap never read and rewrite the files at
+// once; each file is replaced durably.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,9 +32,18 @@ enum class GrowthClass : std::uint8_t { same = 0, added = 1, grewALot = 2, grew 
 /// Items of at least this many bytes are kept and judged.
 inline constexpr std::uint64_t growthFloor = 10'000'000;
 
-/// The baseline of a table: every node whose allocated or logical size reaches the floor.
+/// A folder other than the root is left out of a baseline when exactly one of its children reaches
+/// the floor and the rest of the folder (its own size and its smaller children) stays below this
+/// many bytes in both sizes.
+inline constexpr std::uint64_t growthLeftOutRest = 1'000'000;
+
+/// The baseline of a table: every node whose allocated or logical size reaches the floor, but the
+/// folders that add less than growthLeftOutRest to their one large child.
 GrowthBaseline makeGrowthBaseline(const node_model::NodeTable& table, support::Date date);
 /// One growth class per node, in node order, for the sizes of the mode (logical, else allocated).
+/// A folder that is not in the baseline but holds an item that is was left out of it: its size
+/// then was that item's and the rest of each folder on the way down, each as it is now (below
+/// growthLeftOutRest); every folder of such a chain is judged with one path made.
 std::vector<std::uint8_t> classifyGrowth(const node_model::NodeTable& table, node_model::SizeMode mode,
                                          const GrowthBaseline& baseline);
 

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVariantAnimation>
 #include <map>
+#include <string>
 
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
@@ -23,7 +24,9 @@ constexpr int gap = 4;
 
 }  // namespace
 
-QIcon monitorSymbol(std::string_view symbol) {
+namespace {
+
+QIcon makeMonitorSymbol(std::string_view symbol) {
     QIcon icon = symbolIcon(symbol);
     if (!icon.isNull()) return icon;
     // Symbols only this page shows: a freedesktop name, else one of the style's icons.
@@ -39,6 +42,17 @@ QIcon monitorSymbol(std::string_view symbol) {
         return icon;
     }
     return symbolIcon("gearshape");
+}
+
+}  // namespace
+
+QIcon monitorSymbol(std::string_view symbol) {
+    // Made once a symbol: the cards and the table's rows paint theirs at every sample, and making
+    // one reads its file and looks the theme through.
+    // Kept for the process's life (never destroyed after the application).
+    static auto* const made = new std::map<std::string, QIcon, std::less<>>();
+    if (const auto found = made->find(symbol); found != made->end()) return found->second;
+    return made->emplace(std::string(symbol), makeMonitorSymbol(symbol)).first->second;
 }
 
 void markSecondary(QWidget* widget) {

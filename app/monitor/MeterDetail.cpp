@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtCharts/QAreaSeries>
@@ -44,6 +45,9 @@ QDateTime dateTimeOf(support::Date date) {
 }
 
 constexpr int labelColumn = 56;
+
+/// The milliseconds between the charts made after the page is up.
+constexpr int chartsApart = 60;
 
 /// The value axis' labels, drawn at their values beside the plot area.
 class AxisLabels final : public QWidget {
@@ -377,9 +381,15 @@ MeterDetailView::MeterDetailView(SystemMonitorModel& monitor, QWidget* parent) :
     charts_ = new QStackedWidget(row);
     charts_->setObjectName(QStringLiteral("charts"));
     charts_->setMinimumWidth(200);
+    // Placed in their meters' charts when those are made.
     cores_ = new CoreBarsView(this);
+    cores_->setVisible(false);
     memory_ = new MemoryBarView(this);
-    for (Meter meter : SystemMonitorModel::meters()) chartFor(meter);
+    memory_->setVisible(false);
+    // The chart of the meter shown is made now (by refresh); the other three, which nobody sees
+    // yet, one at a time once the page is up, apart, so that neither the page's first build and
+    // paint nor any later moment waits for four charts at once and the window keeps answering.
+    QTimer::singleShot(chartsApart, this, &MeterDetailView::makeNextChart);
     facts_ = new FactsGrid(row);
     facts_->setMinimumWidth(3 * 100 + 2 * 16);
     facts_->setMaximumWidth(420);
@@ -478,15 +488,26 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
         column->addSpacing(4);
         cores_->setParent(parts.box);
         column->addWidget(cores_);
+        cores_->setVisible(true);
     } else if (meter == Meter::memory) {
         column->addSpacing(4);
         memory_->setParent(parts.box);
         column->addWidget(memory_);
+        memory_->setVisible(true);
     }
     column->addStretch(1);
     charts_->insertWidget(index(meter), parts.box);
     slot = parts;
     return *slot;
+}
+
+void MeterDetailView::makeNextChart() {
+    for (Meter meter : SystemMonitorModel::meters()) {
+        if (parts_[static_cast<std::size_t>(index(meter))]) continue;
+        chartFor(meter);
+        QTimer::singleShot(chartsApart, this, &MeterDetailView::makeNextChart);
+        return;
+    }
 }
 
 void MeterDetailView::colour(ChartParts& parts, const MonitorPresenter::Chart& chart) {

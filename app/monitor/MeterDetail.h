@@ -112,6 +112,8 @@ private:
         std::vector<QLineSeries*> lines;
     };
     ChartParts& chartFor(SystemMonitorModel::Meter meter);
+    /// Makes the chart of the next meter that has none yet, and schedules the one after.
+    void makeNextChart();
     void colour(ChartParts& parts, const MonitorPresenter::Chart& chart);
 
     SystemMonitorModel& monitor_;

@@ -57,11 +57,6 @@ std::uint64_t nanoseconds(const struct statx_timestamp& time) {
     return static_cast<std::uint64_t>(time.tv_sec) * 1'000'000'000ull + time.tv_nsec;
 }
 
-std::string joined(const std::string& folder, const char* name) {
-    if (!folder.empty() && folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
-
 // What the delivering closures share with the stream: whether it has stopped.
 struct Delivery {
     std::mutex mutex;
@@ -108,12 +103,14 @@ private:
         void operator()(DIR* folder) const { ::closedir(folder); }
     };
     using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
-    // One level of the walk: the open folder and the names of its entries that may be folders,
-    // read in one go. A directory stream per level would keep its buffer (32 KiB) for as long as
-    // the walk is below it: a chain of a few hundred levels would hold megabytes.
+    // One level of the walk: the open folder, the length of its path (the first bytes of path_),
+    // and the names of its entries that may be folders, read in one go. A directory stream per
+    // level would keep its buffer (32 KiB) for as long as the walk is below it, and a path per
+    // level would hold the square of a chain's depth: a chain of ten thousand levels would hold
+    // hundreds of megabytes.
     struct Frame {
         UniqueFd fd;
-        std::string path;
+        std::size_t pathLength = 0;
         std::vector<std::string> names;
         std::size_t next = 0;
     };
@@ -143,23 +140,25 @@ private:
         }
     }
 
-    // Lists the folder into a new frame; false (with the folder reported) when it cannot be listed.
-    bool enter(std::vector<Frame>& stack, UniqueFd fd, std::string path) {
+    // Lists the folder whose path path_ holds into a new frame; false (with the folder reported)
+    // when it cannot be listed.
+    bool enter(std::vector<Frame>& stack, UniqueFd fd) {
         bool listed = false, complete = false;
         auto names = folderNames(fd.get(), listed, complete);
         if (!listed) {
-            add({path, EventFlag::mustScanSubDirs, now_});
+            add({path_, EventFlag::mustScanSubDirs, now_});
             return false;
         }
-        if (!complete) add({path, EventFlag::mustScanSubDirs, now_});
-        stack.push_back({std::move(fd), std::move(path), std::move(names), 0});
+        if (!complete) add({path_, EventFlag::mustScanSubDirs, now_});
+        stack.push_back({std::move(fd), path_.size(), std::move(names), 0});
         return true;
     }
 
     // Depth first; every folder open on the stack is closed on the way out.
     void walk(UniqueFd rootFd, const std::string& rootPath, const std::stop_token& stop) {
         std::vector<Frame> stack;
-        if (!enter(stack, std::move(rootFd), rootPath)) return;
+        path_ = rootPath;
+        if (!enter(stack, std::move(rootFd))) return;
         while (!stack.empty()) {
             if (stop.stop_requested()) break;
             Frame& frame = stack.back();
@@ -169,24 +168,27 @@ private:
             }
             const std::string name = std::move(frame.names[frame.next++]);
             const int parentFd = frame.fd.get();
+            // path_ becomes the entry's path.
+            path_.resize(frame.pathLength);
+            if (path_.empty() || path_.back() != '/') path_ += '/';
+            path_ += name;
             struct statx facts {};
             if (::statx(parentFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_CTIME,
                         &facts) != 0) {
-                if (errno != ENOENT) add({joined(frame.path, name.c_str()), EventFlag::mustScanSubDirs, now_});
+                if (errno != ENOENT) add({path_, EventFlag::mustScanSubDirs, now_});
                 continue;  // removed meanwhile: its folder's change time tells
             }
             if (!S_ISDIR(facts.stx_mode)) continue;
             if (facts.stx_dev_major != major_ || facts.stx_dev_minor != minor_) continue;
             if ((facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT))
                 continue;
-            std::string path = joined(frame.path, name.c_str());
-            if (nanoseconds(facts.stx_ctime) >= since_) add({path, EventFlag::none, nanoseconds(facts.stx_ctime)});
+            if (nanoseconds(facts.stx_ctime) >= since_) add({path_, EventFlag::none, nanoseconds(facts.stx_ctime)});
             UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!fd.valid()) {
                 const int error = errno;
                 // Passed over as the scan passed over it; gone meanwhile shows in its folder.
                 if (error != EACCES && error != EPERM && error != ENOENT) {
-                    add({path, EventFlag::mustScanSubDirs, now_});
+                    add({path_, EventFlag::mustScanSubDirs, now_});
                 }
                 continue;
             }
@@ -194,7 +196,7 @@ private:
                 std::vector<std::string>().swap(frame.names);
                 frame.next = 0;
             }
-            enter(stack, std::move(fd), std::move(path));  // invalidates `frame`
+            enter(stack, std::move(fd));  // invalidates `frame`
         }
     }
 
@@ -224,6 +226,7 @@ private:
     std::shared_ptr<Delivery> delivery_;
     std::uint32_t major_ = 0;
     std::uint32_t minor_ = 0;
+    std::string path_;  ///< the path of the folder the walk is at, or of the entry it looks at
     std::vector<HistoryEvent> pending_;
 };
 

@@ -204,7 +204,10 @@ std::uint32_t objectTypeOfDirentType(unsigned char type) {
     }
 }
 
-constexpr std::size_t listingBufferSize = 32 * 1024;
+// One listing call's bytes, on the caller's stack: a chunk packs into at most 8 times its size, so
+// a call touches at most 128 KiB of the caller's buffer however large the folder (a scan's worker
+// keeps every page its largest call touched).
+constexpr std::size_t listingBufferSize = 16 * 1024;
 
 // Whether the file system of an open folder shares blocks between files (reflinks): XFS and
 // Btrfs. Remembered for the last device a thread asked about, so that a folder costs no call.
@@ -278,7 +281,8 @@ int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std:
                     std::uint64_t options) {
     (void)options;
     // Not zeroed: a page of it becomes memory only when a listing reaches it.
-    thread_local const std::unique_ptr<std::uint8_t[]> listing(new std::uint8_t[listingBufferSize]);
+    alignas(8) std::uint8_t listingBytes[listingBufferSize];
+    std::uint8_t* const listing = listingBytes;
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t used = 0;
     int count = 0;
@@ -290,12 +294,12 @@ int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std:
     LayoutCache layouts(request);
     for (;;) {
         off_t resumeAt = mayOverflow ? lseek(folder, 0, SEEK_CUR) : 0;
-        long n = syscall(SYS_getdents64, folder, listing.get(), listingBufferSize);
+        long n = syscall(SYS_getdents64, folder, listing, listingBufferSize);
         if (n < 0) return -1;
         if (n == 0) return count;
         long at = 0;
         while (at < n) {
-            auto* d = reinterpret_cast<LinuxDirent64*>(listing.get() + at);
+            auto* d = reinterpret_cast<LinuxDirent64*>(listing + at);
             at += d->d_reclen;
             off_t entryStart = resumeAt;
             resumeAt = d->d_off;

@@ -9,6 +9,9 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -73,16 +76,16 @@ public:
     explicit SymbolicSvg(QByteArray svg) : svg_(std::move(svg)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        const QPalette palette = QApplication::palette();
-        const QColor ink = mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
-                           : mode == QIcon::Selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
-                                                     : palette.color(QPalette::Active, QPalette::WindowText);
-        QByteArray inked = svg_;
-        inked.replace("currentColor", ink.name(QColor::HexRgb).toLatin1());
-        QSvgRenderer renderer(inked);
         const double side = std::min(rect.width(), rect.height());
-        renderer.render(painter, QRectF(rect.left() + (rect.width() - side) / 2,
-                                        rect.top() + (rect.height() - side) / 2, side, side));
+        const QRectF target(rect.left() + (rect.width() - side) / 2, rect.top() + (rect.height() - side) / 2, side,
+                            side);
+        // Drawn from the picture made at the device's pixels for this colour and side: a list or a
+        // card repainted every second reads and renders the SVG once, not at each paint.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int pixels = static_cast<int>(std::lround(side * ratio));
+        if (pixels <= 0) return;
+        const QPixmap& picture = rendered(inkOf(mode), pixels);
+        painter->drawPixmap(target, picture, QRectF(picture.rect()));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -97,7 +100,36 @@ public:
     QIconEngine* clone() const override { return new SymbolicSvg(svg_); }
 
 private:
+    static QColor inkOf(QIcon::Mode mode) {
+        const QPalette palette = QApplication::palette();
+        return mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
+               : mode == QIcon::Selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                                         : palette.color(QPalette::Active, QPalette::WindowText);
+    }
+
+    /// The symbol in `ink`, `pixels` square, made on first use (a few are kept: the inks of the
+    /// modes, light and dark, at the sides the symbol is drawn at).
+    const QPixmap& rendered(const QColor& ink, int pixels) {
+        const std::pair<QRgb, int> key{ink.rgba(), pixels};
+        for (const auto& [made, picture] : pictures_)
+            if (made == key) return picture;
+        if (pictures_.size() >= 8) pictures_.erase(pictures_.begin());
+        QByteArray inked = svg_;
+        inked.replace("currentColor", ink.name(QColor::HexRgb).toLatin1());
+        QSvgRenderer renderer(inked);
+        QPixmap picture(pixels, pixels);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        }
+        pictures_.emplace_back(key, std::move(picture));
+        return pictures_.back().second;
+    }
+
     QByteArray svg_;
+    std::vector<std::pair<std::pair<QRgb, int>, QPixmap>> pictures_;
 };
 
 /// The SVG of the application's own symbol by that name, empty when it has none.

@@ -1,6 +1,9 @@
 // Compares the scanner with the standard tools and with the minimal walk on the same trees in
 // one run, warm cache: wall time (best of several runs), CPU time and peak memory of each
-// child process, entries per second, and the scanner's peak memory against its table size.
+// child process at 1, 2, 4, 8, 12 and 16 threads and the default, entries per second, the
+// scanner's peak memory against its table size and per entry, and its fixed part (a scan of an
+// empty folder) and what each further worker adds. Targets: at most 60 bytes an entry gross and at
+// most 1.15 times the minimal walk's time at every thread count.
 // Beside the process's wall time, "walk s" is the time each program measures of itself from the
 // start of main to the finished walk (best of the runs): it leaves out loading the libraries and
 // ending the process, which the minimal walk, with almost no libraries, hardly pays.
@@ -120,6 +123,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string scan = bin + "/../cli/pardle-scan", minimal = bin + "/scanner_minimal_walk";
+    // An empty folder, for the scanner's fixed part.
+    char emptyPattern[] = "/tmp/pardle-compare-empty-XXXXXX";
+    const std::string emptyFolder = ::mkdtemp(emptyPattern) ? std::string(emptyPattern) : std::string();
     for (const auto& path : paths) {
         runOnce({"du", "-sx", path});  // warm the cache
         double load[3] = {0, 0, 0};
@@ -129,15 +135,15 @@ int main(int argc, char** argv) {
         std::printf(
             "| program | threads | wall s | walk s | entries/s | CPU s | peak MB | peak / table | peak B/node |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|\n");
-        struct Ratio {
+        struct Row {
             int threads;
-            const char* target;
-            double scan = 0, minimal = 0, scanWalk = 0, minimalWalk = 0;
-        } ratios[] = {
-            {1, "≤ 1.1×"}, {2, "≤ 1.15×"}, {5, "none"}, {8, "≤ 1.15× on the generated tree, ≤ 1.5× on /usr and /"}};
-        double scanDefault = 0, du = 0;
-        for (std::optional<int> threads : {std::optional<int>(1), std::optional<int>(2), std::optional<int>(5),
-                                           std::optional<int>(8), std::optional<int>()}) {
+            double scan = 0, minimal = 0, scanWalk = 0, minimalWalk = 0, perEntry = 0, peak = 0;
+        };
+        std::vector<Row> rows;
+        double scanDefault = 0, du = 0, entriesSeen = 0;
+        for (std::optional<int> threads :
+             {std::optional<int>(1), std::optional<int>(2), std::optional<int>(4), std::optional<int>(8),
+              std::optional<int>(12), std::optional<int>(16), std::optional<int>()}) {
             std::vector<std::string> args{scan, "--json", "--quiet"};
             if (threads) {
                 args.push_back("--threads");
@@ -152,6 +158,7 @@ int main(int argc, char** argv) {
             }
             double entries = json["entries"].get<double>();
             double table = json["estimatedByteCount"].get<double>();
+            entriesSeen = entries;
             std::printf("| pardle-scan | %s | %.3f | %.3f | %.0f | %.2f | %.1f | %.2f (limit %.1f MB) | %.1f |\n",
                         threads ? std::to_string(*threads).c_str()
                                 : ("default " + std::to_string(json["threads"].get<int>())).c_str(),
@@ -164,26 +171,39 @@ int main(int argc, char** argv) {
                 std::sscanf(m.output.c_str(), "%lf", &me);
                 std::printf("| minimal walk | %d | %.3f | %.3f | %.0f | %.2f | %.1f | | |\n", *threads, m.wall, m.walk,
                             me / m.wall, m.cpu, m.peakBytes / 1048576.0);
-                for (auto& ratio : ratios) {
-                    if (ratio.threads == *threads) {
-                        ratio.scan = r.wall;
-                        ratio.minimal = m.wall;
-                        ratio.scanWalk = r.walk;
-                        ratio.minimalWalk = m.walk;
-                    }
-                }
+                rows.push_back({*threads, r.wall, m.wall, r.walk, m.walk, r.peakBytes / entries,
+                                static_cast<double>(r.peakBytes)});
             }
         }
         Run d = best({"du", "-sx", path}, runs);
         std::printf("| du -sx | 1 | %.3f | | | %.2f | %.1f | | |\n", d.wall, d.cpu, d.peakBytes / 1048576.0);
         du = d.wall;
         std::printf("\n  default vs du -sx: %.2f× faster (target ≥ 2×)\n", scanDefault > 0 ? du / scanDefault : 0);
-        for (const auto& ratio : ratios) {
-            std::printf("  %d thread%s vs minimal walk: %.2f× its time, %.2f× its own walk time (target %s)\n",
-                        ratio.threads, ratio.threads == 1 ? "" : "s",
-                        ratio.minimal > 0 ? ratio.scan / ratio.minimal : 0,
-                        ratio.minimalWalk > 0 ? ratio.scanWalk / ratio.minimalWalk : 0, ratio.target);
+        for (const auto& row : rows) {
+            std::printf(
+                "  %2d thread%s: %.1f B/entry gross (target ≤ 60); %.2f× the minimal walk's time, %.2f× its own walk "
+                "time (target ≤ 1.15×)\n",
+                row.threads, row.threads == 1 ? " " : "s", row.perEntry, row.minimal > 0 ? row.scan / row.minimal : 0,
+                row.minimalWalk > 0 ? row.scanWalk / row.minimalWalk : 0);
+        }
+        // The fixed part (a scan of an empty folder) and what each further worker adds on this tree.
+        if (!emptyFolder.empty() && rows.size() >= 2 && entriesSeen > 0) {
+            const auto fixedAt = [&](int threads) {
+                return best({scan, "--json", "--quiet", "--threads", std::to_string(threads), emptyFolder}, runs)
+                    .peakBytes;
+            };
+            const double fixed1 = static_cast<double>(fixedAt(1)), fixed16 = static_cast<double>(fixedAt(16));
+            const Row& first = rows.front();
+            const Row& last = rows.back();
+            std::printf(
+                "  fixed part: %.2f MiB at 1 thread, %.2f MiB at 16 (an empty folder); each further worker adds %.0f "
+                "KiB "
+                "on this tree; the rest, %.1f B/entry at 1 thread, grows with the entries\n",
+                fixed1 / 1048576.0, fixed16 / 1048576.0,
+                last.threads > first.threads ? (last.peak - first.peak) / (last.threads - first.threads) / 1024.0 : 0,
+                (first.peak - fixed1) / entriesSeen);
         }
     }
+    if (!emptyFolder.empty()) ::rmdir(emptyFolder.c_str());
     return 0;
 }

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <limits>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "app/history/GrowthStore.h"
 #include "node-model/NodeBatch.h"
 #include "platform/ReadFile.h"
+#include "platform/WriteFile.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
@@ -56,13 +59,129 @@ TEST(GrowthBaseline, HoldsEveryNodeOfTenMegabytesOrMoreByPath) {
     EXPECT_EQ(baseline.rootPath, "/r");
     EXPECT_EQ(baseline.date, support::Date{1000.25});
     // "half" has a logical size under the floor but an allocated one over it: both maps hold it.
-    EXPECT_EQ(baseline.allocated, (std::map<std::string, std::uint64_t>{{"/r", 39 * MB - 1},
-                                                                        {"/r/big", 10 * MB},
-                                                                        {"/r/big/data", 10 * MB},
-                                                                        {"/r/half", 19 * MB},
-                                                                        {"/r/half/data", 19 * MB}}));
-    EXPECT_EQ(baseline.logical.at("/r/half"), 9'500'000u);
+    // The folders that only wrap their one large file are told by the file's path.
+    EXPECT_EQ(baseline.allocated, (std::map<std::string, std::uint64_t>{
+                                      {"/r", 39 * MB - 1}, {"/r/big/data", 10 * MB}, {"/r/half/data", 19 * MB}}));
+    EXPECT_EQ(baseline.logical.at("/r/half/data"), 9'500'000u);
     EXPECT_EQ(decodeGrowthBaseline(*encodeGrowthBaseline(baseline)), baseline);
+}
+
+/// A folder "/r/f" holding one large file and the given small items, and a second large file when
+/// `twoLarge`; each size allocated and logical alike, but for the logical extra.
+NodeTable folderWith(std::uint64_t large, std::vector<std::uint64_t> small, bool twoLarge = false,
+                     std::uint64_t logicalExtra = 0) {
+    NodeTable table("/r", NodeKind::directory, NodeSizes{}, 0, false);
+    NodeBatch batch;
+    batch.append("f", NodeKind::directory, {}, NodeSizes{4096, 0, 0}, 0);
+    const auto folder = *table.appendChildren(batch, NodeID::root).begin();
+    batch.removeAll();
+    batch.append("large", NodeKind::file, {}, NodeSizes{large, large, 0}, 0);
+    if (twoLarge) batch.append("second", NodeKind::file, {}, NodeSizes{growthFloor, growthFloor, 0}, 0);
+    if (logicalExtra) batch.append("sparse", NodeKind::file, {}, NodeSizes{0, logicalExtra, 0}, 0);
+    for (std::size_t i = 0; i < small.size(); ++i)
+        batch.append("small" + std::to_string(i), NodeKind::file, {}, NodeSizes{small[i], small[i], 0}, 0);
+    table.appendChildren(batch, folder);
+    table.rollUpSizes();
+    return table;
+}
+
+TEST(GrowthBaseline, LeavesOutOnlyTheFoldersThatAddNothingToTheirOneLargeChild) {
+    const struct {
+        const char* name;
+        NodeTable table;
+        bool kept;
+    } cases[] = {
+        {"its own blocks only", folderWith(20 * MB, {}), false},
+        {"small files just under the rest", folderWith(20 * MB, {400'000, 595'903}), false},
+        {"small files that reach the rest", folderWith(20 * MB, {400'000, 595'904}), true},
+        {"a rest in the logical size only", folderWith(20 * MB, {}, false, growthLeftOutRest), true},
+        {"a second large child", folderWith(20 * MB, {}, true), true},
+        {"small files that reach the floor together", folderWith(20 * MB, {6 * MB, 6 * MB}), true},
+    };
+    for (const auto& c : cases) {
+        const auto baseline = makeGrowthBaseline(c.table, support::Date{1});
+        EXPECT_EQ(baseline.allocated.contains("/r/f"), c.kept) << c.name;
+        EXPECT_EQ(baseline.logical.contains("/r/f"), c.kept) << c.name;
+        EXPECT_TRUE(baseline.allocated.contains("/r") && baseline.allocated.contains("/r/f/large")) << c.name;
+    }
+    // The root is always kept, even when it only wraps one large child.
+    const auto root = tree("/r", {{"a", 50 * MB}});
+    EXPECT_EQ(makeGrowthBaseline(root, support::Date{1}).allocated,
+              (std::map<std::string, std::uint64_t>{{"/r", 50 * MB}, {"/r/a/data", 50 * MB}}));
+}
+
+/// The baseline an earlier version wrote: every node of at least 10 MB, by path.
+GrowthBaseline everyLargeNode(const NodeTable& table, support::Date date) {
+    GrowthBaseline baseline{table.rootPath(), date, {}, {}};
+    for (std::uint32_t i = 0; i < table.count(); ++i) {
+        const auto sizes = table.sizes(NodeID(i));
+        if (sizes.allocated < growthFloor && sizes.logical < growthFloor) continue;
+        baseline.allocated[table.path(NodeID(i))] = sizes.allocated;
+        baseline.logical[table.path(NodeID(i))] = sizes.logical;
+    }
+    return baseline;
+}
+
+/// "/r" holding a chain of `depth` folders "d", the deepest of them holding the file "big" and, when
+/// `beside`, a file "beside" of that size; each folder of the chain has a small file of `rest(level)`
+/// bytes (none for 0), level 0 the top.
+NodeTable chain(std::size_t depth, std::uint64_t big, const std::function<std::uint64_t(std::size_t)>& rest = {},
+                std::uint64_t beside = 0) {
+    NodeTable table("/r", NodeKind::directory, NodeSizes{}, 0, false);
+    table.reserveCapacity(2 * depth + 4, 4 * depth + 64);
+    NodeBatch batch;
+    NodeID at = NodeID::root;
+    for (std::size_t level = 0; level < depth; ++level) {
+        batch.removeAll();
+        batch.append("d", NodeKind::directory, {}, NodeSizes{4096, 0, 0}, 0);
+        if (level > 0 && rest && rest(level - 1) > 0)
+            batch.append("s", NodeKind::file, {}, NodeSizes{rest(level - 1), rest(level - 1), 0}, 0);
+        at = *table.appendChildren(batch, at).begin();
+    }
+    batch.removeAll();
+    batch.append("big", NodeKind::file, {}, NodeSizes{big, big, 0}, 0);
+    if (beside > 0) batch.append("beside", NodeKind::file, {}, NodeSizes{beside, beside, 0}, 0);
+    if (rest && rest(depth - 1) > 0)
+        batch.append("s", NodeKind::file, {}, NodeSizes{rest(depth - 1), rest(depth - 1), 0}, 0);
+    table.appendChildren(batch, at);
+    table.rollUpSizes();
+    return table;
+}
+
+TEST(GrowthClasses, TheFoldersLeftOutAreJudgedAsWhenTheyWereKept) {
+    const auto none = [](std::size_t) -> std::uint64_t { return 0; };
+    const auto some = [](std::size_t level) -> std::uint64_t { return 1000 * (level % 7); };
+    const struct {
+        const char* name;
+        NodeTable before;
+        NodeTable after;
+    } cases[] = {
+        {"the same", chain(40, 300 * MB), chain(40, 300 * MB)},
+        {"the file grew a lot", chain(40, 300 * MB), chain(40, 1400 * MB)},
+        {"the file grew", chain(40, 300 * MB, some), chain(40, 360 * MB, some)},
+        {"the file shrank", chain(40, 300 * MB), chain(40, 200 * MB)},
+        {"a file beside it came", chain(40, 300 * MB), chain(40, 300 * MB, none, 60 * MB)},
+        {"the chain got deeper", chain(40, 300 * MB), chain(60, 300 * MB)},
+        {"the chain got shorter", chain(60, 300 * MB), chain(40, 300 * MB)},
+        {"a large file came to a folder of the chain", chain(40, 300 * MB),
+         chain(40, 300 * MB, [](std::size_t level) -> std::uint64_t { return level == 20 ? 80 * MB : 0; })},
+    };
+    for (const auto& c : cases) {
+        const auto baseline = makeGrowthBaseline(c.before, support::Date{1});
+        const auto earlier = everyLargeNode(c.before, support::Date{1});
+        EXPECT_LT(baseline.allocated.size(), 6u) << c.name;
+        for (const auto mode : {SizeMode::allocated, SizeMode::logical})
+            EXPECT_EQ(classifyGrowth(c.after, mode, baseline), classifyGrowth(c.after, mode, earlier)) << c.name;
+    }
+    // Small files that came to every folder of the chain add up where every folder was kept, but
+    // each is taken as there before, up to the rest a left-out folder may hold: 40 folders of 2 MB
+    // are 80 MB, less 40 MB taken as there, so the top grew by 40 MB and is about the same.
+    const auto grown = chain(40, 300 * MB, [](std::size_t) -> std::uint64_t { return 2 * MB; });
+    const auto before = chain(40, 300 * MB);
+    EXPECT_EQ(classifyGrowth(grown, SizeMode::allocated, everyLargeNode(before, {}))[1],
+              static_cast<std::uint8_t>(GrowthClass::grew));
+    EXPECT_EQ(classifyGrowth(grown, SizeMode::allocated, makeGrowthBaseline(before, {}))[1],
+              static_cast<std::uint8_t>(GrowthClass::same));
 }
 
 TEST(GrowthBaseline, ReadsBackEverySizeAndRefusesWhatIsNoBaseline) {
@@ -207,6 +326,36 @@ TEST(GrowthStore, KeepsTheBaselineOfTheScanBeforeThroughEachStep) {
     EXPECT_FALSE(decodeGrowthBaseline(
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>rootPath</key><integer>3</integer></dict></plist>"));
     EXPECT_FALSE(decodeGrowthBaseline("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"));
+}
+
+TEST(GrowthStore, AChainTenThousandFoldersDeepCostsOnePathAndAnEarlierFileIsStillRead) {
+    StoreFolder files;
+    GrowthStore store(files.folder.path() + "/Scans");
+    const auto first = chain(10'000, 300 * MB);
+    const auto second = chain(10'000, 1400 * MB);
+    EXPECT_FALSE(store.loadBaseline(first, support::Date{1000}));
+    const auto baseline = store.loadBaseline(second, support::Date{2000});
+    ASSERT_TRUE(baseline);
+    for (const auto name : {GrowthStore::currentName, GrowthStore::previousName})
+        EXPECT_LE(std::filesystem::file_size(files.file(name)), 64'000u) << name;
+    EXPECT_EQ(baseline->allocated.size(), 2u);
+    const auto classes = classifyGrowth(second, SizeMode::allocated, *baseline);
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), static_cast<std::uint8_t>(GrowthClass::grewALot)),
+              10'002);  // the root, the chain and the file
+
+    // A baseline an earlier version wrote, with every folder of a chain under its full path: read,
+    // and judged alike; the next scan writes the short form.
+    StoreFolder earlier;
+    const auto before = chain(500, 300 * MB), after = chain(500, 360 * MB);
+    std::filesystem::create_directories(earlier.folder.path() + "/Scans");
+    const auto old = everyLargeNode(before, support::Date{1000});
+    ASSERT_TRUE(platform::replaceFile(earlier.file(GrowthStore::currentName), *encodeGrowthBaseline(old)));
+    const auto read = GrowthStore(earlier.folder.path() + "/Scans").loadBaseline(after, support::Date{2000});
+    EXPECT_EQ(read, old);
+    EXPECT_EQ(classifyGrowth(after, SizeMode::logical, *read),
+              classifyGrowth(after, SizeMode::logical, makeGrowthBaseline(before, support::Date{1000})));
+    EXPECT_EQ(earlier.read(GrowthStore::currentName), makeGrowthBaseline(after, support::Date{2000}));
+    EXPECT_EQ(earlier.read(GrowthStore::currentName)->allocated.size(), 2u);
 }
 
 TEST(GrowthStore, OverlappingLookupsRunOneAfterTheOther) {

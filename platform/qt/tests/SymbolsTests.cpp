@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 
@@ -52,7 +53,8 @@ TEST(Symbols, AreDrawnInThePalettesTextColourOfTheMomentOfPainting) {
     application();
     const QPalette before = QApplication::palette();
     const QIcon icon = platform::symbolIcon("trash.fill");
-    for (const QColor text : {QColor(0xea, 0xea, 0xec), QColor(0x10, 0x20, 0x30)}) {
+    // Back to the first colour too: a picture the symbol made for one colour is not shown in another.
+    for (const QColor text : {QColor(0xea, 0xea, 0xec), QColor(0x10, 0x20, 0x30), QColor(0xea, 0xea, 0xec)}) {
         QPalette palette = before;
         palette.setColor(QPalette::Active, QPalette::WindowText, text);
         palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
@@ -60,6 +62,18 @@ TEST(Symbols, AreDrawnInThePalettesTextColourOfTheMomentOfPainting) {
         EXPECT_EQ(ink(icon.pixmap(32, 32).toImage()).first.rgb(), text.rgb()) << text.name().toStdString();
         EXPECT_EQ(ink(icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage()).first.rgb(),
                   QColor(0x80, 0x80, 0x84).rgb());
+        // Painted into a larger picture, as a list's row paints it, at two sides.
+        for (const int side : {16, 24}) {
+            QImage row(64, 32, QImage::Format_ARGB32_Premultiplied);
+            row.fill(Qt::transparent);
+            {
+                QPainter painter(&row);
+                icon.paint(&painter, QRect(8, 4, side, side));
+            }
+            const auto [colour, inked] = ink(row);
+            EXPECT_EQ(colour.rgb(), text.rgb()) << side;
+            EXPECT_GT(inked, side * side / 8) << side;
+        }
     }
     QApplication::setPalette(before);
 }
