@@ -108,8 +108,8 @@ bool picture(AppModel& model, MainWindow& window, const HubPages& pages, Sidebar
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         settle(200);
-        written &= app_bench::textsTranslated(window, out, name + "-" + look + ".png") &
-                   save(window.grab(), out, name + "-" + look + ".png");
+        written &= app_bench::textsTranslated(window, out, name + "-" + look + ".png");
+        written &= save(window.grab(), out, name + "-" + look + ".png");
     }
     applyAppearance(AppAppearance::light);
     return written;
