@@ -102,6 +102,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
             trash.summary.sizes = node_model::NodeSizes{6'300'000'000, 6'100'000'000, 6'300'000'000};
             const auto kept = model.cleanup().trashSummary();
             model.cleanup().setTrashSummary(trash);
+            settle(50);
             QWidget& sidebar = *window.rootView()->sidebar();
             const QSize size = sidebar.size();
             sidebar.resize(sidebar.minimumWidth(), size.height());
