@@ -24,7 +24,7 @@ bool isShare(double value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text = pardle_fuzz::asText(data + 1, size - 1);
-    switch (data[0] % 10) {
+    switch (data[0] % 11) {
         case 0: {  // /proc/stat: two readings, split at a NUL, and the load between them
             const auto pieces = pardle_fuzz::splitAtNul(text);
             auto previous = CPUReader::parseStat(pieces[0]);
@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 9:  // /proc/<pid>/cgroup
             if (auto group = ProcessReader::controlGroupOf(text); group && group->find('\n') != std::string::npos)
                 std::abort();
+            break;
+        case 10:  // /proc/<pid>/smaps_rollup
+            (void)ProcessReader::proportionalShare(text);
             break;
     }
     return 0;

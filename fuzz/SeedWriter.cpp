@@ -303,6 +303,7 @@ void systemFiles() {
     file(8, "odd-name-stat", "77 (a) b (c) S 1 77 77 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 13 0 0\n");
     file(9, "cgroup", readAll("/proc/self/cgroup"));
     file(9, "cgroup-v1", "12:pids:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/session-2.scope\n");
+    file(10, "smaps_rollup", readAll("/proc/self/smaps_rollup"));
 
     // Two readings of a few processes of this machine, and odd ones.
     std::string table;

@@ -1,8 +1,10 @@
 #include "platform/ChildStreams.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
@@ -28,25 +30,22 @@ bool writeStandardError(std::string_view bytes) {
     return writeWhole(STDERR_FILENO, bytes);
 }
 
-ScratchFile::ScratchFile() : file_(std::tmpfile()) {}
+ScratchFile::ScratchFile() : descriptor_(::memfd_create("child stream", MFD_CLOEXEC)) {}
 
 ScratchFile::~ScratchFile() {
-    if (file_ != nullptr) std::fclose(file_);
-}
-
-int ScratchFile::descriptor() const noexcept {
-    return file_ != nullptr ? ::fileno(file_) : -1;
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 std::string ScratchFile::read(std::size_t limit) const {
     std::string text;
-    if (file_ == nullptr) return text;
-    std::rewind(file_);
+    if (descriptor_ < 0) return text;
     char buffer[65536];
     while (text.size() < limit) {
-        const auto count = std::fread(buffer, 1, sizeof buffer, file_);
-        if (count == 0) break;
-        text.append(buffer, std::min(count, limit - text.size()));
+        const auto count =
+            ::pread(descriptor_, buffer, std::min(sizeof buffer, limit - text.size()), static_cast<off_t>(text.size()));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
     }
     return text;
 }

@@ -77,14 +77,26 @@ Status memory(const std::optional<MemoryUsage>& usage) {
     if (!usage)
         return {words(PARDLE_TR_NOOP("SystemMonitor", "Memory couldn't be read")),
                 words("macOS didn't say how memory is used.")};
+    // Tight memory stalls the processes (the kernel's pressure figures); the system moves memory to
+    // swap only where there is swap, so only then is that said.
+    const bool swapping = usage->swapUsed > 0;
     switch (usage->pressure) {
         case MemoryPressure::warning:
             return {words(PARDLE_TR_NOOP("SystemMonitor", "Memory is tight")),
-                    words("macOS is compressing memory to make room. Quitting apps you aren't using would help.")};
+                    swapping ? words(PARDLE_TR_NOOP("SystemMonitor",
+                                                    "The system is moving memory to swap to make room. Quitting apps "
+                                                    "you aren't using would help."))
+                             : words(PARDLE_TR_NOOP("SystemMonitor",
+                                                    "Apps are waiting for memory now and then. Quitting apps you "
+                                                    "aren't using would help."))};
         case MemoryPressure::critical:
             return {words(PARDLE_TR_NOOP("SystemMonitor", "Memory is very tight")),
-                    words("macOS is moving memory to the disk, which slows things down. Quitting apps you aren't "
-                          "using would help most.")};
+                    swapping ? words(PARDLE_TR_NOOP("SystemMonitor",
+                                                    "The system is moving memory to swap, which slows things down. "
+                                                    "Quitting apps you aren't using would help most."))
+                             : words(PARDLE_TR_NOOP("SystemMonitor",
+                                                    "Apps keep waiting for memory to be freed, which slows things "
+                                                    "down. Quitting apps you aren't using would help most."))};
         case MemoryPressure::normal:
             break;
     }
@@ -147,12 +159,12 @@ std::string timeLeft(std::int64_t minutes) {
 }
 
 std::string bytes(std::uint64_t count) {
-    const double gigabytes = static_cast<double>(count) / 1073741824.0;
-    if (count >= 1073741824ull)
+    // Decimal units, as every size the programs show.
+    const double gigabytes = static_cast<double>(count) / 1e9;
+    if (count >= 1'000'000'000ull)
         return support::trFormat("SystemMonitor",
                                  "{0} GB")(LocaleNumbers::decimal(gigabytes, 0, gigabytes < 100 ? 1 : 0));
-    return support::trFormat("SystemMonitor",
-                             "{0} MB")(LocaleNumbers::decimal(static_cast<double>(count) / 1048576.0, 0, 0));
+    return support::trFormat("SystemMonitor", "{0} MB")(LocaleNumbers::decimal(static_cast<double>(count) / 1e6, 0, 0));
 }
 
 std::uint64_t wholeBytes(double value) {

@@ -6,7 +6,7 @@
 // (SystemWording.h). The main program and the panel agent both use this one copy.
 //
 //     LoadCopy::cpu(CPULoad{0.2, ...}, nullptr).title == "Lightly busy"
-//     LoadCopy::bytes(1'610'612'736) == "1.5 GB"
+//     LoadCopy::bytes(1'500'000'000) == "1.5 GB"
 
 #include <cstdint>
 #include <optional>
@@ -30,13 +30,15 @@ struct Status {
 Status cpu(const std::optional<CPULoad>& load, const ProcessUsage* busiest);
 /// "Busiest: <name>." for a process using at least 1% of the machine; none otherwise.
 std::optional<std::string> busiest(const ProcessUsage& process);
+/// The memory's status: by the pressure, and whether swap is in use.
 Status memory(const std::optional<MemoryUsage>& usage);
 Status network(const std::optional<NetworkRate>& rate, const std::optional<NetworkInterface>& interface);
 Status power(const std::optional<PowerState>& state);
 
 /// "About <duration> left at this rate."
 std::string timeLeft(std::int64_t minutes);
-/// GB (2^30 bytes) with up to one fraction digit under 100 from 1 GB on, else whole MB (2^20 bytes).
+/// A size of memory in decimal units, as sizes of files are: GB (10^9 bytes) with up to one fraction
+/// digit under 100 from 1 GB on, else whole MB (10^6 bytes).
 std::string bytes(std::uint64_t count);
 /// A file-style byte count per second ("0 bytes/s" for zero, negatives and NaN).
 std::string rate(double bytesPerSecond);

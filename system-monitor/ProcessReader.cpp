@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
+#include <unordered_set>
 
-#include "platform/machine/UserAccounts.h"
 #include "system-monitor/SystemFiles.h"
 
 namespace system_monitor {
@@ -54,6 +55,9 @@ std::optional<ProcessStat> ProcessReader::parseStat(std::string_view text) {
     // cstime priority nice num_threads itrealvalue starttime vsize rss
     if (rest.size() < 22 || rest[0].size() != 1) return std::nullopt;
     stat.state = rest[0].front();
+    const auto parent = files::parseSigned(rest[1]);
+    if (parent && *parent > 0 && *parent <= std::numeric_limits<std::int32_t>::max())
+        stat.parent = static_cast<std::int32_t>(*parent);
     const auto flags = files::parseUnsignedSaturating(rest[6]);
     const auto user = files::parseUnsignedSaturating(rest[11]);
     const auto system = files::parseUnsignedSaturating(rest[12]);
@@ -75,6 +79,23 @@ std::optional<std::uint64_t> ProcessReader::ownResidentPages(std::string_view st
     const auto shared = files::parseUnsignedSaturating(columns[2]);
     if (!resident || !shared) return std::nullopt;
     return *resident > *shared ? *resident - *shared : 0;
+}
+
+std::optional<std::uint64_t> ProcessReader::proportionalShare(std::string_view smapsRollup) {
+    // "Pss_Anon:            112 kB", one such line per figure.
+    std::optional<std::uint64_t> anonymous;
+    std::optional<std::uint64_t> shared;
+    for (const auto line : files::lines(smapsRollup)) {
+        const bool isAnonymous = line.starts_with("Pss_Anon:");
+        if (!isAnonymous && !line.starts_with("Pss_Shmem:")) continue;
+        const auto columns = files::fields(line.substr(line.find(':') + 1));
+        if (columns.size() != 2 || columns[1] != "kB") return std::nullopt;
+        const auto kib = files::parseUnsignedSaturating(columns[0]);
+        if (!kib) return std::nullopt;
+        (isAnonymous ? anonymous : shared) = files::saturatingMultiply(*kib, 1024);
+    }
+    if (!anonymous || !shared) return std::nullopt;
+    return files::saturatingAdd(*anonymous, *shared);
 }
 
 namespace {
@@ -140,7 +161,6 @@ ProcessReader::ProcessReader() : ProcessReader(Options{}) {}
 
 ProcessReader::ProcessReader(Options options)
     : options_(std::move(options)),
-      ownUser_(options_.ownUser.value_or(platform::realUser())),
       ticksPerSecond_(options_.ticksPerSecond > 0 ? options_.ticksPerSecond : platform::processClockTicksPerSecond()),
       pageSize_(options_.pageSize > 0 ? options_.pageSize : platform::memoryPageSize()),
       openFilesLimit_(options_.openFiles > 0 ? options_.openFiles
@@ -186,6 +206,104 @@ ProcessReader::Known ProcessReader::learn(const platform::ProcessFolders& folder
     return known;
 }
 
+void ProcessReader::readOwnPages(std::int32_t pid, Known& known) {
+    if (known.ownResident == known.residentPages) return;
+    known.ownResident = known.residentPages;
+    known.ownPages = known.residentPages;
+    known.ownRead = false;
+    std::array<char, 512> buffer;
+    if (const auto statm = folders_->read(pid, "statm", buffer)) {
+        if (const auto own = ownResidentPages(*statm)) {
+            known.ownPages = *own;
+            known.ownRead = true;
+        }
+    }
+}
+
+bool ProcessReader::readShare(std::int32_t pid, Known& known) {
+    std::array<char, 4096> buffer;
+    const auto rollup = folders_->read(pid, "smaps_rollup", buffer);
+    if (rollup) {
+        if (const auto share = proportionalShare(*rollup)) {
+            known.share = *share;
+            known.shareOwnPages = known.ownPages;
+            return true;
+        }
+    }
+    // Another user's process stays another user's; a kernel without the split stays so too. (A
+    // process that ended in between is not there any more.)
+    known.shareUnreadable = rollup ? true : !rollup.error().isMissing();
+    return false;
+}
+
+void ProcessReader::readMemory(std::vector<ProcessReading>& readings, std::unordered_map<std::int32_t, Known>& known) {
+    // Who may share anonymous pages: a process running the program its parent, a child or a brother
+    // or sister runs.
+    std::unordered_map<std::int32_t, const std::string*> programs;
+    std::map<std::pair<std::int32_t, std::string_view>, int> families;
+    for (const auto& reading : readings) {
+        if (reading.isKernelThread) continue;
+        programs.emplace(reading.pid, &reading.path);
+        ++families[{known.at(reading.pid).parent, reading.path}];
+    }
+    std::unordered_set<std::int32_t> sharing;
+    for (const auto& reading : readings) {
+        if (reading.isKernelThread) continue;
+        const std::int32_t parent = known.at(reading.pid).parent;
+        if (const auto found = programs.find(parent); found != programs.end() && *found->second == reading.path) {
+            sharing.insert(reading.pid);
+            sharing.insert(parent);
+        }
+        if (families[{parent, reading.path}] > 1) sharing.insert(reading.pid);
+    }
+    // Own pages for every process, then shares within the budget for those that may share: first
+    // for those with none yet, the largest first (where a share can differ most from the own pages
+    // that stand in for it), then for those due again, the longest due first.
+    std::vector<std::pair<std::int32_t, Known*>> due;
+    for (const auto& reading : readings) {
+        Known& facts = known.at(reading.pid);
+        if (facts.isKernelThread) continue;
+        readOwnPages(reading.pid, facts);
+        if (sharing.contains(reading.pid) && !facts.shareUnreadable && (!facts.share || facts.shareDueAt <= readings_))
+            due.emplace_back(reading.pid, &facts);
+    }
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+        const Known& first = *a.second;
+        const Known& second = *b.second;
+        if (first.share.has_value() != second.share.has_value()) return !first.share;
+        if (!first.share) return first.ownPages > second.ownPages;
+        return first.shareDueAt < second.shareDueAt;
+    });
+    std::uint64_t spent = 0;
+    for (auto& [pid, facts] : due) {
+        if (spent >= options_.shareBudget) break;
+        if (readShare(pid, *facts)) facts->shareDueAt = readings_ + memoryRefresh;
+        spent = files::saturatingAdd(spent,
+                                     std::max(shareFloor, files::saturatingMultiply(facts->residentPages, pageSize_)));
+    }
+    for (auto& reading : readings) {
+        const Known& facts = known.at(reading.pid);
+        if (facts.isKernelThread) {
+            reading.memory = 0;
+        } else if (!sharing.contains(reading.pid)) {
+            // It shares no anonymous pages: its own are its share.
+            reading.memory = files::saturatingMultiply(facts.ownPages, pageSize_);
+            reading.memoryIsShare = facts.ownRead;
+        } else if (facts.share && !facts.shareUnreadable) {
+            // The share as worked out, with the pages the process took or gave up on its own since.
+            const bool grew = facts.ownPages >= facts.shareOwnPages;
+            const std::uint64_t change = files::saturatingMultiply(
+                grew ? facts.ownPages - facts.shareOwnPages : facts.shareOwnPages - facts.ownPages, pageSize_);
+            reading.memory =
+                grew ? files::saturatingAdd(*facts.share, change) : (*facts.share > change ? *facts.share - change : 0);
+            reading.memoryIsShare = true;
+        } else {
+            reading.memory = files::saturatingMultiply(facts.ownPages, pageSize_);
+            reading.memoryIsShare = false;
+        }
+    }
+}
+
 std::optional<std::vector<ProcessReading>> ProcessReader::read() {
     if (!folders_) {
         auto opened = platform::ProcessFolders::open(options_.root);
@@ -207,7 +325,7 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
     std::vector<ProcessReading> readings;
     readings.reserve(ids->size());
     std::array<char, 4096> statBuffer;
-    std::array<char, 512> statmBuffer;
+    ++readings_;
     for (const std::int32_t pid : *ids) {
         // The file kept open reads while its process lives; a process that ended since reads no
         // more, and one that took its id is found anew.
@@ -247,8 +365,13 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
             known = std::move(*previous);
             if (!known.settled) {
                 Known learnt = learn(*folders_, *stat);
-                learnt.statmResident = known.statmResident;
+                learnt.ownResident = known.ownResident;
                 learnt.ownPages = known.ownPages;
+                learnt.ownRead = known.ownRead;
+                learnt.share = known.share;
+                learnt.shareOwnPages = known.shareOwnPages;
+                learnt.shareDueAt = known.shareDueAt;
+                learnt.shareUnreadable = known.shareUnreadable;
                 known = std::move(learnt);
                 known.settled = true;
             }
@@ -262,19 +385,9 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
         reading.pid = pid;
         reading.uid = known.uid;
         reading.cpuTime = static_cast<double>(stat->cpuTicks) / static_cast<double>(ticksPerSecond_);
-        std::uint64_t pages = stat->residentPages;
-        if (options_.readsMemory && known.uid == ownUser_ && !known.isKernelThread) {
-            // What it holds on its own changes with its resident size: read again only then.
-            if (known.statmResident != stat->residentPages) {
-                known.statmResident = stat->residentPages;
-                known.ownPages = stat->residentPages;
-                if (const auto statm = folders_->read(pid, "statm", statmBuffer)) {
-                    if (const auto own = ownResidentPages(*statm)) known.ownPages = *own;
-                }
-            }
-            pages = known.ownPages;
-        }
-        reading.memory = files::saturatingMultiply(pages, pageSize_);
+        known.residentPages = stat->residentPages;
+        known.parent = stat->parent;
+        reading.memory = known.isKernelThread ? 0 : files::saturatingMultiply(stat->residentPages, pageSize_);
         reading.path = known.path;
         reading.isKernelThread = known.isKernelThread;
         reading.controlGroup = known.controlGroup;
@@ -287,6 +400,7 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
     for (const auto& [pid, gone] : known_)
         if (gone.statFile.valid()) --openFiles_;
     known_ = std::move(seen);
+    if (options_.readsMemory) readMemory(readings, known_);
     return readings;
 }
 

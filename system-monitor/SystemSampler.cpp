@@ -15,15 +15,14 @@ SystemSampler::SystemSampler(Environment environment)
       clock_(environment_.clock ? *environment_.clock : support::SystemClock::shared()),
       currentUser_(environment_.currentUser.value_or(platform::realUser())),
       info_(CPUReader::info(environment_.root)),
-      reader_(readerOptions(environment_, currentUser_)),
+      reader_(readerOptions(environment_)),
       queue_("SystemMonitor.sampler") {}
 
 SystemSampler::~SystemSampler() = default;
 
-ProcessReader::Options SystemSampler::readerOptions(const Environment& environment, std::uint32_t currentUser) {
+ProcessReader::Options SystemSampler::readerOptions(const Environment& environment) {
     ProcessReader::Options options = environment.processReader;
     options.root = environment.root;
-    options.ownUser = currentUser;
     return options;
 }
 
@@ -70,6 +69,10 @@ SystemSample SystemSampler::sampleOnQueue(Parts parts) {
     if (parts.contains(Parts::processes())) {
         const auto now = clock_.steadyNow();
         if (auto readings = reader_.read()) {
+            if (environment_.processReader.readsMemory) {
+                const auto memory = sample.memory ? sample.memory : MemoryReader::read(root);
+                if (memory) fitMemoryToUse(*readings, memory->app);
+            }
             if (!apps_) apps_ = DesktopApps::load(environment_.root, environment_.home);
             sample.processes = tracker_.update(
                 *readings, now, info_.logicalCores, [this](const std::string& path) { return appNameOnQueue(path); },
@@ -89,6 +92,26 @@ void SystemSampler::fitToTotal(std::vector<ProcessUsage>& rows, double total) {
     const double scale = total / sum;
     for (auto& row : rows)
         if (row.cpu) *row.cpu *= scale;
+}
+
+void SystemSampler::fitMemoryToUse(std::vector<ProcessReading>& readings, std::uint64_t inUse) {
+    const auto scaled = [](std::uint64_t bytes, double scale) {
+        return scale >= 1 ? bytes : static_cast<std::uint64_t>(static_cast<double>(bytes) * scale);
+    };
+    double shares = 0;
+    double estimates = 0;
+    for (const auto& reading : readings)
+        (reading.memoryIsShare ? shares : estimates) += static_cast<double>(reading.memory);
+    const double limit = static_cast<double>(inUse);
+    if (shares + estimates <= limit) return;
+    // The estimates count the pages their processes share in each: they take what the shares
+    // leave. The shares themselves are read at different moments, so they too may add up to a
+    // little more than the memory now in use.
+    const double room = limit > shares ? limit - shares : 0;
+    const double estimateScale = estimates > room ? room / estimates : 1;
+    const double shareScale = shares > limit ? limit / shares : 1;
+    for (auto& reading : readings)
+        reading.memory = scaled(reading.memory, reading.memoryIsShare ? shareScale : estimateScale);
 }
 
 void SystemSampler::sampleNetwork(SystemSample& sample) {

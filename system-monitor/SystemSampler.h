@@ -9,7 +9,8 @@
 // measured on the injected clock's monotonic time, sample dates on its wall time. A sample of both
 // the processor and the processes reads the processor's ticks right before the processes, so that
 // both cover the same interval; the rows' shares, each measured on its own, never add up to more
-// than the machine's total of that sample.
+// than the machine's total of that sample. The processes' memory is their share of it (see
+// ProcessReader.h), and never adds up to more than the memory of processes in use.
 //
 //     system_monitor::SystemSampler sampler;
 //     auto first = sampler.sample(SystemSampler::Parts::all()).get();
@@ -81,7 +82,7 @@ public:
         std::string root = "/";
         /// Wall time of sample dates and monotonic time of rates; the system clock when none.
         support::Clock* clock = nullptr;
-        /// How the processes are read (their root and own user are the sampler's).
+        /// How the processes are read (their root is the sampler's).
         ProcessReader::Options processReader;
         /// The display name of a path, as a file manager shows it; the last path component when none.
         std::function<std::string(const std::string&)> displayName;
@@ -111,9 +112,13 @@ public:
 
     /// Scales the rows' shares down to add up to `total` when they add up to more.
     static void fitToTotal(std::vector<ProcessUsage>& rows, double total);
+    /// Scales the processes' memory down to add up to `inUse` (the memory of processes the system
+    /// counts in use) when it adds up to more: first the estimates, which count shared pages more
+    /// than once, to what the shares leave, then the shares.
+    static void fitMemoryToUse(std::vector<ProcessReading>& readings, std::uint64_t inUse);
 
 private:
-    static ProcessReader::Options readerOptions(const Environment& environment, std::uint32_t currentUser);
+    static ProcessReader::Options readerOptions(const Environment& environment);
     SystemSample sampleOnQueue(Parts parts);
     void sampleNetwork(SystemSample& sample);
     std::string appNameOnQueue(const std::string& path);

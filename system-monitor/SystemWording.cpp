@@ -24,14 +24,6 @@ const std::vector<Row> rows = {
      PARDLE_TR_NOOP(
          "SystemMonitor",
          "The system keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what matters.")},
-    {"macOS is compressing memory to make room. Quitting apps you aren't using would help.",
-     PARDLE_TR_NOOP("SystemMonitor",
-                    "The system is compressing memory to make room. Quitting apps you aren't using would help.")},
-    {"macOS is moving memory to the disk, which slows things down. Quitting apps you aren't using would help most.",
-     PARDLE_TR_NOOP(
-         "SystemMonitor",
-         "The system is moving memory to the disk, which slows things down. Quitting apps you aren't using would help "
-         "most.")},
     {"macOS didn't say how memory is used.",
      PARDLE_TR_NOOP("SystemMonitor", "The system didn't say how memory is used.")},
     {"Your Mac isn't on a network.", PARDLE_TR_NOOP("SystemMonitor", "This computer isn't on a network.")},

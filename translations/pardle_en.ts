@@ -212,14 +212,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Memory is tight: the system is compressing memory. Quitting apps you aren&apos;t using would help.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Memory is very tight: the system is using the disk as memory. Quitting apps you aren&apos;t using would help most.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>CPU, memory, network, power and what each app uses, in {0}</source>
         <translation type="unfinished"></translation>
     </message>
@@ -282,6 +274,27 @@ one copy runs per session.
     </message>
     <message>
         <source>{0}: {1} (try &apos;&apos;{0} --help&apos;&apos;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The measurement couldn&apos;t start. It will try again at {0}.</source>
+        <extracomment>The daily measurement of the space caches and tools take could not be started; {0} is a time of day.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory is tight: the system is moving memory to swap. Quitting apps you aren&apos;t using would help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory is tight: apps are waiting for memory now and then. Quitting apps you aren&apos;t using would help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory is very tight: the system is moving memory to swap, which slows everything down. Quitting apps you aren&apos;t using would help most.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory is very tight: apps keep waiting for memory to be freed. Quitting apps you aren&apos;t using would help most.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4771,7 +4784,7 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>% CPU is each row&apos;s share of all {0} cores together, so the rows add up to the meter; other system monitors often count each core as 100%. Memory is what each uses on its own.</source>
+        <source>% CPU is each row&apos;s share of all {0} cores together, so the rows add up to the meter; other system monitors often count each core as 100%. Memory is each row&apos;s share: memory that several share is split between them, so the rows add up to no more than the meter.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -9180,14 +9193,6 @@ Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wron
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The system is compressing memory to make room. Quitting apps you aren&apos;t using would help.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The system is moving memory to the disk, which slows things down. Quitting apps you aren&apos;t using would help most.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The system didn&apos;t say how memory is used.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -9233,6 +9238,22 @@ Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wron
     </message>
     <message>
         <source>Kernel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system is moving memory to swap to make room. Quitting apps you aren&apos;t using would help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apps are waiting for memory now and then. Quitting apps you aren&apos;t using would help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system is moving memory to swap, which slows things down. Quitting apps you aren&apos;t using would help most.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apps keep waiting for memory to be freed, which slows things down. Quitting apps you aren&apos;t using would help most.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -68,7 +68,7 @@ struct AgentModelPreview {
     static void set(AgentModel& model, std::optional<history::SpaceSample> space,
                     std::optional<history::SpaceSample> weekAgo, std::optional<history::DailySummary> daily,
                     bool measuring, std::optional<std::string> problem, std::optional<history::WaitingUpdate> update,
-                    std::optional<AgentLoad> load) {
+                    std::optional<AgentLoad> load, std::optional<support::Date> retry) {
         model.usedSpace_ = space ? std::optional(space->capacity - space->available - 25'000'000'000) : std::nullopt;
         model.space_ = std::move(space);
         model.spaceWeekAgo_ = std::move(weekAgo);
@@ -77,6 +77,7 @@ struct AgentModelPreview {
         model.historyProblem_ = std::move(problem);
         model.waitingUpdate_ = std::move(update);
         model.load_ = std::move(load);
+        model.measurementRetry_ = retry;
         Q_EMIT model.changed();
     }
 };
@@ -110,6 +111,15 @@ bool panelShots(const QString& out) {
     support::ManualClock clock(support::Date{788918400.0 + 40 * 86'400});
     auto places = agent::AgentPlaces::make("org.example.App.agent", {}, {});
     places.appURL = temp.path() + "/Pardle.app";
+    // The application beside the agent, by its name (its buttons say it).
+    QDir().mkpath(QString::fromStdString(temp.path() + "/Pardle.app/Contents"));
+    if (FILE* plist = std::fopen((temp.path() + "/Pardle.app/Contents/Info.plist").c_str(), "w")) {
+        std::fputs(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>"
+            "CFBundleDisplayName</key><string>Pardle</string></dict></plist>\n",
+            plist);
+        std::fclose(plist);
+    }
     agent::AgentEnvironment environment;
     environment.clock = &clock;
     environment.main = std::make_shared<support::ManualExecutor>();
@@ -157,6 +167,7 @@ bool panelShots(const QString& out) {
         std::optional<std::string> problem;
         std::optional<history::WaitingUpdate> update;
         std::optional<agent::AgentLoad> load;
+        std::optional<support::Date> retry = std::nullopt;
     };
     const State states[] = {
         {"panel-no-reading", std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt},
@@ -169,6 +180,8 @@ bool panelShots(const QString& out) {
         {"panel-update-room", plenty, std::nullopt, daily, false, std::nullopt, update, calm},
         {"panel-update-size-unknown", plenty, std::nullopt, daily, false, std::nullopt, updateNoSize, calm},
         {"panel-load-pressure", plenty, weekLower, daily, false, std::nullopt, std::nullopt, pressed},
+        {"panel-measurement-failed", plenty, std::nullopt, daily, false, std::nullopt, std::nullopt, calm,
+         now.adding(2400)},
     };
     const QPalette light = QApplication::style()->standardPalette();
     for (bool dark : {false, true}) {
@@ -176,7 +189,7 @@ bool panelShots(const QString& out) {
         agent::AgentPanel panel(model);
         for (const auto& state : states) {
             agent::AgentModelPreview::set(model, state.space, state.weekAgo, state.daily, state.measuring,
-                                          state.problem, state.update, state.load);
+                                          state.problem, state.update, state.load, state.retry);
             const QString file = out + "/" + state.name + (dark ? "-dark.png" : "-light.png");
             if (!panel.grab().save(file)) {
                 std::fprintf(stderr, "could not write %s\n", qPrintable(file));

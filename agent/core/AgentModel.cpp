@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
+#include <cmath>
 
 #include "agent/core/AppOpener.h"
 #include "agent/core/Ticker.h"
@@ -82,6 +83,7 @@ std::string AgentModel::defaultsKey(std::string_view key) const {
 void AgentModel::start() {
     if (hasStarted_) return;
     hasStarted_ = true;
+    startedAt_ = environment_.clock->steadyNow();
     openHistory();
     assign(settings_, history::HistorySettings::loadShared(places_.appBundleID, environment_.defaultsFolder));
     updateLoadSampling();
@@ -250,12 +252,22 @@ bool AgentModel::isMeasurementDue() const {
     return age >= measurementInterval || age < 0;
 }
 
+support::Date AgentModel::nextHourlyPass() const {
+    if (!startedAt_) return now().adding(hourlyPeriod);
+    // The first pass a minute after the start, then one every hour from the start.
+    const double elapsed = support::secondsOf(environment_.clock->steadyNow() - *startedAt_);
+    const double next =
+        elapsed < firstHourlyWait ? firstHourlyWait : (std::floor(elapsed / hourlyPeriod) + 1) * hourlyPeriod;
+    return now().adding(next - elapsed);
+}
+
 void AgentModel::measureLocations(std::function<void()> then) {
     if (!store_ || isMeasuring_ || !environment_.measure) {
         if (then) then();
         return;
     }
     assign(isMeasuring_, true);
+    assign(measurementRetry_, std::optional<support::Date>());
     auto future = environment_.measure(places_, space_);
     QPointer<AgentModel> guard(this);
     std::weak_ptr<bool> alive = alive_;
@@ -269,6 +281,11 @@ void AgentModel::measureLocations(std::function<void()> then) {
 void AgentModel::takeMeasurement(const MeasurementResult& result, std::function<void()> then) {
     if (!result) {
         logger(places_).error("Couldn't measure: {}", result.error().description());
+        // A measurement that could not be started is tried again on the next pass: the panel says
+        // when. (One that ran and failed is in the log.)
+        using Kind = AgentMeasurement::Failure::Kind;
+        if (result.error().kind == Kind::launchFailed || result.error().kind == Kind::notLoadable)
+            assign(measurementRetry_, std::optional<support::Date>(nextHourlyPass()));
     } else {
         assign(daily_, std::optional<history::DailySummary>(*result));
         if (ownDefaults_) {

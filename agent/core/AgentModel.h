@@ -138,6 +138,9 @@ public:
     const std::optional<history::SpaceSample>& spaceWeekAgo() const noexcept { return spaceWeekAgo_; }
     const std::optional<history::DailySummary>& daily() const noexcept { return daily_; }
     bool isMeasuring() const noexcept { return isMeasuring_; }
+    /// When the last measurement could not be started: when the next try is (the next hourly
+    /// pass). None once a measurement starts.
+    const std::optional<support::Date>& measurementRetry() const noexcept { return measurementRetry_; }
     const std::optional<std::string>& historyProblem() const noexcept { return historyProblem_; }
     const history::HistorySettings& settings() const noexcept { return settings_; }
     const std::optional<history::WaitingUpdate>& waitingUpdate() const noexcept { return waitingUpdate_; }
@@ -171,6 +174,8 @@ public:
     void loadDailySummary();
     void loadSpaceWeekAgo();
     bool isMeasurementDue() const;
+    /// The wall time of the next hourly pass after now (an hour from now before the agent started).
+    support::Date nextHourlyPass() const;
     /// Runs the measurement child unless one runs or the history is closed; `then` runs when over.
     void measureLocations(std::function<void()> then = {});
     static Since sincePhrase(support::Date earlier, support::Date now);
@@ -266,6 +271,7 @@ private:
     std::optional<history::SpaceSample> spaceWeekAgo_;
     std::optional<history::DailySummary> daily_;
     bool isMeasuring_ = false;
+    std::optional<support::Date> measurementRetry_;
     std::optional<std::string> historyProblem_;
     history::HistorySettings settings_;
     std::optional<history::WaitingUpdate> waitingUpdate_;
@@ -274,6 +280,8 @@ private:
     std::shared_ptr<history::HistoryStore> store_;
     std::optional<platform::UserDefaults> ownDefaults_;
     bool hasStarted_ = false;
+    /// When `start` ran, on the clock's monotonic time: the hourly passes count from it.
+    std::optional<support::SteadyTime> startedAt_;
     /// The date of the newest sample recorded (or being recorded) in this run.
     std::optional<support::Date> lastRecorded_;
     std::unique_ptr<platform::NoticeCenter::Observation> settingsObservation_;

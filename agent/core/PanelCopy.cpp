@@ -114,9 +114,14 @@ std::string relativeDate(support::Date date, support::Date now) {
     return result;
 }
 
+std::string timeOfDay(support::Date date) {
+    const auto when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixTime() * 1000));
+    return QLocale().toString(when.time(), QLocale::ShortFormat).toStdString();
+}
+
 WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool isMeasuring,
-                        const std::optional<std::string>& historyProblem, const std::string& appName,
-                        support::Date now) {
+                        const std::optional<std::string>& historyProblem, const std::string& appName, support::Date now,
+                        const std::optional<support::Date>& measurementRetry) {
     WhatChanged result;
     const bool compared = daily && daily->since;
     result.title = compared ? AgentModel::sinceLabel(AgentModel::sincePhrase(*daily->since, now))
@@ -129,6 +134,10 @@ WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool 
     }
     if (historyProblem) {
         result.subtitle = support::trFormat("Agent", "{0} Open {1} to try again.")(*historyProblem, appName);
+    } else if (measurementRetry && !isMeasuring) {
+        //: The daily measurement of the space caches and tools take could not be started; {0} is a time of day.
+        result.subtitle = support::trFormat(
+            "Agent", "The measurement couldn't start. It will try again at {0}.")(timeOfDay(*measurementRetry));
     } else if (!compared) {
         result.subtitle = isMeasuring ? support::trText("Agent", "Measuring for the first time\u2026")
                                       : support::trText("Agent", "The first comparison comes tomorrow.");
@@ -174,6 +183,15 @@ MeterRow processorRow(const std::optional<AgentLoad>& load) {
     if (cpu) row.fraction = cpu->total;
     const auto* busiest = load && load->busiest ? &*load->busiest : nullptr;
     row.detail = system_monitor::LoadCopy::cpu(cpu, busiest).detail;
+    // Each level's sentence, with the busiest process of now or, before one, a family's name.
+    system_monitor::ProcessUsage standIn;
+    standIn.family = system_monitor::ProcessFamily::compiler;
+    standIn.cpu = 1;
+    const auto* named = busiest && system_monitor::LoadCopy::busiest(*busiest) ? busiest : &standIn;
+    row.details.push_back(system_monitor::LoadCopy::cpu(std::nullopt, nullptr).detail);
+    for (const double level : {0.1, 0.6, 0.9})
+        row.details.push_back(
+            system_monitor::LoadCopy::cpu(system_monitor::CPULoad{level, level, 0, {}}, named).detail);
     return row;
 }
 
@@ -197,24 +215,43 @@ MeterRow memoryRow(const std::optional<AgentLoad>& load) {
         row.value = dash;
     }
     row.detail = memorySentence(memory);
+    row.details.push_back(memorySentence(std::nullopt));
+    for (const auto pressure : {system_monitor::MemoryPressure::normal, system_monitor::MemoryPressure::warning,
+                                system_monitor::MemoryPressure::critical}) {
+        for (const std::uint64_t swapUsed : {0, 1}) {
+            system_monitor::MemoryUsage form;
+            form.pressure = pressure;
+            form.swapUsed = swapUsed;
+            row.details.push_back(memorySentence(form));
+        }
+    }
     return row;
 }
 
 std::string memorySentence(const std::optional<system_monitor::MemoryUsage>& memory) {
     if (!memory) return support::trText("Agent", "The first reading takes a moment.");
+    // The kernel's pressure figures tell how long processes stall for memory; the system moves
+    // memory to swap only where there is swap, so only then is that said.
+    const bool swapping = memory->swapUsed > 0;
     switch (memory->pressure) {
         case system_monitor::MemoryPressure::normal:
             return support::trText(
                 "Agent",
                 "Pressure is normal. The system keeps spare memory busy as a cache, so a high number is fine.");
         case system_monitor::MemoryPressure::warning:
-            return support::trText(
-                "Agent",
-                "Memory is tight: the system is compressing memory. Quitting apps you aren't using would help.");
+            return swapping ? support::trText("Agent",
+                                              "Memory is tight: the system is moving memory to swap. Quitting apps "
+                                              "you aren't using would help.")
+                            : support::trText("Agent",
+                                              "Memory is tight: apps are waiting for memory now and then. Quitting "
+                                              "apps you aren't using would help.");
         case system_monitor::MemoryPressure::critical:
-            return support::trText("Agent",
-                                   "Memory is very tight: the system is using the disk as memory. Quitting apps you "
-                                   "aren't using would help most.");
+            return swapping ? support::trText("Agent",
+                                              "Memory is very tight: the system is moving memory to swap, which "
+                                              "slows everything down. Quitting apps you aren't using would help most.")
+                            : support::trText("Agent",
+                                              "Memory is very tight: apps keep waiting for memory to be freed. "
+                                              "Quitting apps you aren't using would help most.");
     }
     return {};
 }

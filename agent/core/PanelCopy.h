@@ -62,9 +62,13 @@ struct WhatChanged {
     std::string tooltip;          ///< empty without a daily summary
 };
 
+/// `measurementRetry`: when the last measurement could not be started, the time of the next try,
+/// which the subtitle tells (the rows of the last comparison stay).
 WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool isMeasuring,
-                        const std::optional<std::string>& historyProblem, const std::string& appName,
-                        support::Date now);
+                        const std::optional<std::string>& historyProblem, const std::string& appName, support::Date now,
+                        const std::optional<support::Date>& measurementRetry = std::nullopt);
+/// A time of day in the current locale's short form ("14:05", "2:05 PM").
+std::string timeOfDay(support::Date date);
 /// "+" or "−" (U+2212) and the magnitude as bytes.
 std::string signedChange(std::int64_t change);
 /// The measurement's date relative to now ("yesterday", "3 hours ago") in the current locale.
@@ -83,14 +87,18 @@ UpdateRoom updateRoom(const history::WaitingUpdate& update, const std::optional<
 struct MeterRow {
     std::string symbol;
     std::string title;
-    std::string value;  ///< "37%", "18 GB of 16 GB", or "—"
+    std::string value;  ///< "37%", "9.2 GB of 17.2 GB", or "—"
     std::optional<double> fraction;
     std::string detail;
+    /// Every detail the row may show as the readings change (the busiest process as it is now, or
+    /// a family's name before there is one): the panel gives the detail the room of the longest,
+    /// so that nothing below it moves when the sentence changes.
+    std::vector<std::string> details;
 };
 
 MeterRow processorRow(const std::optional<AgentLoad>& load);
 MeterRow memoryRow(const std::optional<AgentLoad>& load);
-/// The one sentence under the memory gauge.
+/// The one sentence under the memory gauge: by the pressure, and whether swap is in use.
 std::string memorySentence(const std::optional<system_monitor::MemoryUsage>& memory);
 /// The tooltip of "Open System Monitor".
 std::string systemMonitorTooltip(const std::string& appName);

@@ -16,6 +16,7 @@
 
 #include "agent/core/tests/ModelHarness.h"
 #include "agent/tray/AgentPanel.h"
+#include "agent/tray/TrayItem.h"
 
 namespace agent {
 namespace {
@@ -204,7 +205,7 @@ TEST(AgentPanel, ThePanelIs320PixelsWideAndStaysOnTheScreenWhenItGrowsWhileOpen)
         area = panel.screen()->availableGeometry();
     }
     // Opened at the pointer so that it just fits, or above an item at the bottom; then a reading of
-    // the load fills it in.
+    // the load fills it in and one of the disk finds space low, which adds its warning.
     const struct {
         const char* name;
         QRect item;
@@ -231,7 +232,10 @@ TEST(AgentPanel, ThePanelIs320PixelsWideAndStaysOnTheScreenWhenItGrowsWhileOpen)
         memory.pressure = system_monitor::MemoryPressure::critical;
         sample.memory = memory;
         h.model->applySample(sample);
+        h.volume->available = 30 * GB;
+        h.model->refreshSpace();
         h.settle();
+        ASSERT_TRUE(h.find<QWidget>("lowSpace")->isVisible());
         // Every wrapped text has the lines it needs.
         for (auto* text : panel.findChildren<QLabel*>()) {
             if (!text->isVisible() || !text->wordWrap()) continue;
@@ -376,6 +380,105 @@ TEST(AgentPanel, TheHeadlineStacksWhenTheRowDoesNotFitAndNeverOverflows) {
         panel.hide();
     }
     QApplication::setFont(normal);
+}
+
+// The processor's sentence between its short form (two lines) and its long one (three), and the
+// memory's between normal and very tight: every button stays where it was, and so does the panel.
+TEST(AgentPanel, ButtonsStayInPlaceAsTheSentencesChangeLength) {
+    PanelHarness h;
+    auto& panel = h.makePanel();
+    panel.popUp(QRect(10, 10, 20, 20));
+    h.settle();
+    const auto sample = [](double cpu, system_monitor::MemoryPressure pressure) {
+        system_monitor::SystemSample s;
+        s.cpu = system_monitor::CPULoad{cpu, cpu, 0, {}};
+        system_monitor::MemoryUsage memory;
+        memory.physical = 16 * GB;
+        memory.app = 9 * GB;
+        memory.pressure = pressure;
+        s.memory = memory;
+        system_monitor::ProcessUsage busy;
+        busy.id = "family:compiler";
+        busy.family = system_monitor::ProcessFamily::compiler;
+        busy.cpu = cpu * 0.8;
+        s.processes = std::vector<system_monitor::ProcessUsage>{busy};
+        return s;
+    };
+    const auto geometry = [&] {
+        std::vector<QRect> places{panel.geometry()};
+        for (const char* name : {"openSystemMonitor", "openApplication", "showWhatChanged"}) {
+            auto* button = h.find<QPushButton>(name);
+            places.push_back(QRect(button->mapTo(&panel, QPoint()), button->size()));
+        }
+        return places;
+    };
+    auto* processor = h.find<QWidget>("meter:CPU")->findChildren<QLabel*>().back();
+    h.model->applySample(sample(0.1, system_monitor::MemoryPressure::normal));
+    h.settle();
+    const QString shortSentence = processor->text();
+    const auto first = geometry();
+    const auto lines = [&](const QString& text) {
+        return QFontMetrics(processor->font())
+                   .boundingRect(QRect(0, 0, processor->width(), 10'000), Qt::TextWordWrap, text)
+                   .height() /
+               QFontMetrics(processor->font()).lineSpacing();
+    };
+    for (int reading = 0; reading < 4; ++reading) {
+        SCOPED_TRACE(reading);
+        const bool busy = reading % 2 == 0;
+        h.model->applySample(sample(busy ? 0.95 : 0.1, busy ? system_monitor::MemoryPressure::critical
+                                                            : system_monitor::MemoryPressure::normal));
+        h.settle();
+        if (busy) {
+            EXPECT_TRUE(processor->text().endsWith("until the work is done.")) << processor->text().toStdString();
+            EXPECT_GT(lines(processor->text()), lines(shortSentence)) << "the long sentence takes more lines";
+        }
+        EXPECT_EQ(geometry(), first);
+    }
+    panel.hide();
+}
+
+// The panel item's tooltip: the free space of each reading while the panel is closed; nothing at all
+// while it is open, so that no host's tooltip lies over it; the latest reading again once it closes.
+TEST(AgentPanel, TheItemHasNoTooltipWhileThePanelIsOpenAndTheLatestReadingOtherwise) {
+    PanelHarness h;
+    h.volume = history::SpaceSample{{}, "UUID-1", 500 * GB, 21'760'000'000};
+    h.model->refreshSpace();
+    h.runAll();
+    TrayItem tray(*h.model);
+    // The tooltip, and the title a host shows in its place when there is none.
+    const auto tip = [&] {
+        return (tray.item().toolTipTitle() + " / " + tray.item().toolTipText() + " / " + tray.item().title())
+            .toStdString();
+    };
+    EXPECT_EQ(tip(), "Pardle / 21.76 GB available / Pardle");
+    h.volume->available = 21'420'000'000;
+    h.model->refreshSpace();
+    h.runAll();
+    EXPECT_EQ(tip(), "Pardle / 21.42 GB available / Pardle") << "each reading";
+
+    tray.togglePanel({});
+    EXPECT_EQ(tip(), " /  / ") << "gone as the panel opens";
+    h.settle();
+    ASSERT_TRUE(tray.panel()->isVisible());
+    for (const std::int64_t available : {21'000'000'000, 20'600'000'000}) {
+        h.volume->available = available;
+        h.model->refreshSpace();
+        h.settle();
+        EXPECT_EQ(tip(), " /  / ") << "no reading brings it back while the panel is open";
+    }
+    EXPECT_EQ(tray.panel()->findChild<QLabel*>("available")->text(), "20.6 GB available");
+
+    tray.togglePanel({});
+    h.settle();
+    ASSERT_FALSE(tray.panel()->isVisible());
+    EXPECT_EQ(tip(), "Pardle / 20.6 GB available / Pardle") << "the latest reading once it closes";
+    tray.togglePanel({});
+    h.settle();
+    QTest::keyClick(tray.panel(), Qt::Key_Escape);
+    h.settle();
+    ASSERT_FALSE(tray.panel()->isVisible());
+    EXPECT_EQ(tip(), "Pardle / 20.6 GB available / Pardle") << "closed with Escape";
 }
 
 }  // namespace

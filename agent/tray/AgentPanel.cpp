@@ -106,6 +106,39 @@ private:
     QBoxLayout* layout_;
 };
 
+/// Two buttons at the two ends of a row when they fit the width, else one above the other at the
+/// leading edge (texts longer in another language).
+class ButtonPair : public QWidget {
+public:
+    ButtonPair(QPushButton* leading, QPushButton* trailing, QWidget* parent)
+        : QWidget(parent), leading_(leading), trailing_(trailing) {
+        layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->addWidget(leading_, 0, Qt::AlignLeft);
+        layout_->addStretch(1);
+        layout_->addWidget(trailing_, 0, Qt::AlignRight);
+    }
+    /// Takes the arrangement that fits `width` (the texts may have changed).
+    void arrange(int width) {
+        const bool fits = leading_->sizeHint().width() + layout_->spacing() + trailing_->sizeHint().width() <= width;
+        const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (layout_->direction() == direction) return;
+        layout_->setDirection(direction);
+        layout_->setAlignment(trailing_, fits ? Qt::AlignRight : Qt::AlignLeft);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange(width());
+    }
+
+private:
+    QPushButton* leading_;
+    QPushButton* trailing_;
+    QBoxLayout* layout_;
+};
+
 /// Reads a heading's current text as a heading.
 class HeadingAccessible final : public QAccessibleWidget {
 public:
@@ -271,10 +304,25 @@ AgentPanel::MeterWidgets AgentPanel::makeMeter(QWidget* parent) {
     meter.gauge = new PanelGauge(texts);
     textColumn->addWidget(meter.gauge);
     meter.detail = label({}, texts, true, 0.9);
+    // Its room may be more than its sentence needs: the sentence starts at the top of it.
+    meter.detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     textColumn->addWidget(meter.detail);
     meter.row = symbolRow("cpu", texts, parent, {});
     meter.symbol = meter.row->findChild<PanelSymbol*>();
     return meter;
+}
+
+void AgentPanel::keepRoom(MeterWidgets& meter, const std::vector<std::string>& sentences) {
+    // The detail's width: the content's, less the symbol and the space beside it.
+    const int width = panelWidth - 32 - 2 * frameWidth() - 26 - 10;
+    probe_->setFont(meter.detail->font());
+    int needed = 0;
+    for (const auto& sentence : sentences) {
+        probe_->setText(qs(sentence));
+        needed = std::max(needed, probe_->heightForWidth(width));
+    }
+    meter.room = std::max(meter.room, needed);
+    if (meter.detail->minimumHeight() != meter.room) meter.detail->setMinimumHeight(meter.room);
 }
 
 void AgentPanel::build() {
@@ -333,6 +381,9 @@ void AgentPanel::build() {
     memory_.row->setObjectName("meter:Memory");
     loadColumn->addWidget(processor_.row);
     loadColumn->addWidget(memory_.row);
+    probe_ = label({}, this, true, 0.9);
+    probe_->setObjectName("sentenceProbe");
+    probe_->hide();
     openMonitor_ = new QPushButton(QCoreApplication::translate("Agent", "Open System Monitor"), load);
     openMonitor_->setObjectName("openSystemMonitor");
     connect(openMonitor_, &QPushButton::clicked, this, [this] { open("system-monitor"); });
@@ -390,7 +441,8 @@ void AgentPanel::build() {
         change.row = new QWidget(changed_);
         auto* rowLayout = new QHBoxLayout(change.row);
         rowLayout->setContentsMargins(36, 0, 0, 0);
-        change.title = new QLabel(change.row);
+        // A long title wraps beside its figure.
+        change.title = label({}, change.row);
         change.title->setMinimumWidth(0);
         change.title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         rowLayout->addWidget(change.title, 1);
@@ -402,20 +454,15 @@ void AgentPanel::build() {
     stack->addWidget(divider(content));
 
     // The buttons.
-    buttons_ = new QWidget(content);
-    buttons_->setObjectName("buttons");
-    auto* buttonsRow = new QHBoxLayout(buttons_);
-    buttonsRow->setContentsMargins(0, 0, 0, 0);
-    openApp_ = new QPushButton(buttons_);
+    openApp_ = new QPushButton(content);
     openApp_->setObjectName("openApplication");
     connect(openApp_, &QPushButton::clicked, this, [this] { open(std::nullopt); });
-    showChanges_ = new QPushButton(QCoreApplication::translate("Agent", "Show What Changed"), buttons_);
+    showChanges_ = new QPushButton(QCoreApplication::translate("Agent", "Show What Changed"), content);
     showChanges_->setObjectName("showWhatChanged");
     showChanges_->setDefault(true);
     connect(showChanges_, &QPushButton::clicked, this, [this] { open("what-changed"); });
-    buttonsRow->addWidget(openApp_);
-    buttonsRow->addStretch(1);
-    buttonsRow->addWidget(showChanges_);
+    buttons_ = new ButtonPair(openApp_, showChanges_, content);
+    buttons_->setObjectName("buttons");
     stack->addWidget(buttons_);
 
     outer->addWidget(content);
@@ -454,6 +501,7 @@ void AgentPanel::refresh() {
         setText(widgets->title, meter.title);
         setText(widgets->value, meter.value);
         widgets->gauge->setValue(meter.fraction.value_or(0), 1);
+        keepRoom(*widgets, meter.details);
         setText(widgets->detail, meter.detail);
         setNameOf(widgets->row, QCoreApplication::translate("Agent", "%1, %2. %3")
                                     .arg(qs(meter.title), qs(meter.value), qs(meter.detail))
@@ -480,7 +528,7 @@ void AgentPanel::refresh() {
 
     // What changed.
     const auto changes = PanelCopy::whatChanged(model_.daily(), model_.isMeasuring(), model_.historyProblem(), name,
-                                                model_.environment().clock->now());
+                                                model_.environment().clock->now(), model_.measurementRetry());
     setTipOf(changed_, changes.tooltip);
     setText(changedTitle_, changes.title);
     changedSubtitle_->setVisible(changes.subtitle.has_value());
@@ -501,6 +549,7 @@ void AgentPanel::refresh() {
     // The buttons.
     setText(openApp_, QCoreApplication::translate("Agent", "Open %1").arg(qs(name)).toStdString());
     buttons_->setEnabled(canOpen);
+    static_cast<ButtonPair*>(buttons_)->arrange(panelWidth - 32 - 2 * frameWidth());
     fitHeight(true);
 }
 
@@ -581,8 +630,11 @@ void AgentPanel::placeInside(QPoint at) {
 }
 
 void AgentPanel::setPanelOpen(bool open) {
+    // Closed, the sentences' room is measured afresh (for the busiest process of the next opening).
+    if (!open) processor_.room = memory_.room = 0;
     model_.isPanelOpen = open;
     model_.updateLoadSampling();
+    Q_EMIT openChanged(open);
 }
 
 void AgentPanel::popUp(const QRect& itemArea) {

@@ -4,7 +4,10 @@
 // changed since the last measurement, and the buttons that open the main application. Every
 // section draws what `PanelCopy` works out from the model. Its widgets are made once; a change of
 // the model updates their texts and values in place and shows or hides the parts that come and go,
-// so that focus, the pointer's hover, an open tooltip and a click under way survive a reading.
+// so that focus, the pointer's hover, an open tooltip and a click under way survive a reading; a
+// meter's sentence has the room of its longest form, so that what is below it stays in place as
+// the sentence changes. Texts longer in another language wrap, and buttons that do not fit side
+// by side stand one above the other.
 // While the popup is on screen the model samples load in the panel's mode.
 
 #include <QFrame>
@@ -89,6 +92,12 @@ public:
     std::string appName() const;
     /// Shows the model's values in the panel's widgets.
     void refresh();
+    /// Whether the panel is on screen (as the model's sampling knows it).
+    bool isOpen() const noexcept { return model_.isPanelOpen; }
+
+Q_SIGNALS:
+    /// The panel came on screen or left it.
+    void openChanged(bool open);
 
 protected:
     bool event(QEvent* event) override;
@@ -105,6 +114,8 @@ private:
         QLabel* value = nullptr;
         PanelGauge* gauge = nullptr;
         QLabel* detail = nullptr;
+        /// The height the detail keeps while the panel is open: that of its longest sentence.
+        int room = 0;
     };
     struct ChangeWidgets {
         QWidget* row = nullptr;
@@ -116,6 +127,8 @@ private:
     /// Takes the height the content needs at the panel's width; after `textsChanged`, measured afresh.
     void fitHeight(bool textsChanged);
     MeterWidgets makeMeter(QWidget* parent);
+    /// Gives the meter's detail the room of the longest of its sentences (and never less while open).
+    void keepRoom(MeterWidgets& meter, const std::vector<std::string>& sentences);
     void setPanelOpen(bool open);
     /// Moves the panel to `at`, or as near as keeps it inside its screen's available area.
     void placeInside(QPoint at);
@@ -138,6 +151,8 @@ private:
     // Load.
     MeterWidgets processor_;
     MeterWidgets memory_;
+    /// Measures sentences as a meter's detail lays them out (never shown).
+    QLabel* probe_ = nullptr;
     QPushButton* openMonitor_ = nullptr;
     // The waiting update, with its divider.
     QFrame* updateDivider_ = nullptr;

@@ -41,8 +41,20 @@ void TrayItem::update() {
     drawn_ = true;
     const auto [ink, outline] = trayColours(QApplication::palette());
     item_.setIcon(trayPictures(label_, screenPixelRatio(), ink, outline));
-    item_.setToolTip(QString::fromLatin1(title), QString::fromStdString(label_.accessibilityText));
+    updateToolTip();
     item_.setLabel(QString::fromStdString(label_.text), QString::fromStdString(label_.textGuide));
+}
+
+void TrayItem::updateToolTip() {
+    // A host without a tooltip shows the title in its place (Xfce's does): while the panel is open
+    // the item has neither.
+    if (panelOpen_) {
+        item_.setToolTip({}, {});
+        item_.setTitle({});
+        return;
+    }
+    item_.setTitle(QString::fromLatin1(title));
+    item_.setToolTip(QString::fromLatin1(title), QString::fromStdString(label_.accessibilityText));
 }
 
 bool TrayItem::eventFilter(QObject* watched, QEvent* event) {
@@ -54,11 +66,20 @@ bool TrayItem::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrayItem::togglePanel(QPoint at) {
-    if (!panel_) panel_ = std::make_unique<AgentPanel>(model_);
+    if (!panel_) {
+        panel_ = std::make_unique<AgentPanel>(model_);
+        connect(panel_.get(), &AgentPanel::openChanged, this, [this](bool open) {
+            panelOpen_ = open;
+            updateToolTip();
+        });
+    }
     if (panel_->isVisible()) {
         panel_->hide();
         return;
     }
+    // The host's tooltip goes before the panel comes.
+    panelOpen_ = true;
+    updateToolTip();
     // Hosts give the click's place on the screen (or nothing): the panel opens there.
     panel_->popUp(at.isNull() ? QRect() : QRect(at, QSize(1, 1)));
 }

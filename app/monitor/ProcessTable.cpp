@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/core/FormKit.h"
@@ -327,14 +328,22 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     columns->setHighlightSections(false);
     columns->setMinimumSectionSize(52);
     columns->setStretchLastSection(false);
+    // Each column is at least as wide as its title with the sort arrow (titles longer in another
+    // language widen their columns), and stays between its minimum and maximum width.
+    std::array<ColumnWidth, ProcessTableModel::columns> bounds;
     for (int column = 0; column < ProcessTableModel::columns; ++column) {
-        columns->resizeSection(column, widths[column].ideal);
+        const int titleWidth = columns->sectionSizeHint(column);
+        const ColumnWidth& base = widths[column];
+        bounds[static_cast<std::size_t>(column)] = {std::max(base.minimum, titleWidth),
+                                                    std::max(base.ideal, titleWidth),
+                                                    base.maximum == 0 ? 0 : std::max(base.maximum, titleWidth)};
+        columns->resizeSection(column, bounds[static_cast<std::size_t>(column)].ideal);
         columns->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
     }
-    // Each column stays between its minimum and maximum width.
-    connect(columns, &QHeaderView::sectionResized, this, [columns](int column, int, int size) {
+    connect(columns, &QHeaderView::sectionResized, this, [columns, bounds](int column, int, int size) {
         if (column <= 0 || column >= ProcessTableModel::columns) return;
-        const int bounded = std::clamp(size, widths[column].minimum, widths[column].maximum);
+        const ColumnWidth& bound = bounds[static_cast<std::size_t>(column)];
+        const int bounded = std::clamp(size, bound.minimum, bound.maximum);
         if (bounded != size) columns->resizeSection(column, bounded);
     });
     table_->installEventFilter(this);

@@ -405,8 +405,9 @@ RowMenu rowMenu(const ProcessRow& row, const std::optional<std::string>& process
 std::string footnote(const system_monitor::CPUInfo& info) {
     return support::trFormat("Monitor",
                              "% CPU is each row's share of all {0} cores together, so the rows add up to the meter; "
-                             "other system monitors often count each core as 100%. Memory is what each uses on its "
-                             "own.")(info.logicalCores);
+                             "other system monitors often count each core as 100%. Memory is each row's share: "
+                             "memory that several share is split between them, so the rows add up to no more than "
+                             "the meter.")(info.logicalCores);
 }
 
 std::vector<MeterFacts::Fact> facts(const SystemMonitorModel& monitor, Meter meter) {

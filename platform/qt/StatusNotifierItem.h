@@ -61,6 +61,8 @@ public:
     const QString& title() const noexcept { return title_; }
     const QList<QImage>& icon() const noexcept { return pictures_; }
     const QString& label() const noexcept { return label_; }
+    const QString& toolTipTitle() const noexcept { return toolTipTitle_; }
+    const QString& toolTipText() const noexcept { return toolTipText_; }
     const QList<TrayMenuEntry>& menu() const noexcept { return entries_; }
 
 Q_SIGNALS:

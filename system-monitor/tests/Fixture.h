@@ -30,7 +30,23 @@ struct ProcessFiles {
     std::uint64_t residentPages = 0;
     std::optional<std::string> statm = std::nullopt;
     std::optional<std::string> cgroup = std::nullopt;
+    std::optional<std::string> smapsRollup = std::nullopt;
 };
+
+/// A "smaps_rollup" text with these proportional shares (and the other lines the kernel writes).
+inline std::string rollupText(std::uint64_t rssKiB, std::uint64_t pssAnonKiB, std::uint64_t pssFileKiB,
+                              std::uint64_t pssShmemKiB) {
+    const auto line = [](const char* name, std::uint64_t kib) {
+        std::string text = std::string(name) + ":";
+        const std::string number = std::to_string(kib);
+        text.append(text.size() + number.size() < 20 ? 20 - text.size() - number.size() : 1, ' ');
+        return text + number + " kB\n";
+    };
+    return "55de10928000-7ffdadeba000 ---p 00000000 00:00 0                          [rollup]\n" + line("Rss", rssKiB) +
+           line("Pss", pssAnonKiB + pssFileKiB + pssShmemKiB) + line("Pss_Dirty", pssAnonKiB) +
+           line("Pss_Anon", pssAnonKiB) + line("Pss_File", pssFileKiB) + line("Pss_Shmem", pssShmemKiB) +
+           line("Shared_Clean", rssKiB / 2) + line("Private_Dirty", pssAnonKiB) + line("Swap", 0) + line("SwapPss", 0);
+}
 
 /// The "stat" line of a process: pid (comm) state ppid pgrp session tty tpgid flags minflt
 /// cminflt majflt cmajflt utime stime cutime cstime priority nice threads itreal start vsize rss ...
@@ -67,7 +83,7 @@ public:
     /// reader may keep a file open, as the kernel's files are read again).
     void process(const ProcessFiles& p) const {
         const std::string folder = "/proc/" + std::to_string(p.pid);
-        for (const char* file : {"/exe", "/statm", "/cgroup"}) remove(folder + file);
+        for (const char* file : {"/exe", "/statm", "/cgroup", "/smaps_rollup"}) remove(folder + file);
         write(folder + "/stat", statLine(p));
         write(folder + "/status", "Name:\t" + p.comm + "\nPPid:\t" + std::to_string(p.parent) + "\nUid:\t" +
                                       std::to_string(p.uid) + "\t" + std::to_string(p.uid) + "\t" +
@@ -76,6 +92,7 @@ public:
         if (p.exe) link(folder + "/exe", *p.exe);
         if (p.statm) write(folder + "/statm", *p.statm);
         if (p.cgroup) write(folder + "/cgroup", *p.cgroup);
+        if (p.smapsRollup) write(folder + "/smaps_rollup", *p.smapsRollup);
     }
     /// An executable shell script.
     std::string script(const std::string& relative, const std::string& body) const {

@@ -86,23 +86,65 @@ TEST_F(LoadCopyTest, BusiestSentence) {
     for (const auto& c : cases) EXPECT_EQ(LoadCopy::busiest(c.process), c.expected) << c.process.name;
 }
 
-TEST_F(LoadCopyTest, MemoryByPressure) {
-    auto usage = [](MemoryPressure pressure) {
-        MemoryUsage u;
-        u.pressure = pressure;
-        return u;
+// Swapping is said only when swap is in use; without it, a stall is apps waiting for memory.
+TEST_F(LoadCopyTest, MemoryByPressureAndSwap) {
+    const std::string normal =
+        "The system keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what matters.";
+    const struct {
+        MemoryPressure pressure;
+        std::uint64_t swapTotal, swapUsed;
+        Status expected;
+    } cases[] = {
+        {MemoryPressure::normal, 0, 0, {"Memory pressure is normal", normal}},
+        {MemoryPressure::normal, 8'000'000'000, 0, {"Memory pressure is normal", normal}},
+        {MemoryPressure::normal, 8'000'000'000, 2'000'000'000, {"Memory pressure is normal", normal}},
+        {MemoryPressure::warning,
+         0,
+         0,
+         {"Memory is tight", "Apps are waiting for memory now and then. Quitting apps you aren't using would help."}},
+        {MemoryPressure::warning,
+         8'000'000'000,
+         0,
+         {"Memory is tight", "Apps are waiting for memory now and then. Quitting apps you aren't using would help."}},
+        {MemoryPressure::warning,
+         8'000'000'000,
+         4096,
+         {"Memory is tight",
+          "The system is moving memory to swap to make room. Quitting apps you aren't using would help."}},
+        {MemoryPressure::critical,
+         0,
+         0,
+         {"Memory is very tight",
+          "Apps keep waiting for memory to be freed, which slows things down. Quitting apps you aren't using would "
+          "help most."}},
+        {MemoryPressure::critical,
+         8'000'000'000,
+         0,
+         {"Memory is very tight",
+          "Apps keep waiting for memory to be freed, which slows things down. Quitting apps you aren't using would "
+          "help most."}},
+        {MemoryPressure::critical,
+         8'000'000'000,
+         6'000'000'000,
+         {"Memory is very tight",
+          "The system is moving memory to swap, which slows things down. Quitting apps you aren't using would help "
+          "most."}},
     };
-    EXPECT_EQ(LoadCopy::memory(usage(MemoryPressure::normal)),
-              (Status{"Memory pressure is normal",
-                      "The system keeps spare memory busy as a cache, so a high Used "
-                      "number is fine. Pressure is what matters."}));
-    EXPECT_EQ(LoadCopy::memory(usage(MemoryPressure::warning)),
-              (Status{"Memory is tight",
-                      "The system is compressing memory to make room. Quitting apps you aren't using would help."}));
-    EXPECT_EQ(LoadCopy::memory(usage(MemoryPressure::critical)),
-              (Status{"Memory is very tight",
-                      "The system is moving memory to the disk, which slows things down. "
-                      "Quitting apps you aren't using would help most."}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(toString(c.pressure)) + ", swap " + std::to_string(c.swapUsed) + " of " +
+                     std::to_string(c.swapTotal));
+        MemoryUsage usage;
+        usage.physical = 16'000'000'000;
+        usage.pressure = c.pressure;
+        usage.swapTotal = c.swapTotal;
+        usage.swapUsed = c.swapUsed;
+        const Status status = LoadCopy::memory(usage);
+        EXPECT_EQ(status.title, c.expected.title);
+        EXPECT_EQ(status.detail, c.expected.detail);
+        if (c.swapUsed == 0) {
+            EXPECT_EQ(status.detail.find("swap"), std::string::npos);
+        }
+    }
     EXPECT_EQ(LoadCopy::memory(std::nullopt),
               (Status{"Memory couldn't be read", "The system didn't say how memory is used."}));
 }
@@ -189,19 +231,23 @@ TEST_F(LoadCopyTest, PowerRows) {
     for (const auto& c : cases) EXPECT_EQ(LoadCopy::power(c.state), c.expected) << c.expected.title;
 }
 
+// Memory in decimal units, as the sizes of files beside it: a machine's 24,680,700 KiB read 25 GB.
 TEST_F(LoadCopyTest, Bytes) {
     const std::vector<std::pair<std::uint64_t, std::string>> cases = {
         {0, "0 MB"},
-        {524288, "0 MB"},  // half a megabyte rounds half to even
+        {500000, "0 MB"},  // half a megabyte rounds half to even
+        {1000000, "1 MB"},
         {1048576, "1 MB"},
-        {1073741823, "1,024 MB"},
-        {1073741824, "1 GB"},
-        {1610612736, "1.5 GB"},
-        {106300440576, "99 GB"},
-        {107320495309, "100 GB"},  // 99.95 rounds up
-        {107374182400, "100 GB"},
-        {108447924224, "101 GB"},
-        {std::numeric_limits<std::uint64_t>::max(), "17,179,869,184 GB"},
+        {999999999, "1,000 MB"},
+        {1000000000, "1 GB"},
+        {1500000000, "1.5 GB"},
+        {1610612736, "1.6 GB"},
+        {24680700ull * 1024, "25.3 GB"},
+        {99900000000, "99.9 GB"},
+        {99950000000, "100 GB"},  // 99.95 rounds up
+        {100000000000, "100 GB"},
+        {101000000000, "101 GB"},
+        {std::numeric_limits<std::uint64_t>::max(), "18,446,744,074 GB"},
     };
     for (const auto& [count, expected] : cases) EXPECT_EQ(LoadCopy::bytes(count), expected) << count;
 }
@@ -250,8 +296,8 @@ TEST_F(LoadCopyTest, WattsPressureAndThermalWords) {
 TEST_F(LoadCopyTest, NumbersFollowTheCurrentLocale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale::getGermany(), status);
-    EXPECT_EQ(LoadCopy::bytes(1610612736), "1,5 GB");
-    EXPECT_EQ(LoadCopy::bytes(1073741823), "1.024 MB");
+    EXPECT_EQ(LoadCopy::bytes(1500000000), "1,5 GB");
+    EXPECT_EQ(LoadCopy::bytes(999999999), "1.000 MB");
     icu::Locale::setDefault(icu::Locale::getUS(), status);
-    EXPECT_EQ(LoadCopy::bytes(1610612736), "1.5 GB");
+    EXPECT_EQ(LoadCopy::bytes(1500000000), "1.5 GB");
 }

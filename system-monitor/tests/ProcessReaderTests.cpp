@@ -16,6 +16,7 @@
 using namespace system_monitor;
 using system_monitor_tests::FixtureRoot;
 using system_monitor_tests::ProcessFiles;
+using system_monitor_tests::rollupText;
 
 namespace {
 
@@ -29,7 +30,6 @@ const ProcessReading* find(const std::optional<std::vector<ProcessReading>>& rea
 ProcessReader::Options fixtureOptions(const FixtureRoot& root) {
     ProcessReader::Options options;
     options.root = root.path();
-    options.ownUser = 1000;
     options.ticksPerSecond = 100;
     options.pageSize = 4096;
     return options;
@@ -81,6 +81,14 @@ TEST(ProcessReader, ReadsTheSmallerFiles) {
     EXPECT_EQ(ProcessReader::ownResidentPages("5000 100 300 10 0 900 0\n"), 0u) << "never below 0";
     EXPECT_FALSE(ProcessReader::ownResidentPages(""));
     EXPECT_FALSE(ProcessReader::ownResidentPages("5000 x 300"));
+
+    // The share: the anonymous and shared-memory parts of the proportional set size, not its files.
+    EXPECT_EQ(ProcessReader::proportionalShare(rollupText(9000, 300, 4000, 20)), 320u * 1024);
+    EXPECT_EQ(ProcessReader::proportionalShare("Rss: 10 kB\nPss: 4 kB\n"), std::nullopt)
+        << "a kernel that does not split it";
+    EXPECT_EQ(ProcessReader::proportionalShare("Pss_Anon: 4 kB\nPss_Shmem: x kB\n"), std::nullopt);
+    EXPECT_EQ(ProcessReader::proportionalShare("Pss_Anon: 4 MB\nPss_Shmem: 0 kB\n"), std::nullopt);
+    EXPECT_EQ(ProcessReader::proportionalShare("Pss_Anon: 4 kB\nPss_Shmem: 0 kB\n"), 4096u);
 
     EXPECT_EQ(ProcessReader::effectiveUser("Name:\tx\nUmask:\t0022\nUid:\t1000\t0\t0\t0\nGid:\t5\n"), 0u);
     EXPECT_FALSE(ProcessReader::effectiveUser("Name:\tx\n"));
@@ -189,7 +197,8 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     EXPECT_EQ(init->name(), "systemd");
     EXPECT_EQ(init->uid, 0u);
     EXPECT_EQ(init->cpuTime, 2.5);
-    EXPECT_EQ(init->memory, 3000u * 4096) << "another user's: its resident size";
+    EXPECT_EQ(init->memory, 3000u * 4096) << "no statm: its resident size";
+    EXPECT_FALSE(init->memoryIsShare);
     EXPECT_EQ(init->controlGroup, "/init.scope");
     EXPECT_FALSE(init->isKernelThread);
 
@@ -208,12 +217,13 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     EXPECT_EQ(editor->path, "/usr/bin/gnome-text-editor") << "not the kernel's name cut to 15 bytes";
     EXPECT_EQ(editor->name(), "gnome-text-editor");
     EXPECT_EQ(editor->uid, 1000u);
-    EXPECT_EQ(editor->memory, 3000u * 4096) << "the own user's: resident less shared";
+    EXPECT_EQ(editor->memory, 3000u * 4096) << "runs alone: its resident pages less those of files";
+    EXPECT_TRUE(editor->memoryIsShare);
     EXPECT_EQ(editor->cpuTime, 12.34);
     EXPECT_EQ(editor->startTime, 800u);
 
     EXPECT_EQ(find(readings, 301)->path, "/usr/sbin/cupsd") << "no exe link: the command line's program";
-    EXPECT_EQ(find(readings, 301)->memory, 500u * 4096);
+    EXPECT_EQ(find(readings, 301)->memory, 0u) << "another user's, from its statm";
     EXPECT_EQ(find(readings, 303)->path, "title") << "a command line that names another program: the kernel's name";
 
     // Without memory of its own, the own user's processes have their resident size too.
@@ -224,6 +234,103 @@ TEST(ProcessReader, ReadsAFixtureTree) {
 
     EXPECT_FALSE(ProcessReader(ProcessReader::Options{.root = root.path() + "/nowhere"}).read())
         << "no process folders";
+}
+
+// Memory is each process's share: three copies of a compiler that share the pages of the process
+// they were forked from count those pages once between them, where their own pages would count
+// them three times. Between the reads of its share a process's figure follows its own pages; the
+// share is read again every `memoryRefresh` readings; a reading works out shares for no more than
+// its budget of memory; a process whose share cannot be read has its own pages.
+TEST(ProcessReader, MemoryIsEachProcesssShareWithinABudgetOfReads) {
+    FixtureRoot root;
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    // 300 MiB resident each, nearly all of it the same pages; 100 MiB each as their shares.
+    const auto compiler = [](std::int32_t pid, std::uint64_t shareMiB, std::uint64_t residentPages = 76800) {
+        return ProcessFiles{.pid = pid,
+                            .comm = "cc1",
+                            .exe = "/usr/lib/gcc/x86_64-linux-gnu/12/cc1",
+                            .residentPages = residentPages,
+                            .statm = "90000 " + std::to_string(residentPages) + " 1000 10 0 80000 0\n",
+                            .smapsRollup = rollupText(residentPages * 4, shareMiB * 1024 - 2048, 1000, 2048)};
+    };
+    for (const std::int32_t pid : {70, 71, 72}) root.process(compiler(pid, 100));
+    // Two copies of a service, one whose share cannot be read (a folder stands where its file would
+    // be); and a program that runs alone, whose own pages are its share.
+    for (const std::int32_t pid : {73, 74})
+        root.process({.pid = pid,
+                      .comm = "other",
+                      .uid = 0,
+                      .exe = "/usr/sbin/other",
+                      .residentPages = 500,
+                      .statm = "600 500 100 1 0 400 0\n",
+                      .smapsRollup = rollupText(2000, 300, 1000, 0)});
+    root.remove("/proc/73/smaps_rollup");
+    root.folder("/proc/73/smaps_rollup");
+    root.process({.pid = 75,
+                  .comm = "alone",
+                  .exe = "/usr/bin/alone",
+                  .residentPages = 900,
+                  .statm = "1000 900 100 1 0 800 0\n",
+                  .smapsRollup = "not read\n"});
+    auto options = fixtureOptions(root);
+    options.shareBudget = 4096 * MiB;
+    ProcessReader reader(options);
+    auto readings = reader.read();
+    std::uint64_t compilers = 0;
+    for (const std::int32_t pid : {70, 71, 72}) {
+        ASSERT_TRUE(find(readings, pid));
+        EXPECT_EQ(find(readings, pid)->memory, 100 * MiB) << pid;
+        EXPECT_TRUE(find(readings, pid)->memoryIsShare) << pid;
+        compilers += find(readings, pid)->memory;
+    }
+    EXPECT_EQ(compilers, 300 * MiB) << "the shared pages once, not 3 x 296 MiB";
+    EXPECT_EQ(find(readings, 73)->memory, 400u * 4096) << "its own pages";
+    EXPECT_FALSE(find(readings, 73)->memoryIsShare);
+    EXPECT_EQ(find(readings, 74)->memory, 300u * 1024);
+    EXPECT_TRUE(find(readings, 74)->memoryIsShare);
+    EXPECT_EQ(find(readings, 75)->memory, 800u * 4096) << "alone: its own pages";
+    EXPECT_TRUE(find(readings, 75)->memoryIsShare);
+
+    // One took 1000 pages of its own; a sharer ended, so another's share grew while its size
+    // stayed. The first follows its own pages at once; the second is read again in its turn.
+    root.process(compiler(70, 150));
+    auto grown = compiler(71, 100, 77800);
+    grown.statm = "90000 77800 1000 10 0 80000 0\n";
+    grown.smapsRollup = rollupText(77800 * 4, 100 * 1024 - 2048, 1000, 2048);  // not read again yet
+    root.process(grown);
+    readings = reader.read();
+    EXPECT_EQ(find(readings, 70)->memory, 100 * MiB) << "not yet";
+    EXPECT_EQ(find(readings, 71)->memory, 100 * MiB + 1000 * 4096) << "its share and the pages it took";
+    EXPECT_TRUE(find(readings, 71)->memoryIsShare);
+    int refreshed = 0;
+    while (find(readings, 70)->memory != 150 * MiB && refreshed < 100) readings = reader.read(), ++refreshed;
+    EXPECT_EQ(find(readings, 70)->memory, 150 * MiB);
+    EXPECT_EQ(refreshed + 1, static_cast<int>(ProcessReader::memoryRefresh)) << "read again after its readings";
+
+    // A budget of one compiler's size: their shares come one reading after another, their own
+    // pages standing in meanwhile.
+    options.shareBudget = 300 * MiB;
+    ProcessReader budgeted(options);
+    for (int reading = 1; reading <= 3; ++reading) {
+        SCOPED_TRACE(reading);
+        readings = budgeted.read();
+        int shares = 0;
+        for (const std::int32_t pid : {70, 71, 72}) {
+            const auto* process = find(readings, pid);
+            shares += process->memoryIsShare ? 1 : 0;
+            if (!process->memoryIsShare) {
+                EXPECT_EQ(process->memory, (pid == 71 ? 76800u : 75800u) * 4096) << pid << ": its own pages";
+            }
+        }
+        EXPECT_EQ(shares, reading);
+    }
+
+    // A caller that shows no memory of processes reads none: their resident sizes.
+    options.readsMemory = false;
+    ProcessReader residentOnly(options);
+    readings = residentOnly.read();
+    EXPECT_EQ(find(readings, 72)->memory, 76800u * 4096);
+    EXPECT_FALSE(find(readings, 72)->memoryIsShare);
 }
 
 // What does not change while a process runs one program is read twice, then kept; a new program (its

@@ -131,6 +131,10 @@ TEST(ProcessTracker, SharesOverTheInterval) {
     EXPECT_EQ(share("exe:/x/idle"), 0.0);
     EXPECT_EQ(share("exe:/x/renamed-or-another-program"), 0.125) << "a new name keeps the process's past";
     EXPECT_EQ(tracker.shares.at(5), 0.25);
+    // A process's time read as more than the interval holds (its reading came a moment after the
+    // interval's end) is at most the whole machine, each process on its own as well as its row.
+    EXPECT_EQ(tracker.shares.at(2), 1.0);
+    for (const auto& [pid, value] : tracker.shares) EXPECT_LE(value, 1.0) << pid;
     EXPECT_EQ(rows.front().id, "exe:" + c) << "equal cpu: more memory first";
     EXPECT_EQ(rows[1].id, "exe:" + b);
 

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "support/Json.h"
 #include "system-monitor/SystemSampler.h"
@@ -8,6 +15,8 @@
 
 using namespace system_monitor;
 using system_monitor_tests::FixtureRoot;
+using system_monitor_tests::ProcessFiles;
+using system_monitor_tests::rollupText;
 using Parts = SystemSampler::Parts;
 
 namespace {
@@ -245,4 +254,157 @@ TEST(SystemSampler, SamplesThisMachine) {
     EXPECT_GE(second.cpu->total, 0.0);
     EXPECT_LE(second.cpu->total, 1.0);
     EXPECT_EQ(second.cpu->cores.size(), CPUReader::ticks()->size());
+}
+
+// A machine of 768 MiB where three copies of a compiler share the 296 MiB of the process they were
+// forked from: their row is their shares, 300 MiB, not three times their own pages (888 MiB, more
+// than the machine has). Two processes whose shares cannot be read count their own pages, which
+// take what the shares leave of the memory in use.
+TEST(SystemSampler, ProcessesMemoryIsTheirSharesWithinTheMemoryInUse) {
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    Machine machine;
+    machine.root.write("/proc/meminfo",
+                       "MemTotal: 786432 kB\nMemFree: 100000 kB\nAnonPages: 307200 kB\n"
+                       "Shmem: 8192 kB\nCached: 200000 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
+    machine.root.remove("/proc/10");
+    machine.root.remove("/proc/11");
+    for (const std::int32_t pid : {70, 71, 72}) {
+        machine.root.process({.pid = pid,
+                              .comm = "cc1",
+                              .exe = "/usr/lib/gcc/x86_64-linux-gnu/12/cc1",
+                              .residentPages = 76800,
+                              .statm = "90000 76800 1000 10 0 80000 0\n",
+                              .smapsRollup = rollupText(307200, 98 * 1024, 1000, 2 * 1024)});
+    }
+    for (const std::int32_t pid : {80, 81}) {
+        machine.root.process({.pid = pid,
+                              .comm = "java",
+                              .uid = 0,
+                              .exe = "/usr/lib/jvm/java-17/bin/java",
+                              .residentPages = 2000,
+                              .statm = "9000 2000 720 10 0 1000 0\n"});
+        machine.root.folder("/proc/" + std::to_string(pid) + "/smaps_rollup");  // not to be read
+    }
+    auto environment = machine.environment();
+    environment.processReader.pageSize = 4096;
+    environment.processReader.shareBudget = 4096 * MiB;
+    SystemSampler sampler(environment);
+    for (const Parts parts : {Parts::all(), Parts::processes()}) {
+        SCOPED_TRACE(parts.value);
+        const auto sample = sampler.sample(parts).get();
+        ASSERT_TRUE(sample.processes);
+        const auto* compilers = row(sample.processes, "family:compiler");
+        ASSERT_TRUE(compilers) << sample.processes->front().id;
+        EXPECT_EQ(compilers->processCount, 3);
+        EXPECT_EQ(compilers->memory, 300 * MiB);
+        EXPECT_LE(compilers->memory, 768 * MiB) << "no row above the machine";
+        const auto* java = row(sample.processes, "family:java");
+        ASSERT_TRUE(java);
+        EXPECT_EQ(java->memory, 8 * MiB) << "own pages 10 MiB, of the 8 MiB the shares leave";
+        std::uint64_t sum = 0;
+        for (const auto& r : *sample.processes) sum += r.memory;
+        EXPECT_EQ(sum, (300 + 8) * MiB) << "AnonPages + Shmem";
+    }
+}
+
+TEST(SystemSampler, FittingMemoryToUseScalesTheEstimatesFirst) {
+    const auto reading = [](std::uint64_t memory, bool share) {
+        ProcessReading r;
+        r.memory = memory;
+        r.memoryIsShare = share;
+        return r;
+    };
+    const struct {
+        std::uint64_t shares, estimates, inUse;
+        std::uint64_t sharesAfter, estimatesAfter;
+    } cases[] = {
+        {300, 100, 500, 300, 100},  // within: unchanged
+        {300, 100, 400, 300, 100},  // just within
+        {300, 100, 350, 300, 50},   // the estimates take what is left
+        {300, 100, 300, 300, 0},    // nothing left
+        {400, 100, 200, 200, 0},    // the shares too are more than in use (read at other moments)
+        {0, 100, 25, 0, 25},       {0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shares) + "+" + std::to_string(c.estimates) + " in " + std::to_string(c.inUse));
+        std::vector<ProcessReading> readings = {reading(c.shares, true), reading(c.estimates, false)};
+        SystemSampler::fitMemoryToUse(readings, c.inUse);
+        EXPECT_EQ(readings[0].memory, c.sharesAfter);
+        EXPECT_EQ(readings[1].memory, c.estimatesAfter);
+    }
+}
+
+// This machine: a process that fills 64 MiB and forks three children which keep those pages
+// unchanged. The four share one copy of them: their shares add up to about 64 MiB and their own
+// pages to four times that; and all the rows together stay within the memory in use.
+TEST(SystemSampler, OnThisMachinePagesFourProcessesShareCountOnce) {
+    constexpr std::size_t size = 64u << 20;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        void* area = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED) ::_exit(1);
+        std::memset(area, 0x5a, size);
+        for (int child = 0; child < 3; ++child)
+            if (::fork() == 0) {
+                (void)::write(ready[1], "c", 1);
+                for (;;) ::pause();
+            }
+        (void)::write(ready[1], "p", 1);
+        for (;;) ::pause();
+    }
+    char byte;
+    for (int signals = 0; signals < 4; ++signals) ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    // The four by their ids: the parent and its children.
+    std::vector<pid_t> family = {parent};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("PPid:", 0) == 0 && std::stoi(line.substr(5)) == parent)
+                family.push_back(std::stoi(entry.path().filename().string()));
+    }
+    ASSERT_EQ(family.size(), 4u);
+
+    // Readings until each of the four has its share (a reading works out a budget's worth).
+    ProcessReader reader;
+    std::uint64_t shares = 0;
+    for (int reading = 0; reading < 100; ++reading) {
+        const auto readings = reader.read();
+        ASSERT_TRUE(readings);
+        int known = 0;
+        shares = 0;
+        for (const auto& r : *readings)
+            if (std::find(family.begin(), family.end(), r.pid) != family.end() && r.memoryIsShare) {
+                ++known;
+                shares += r.memory;
+            }
+        if (known == 4) break;
+    }
+    std::uint64_t ownPages = 0;
+    for (const pid_t pid : family) {
+        std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+        std::uint64_t total = 0, resident = 0, sharedPages = 0;
+        statm >> total >> resident >> sharedPages;
+        ownPages += (resident - sharedPages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    }
+    EXPECT_GE(ownPages, 4 * size) << "each counts the pages as its own";
+    EXPECT_GE(shares, size);
+    EXPECT_LT(shares, size + size / 4) << "one copy of the 64 MiB, and the little else they hold";
+
+    SystemSampler sampler;
+    const auto sample = sampler.sample(Parts::of({Parts::memory(), Parts::processes()})).get();
+    ASSERT_TRUE(sample.memory && sample.processes);
+    std::uint64_t sum = 0;
+    for (const auto& r : *sample.processes) {
+        EXPECT_LE(r.memory, sample.memory->physical) << r.id;
+        sum += r.memory;
+    }
+    EXPECT_LE(sum, sample.memory->app);
+    ::kill(-parent, SIGKILL);
+    for (const pid_t pid : family) ::kill(pid, SIGKILL);
+    ::waitpid(parent, nullptr, 0);
 }

@@ -305,6 +305,40 @@ TEST_F(AgentModelRun, OneMeasurementAtATimeAndAFailureStaysDue) {
     EXPECT_EQ(h.measured.size(), 2u);
 }
 
+// A measurement that could not be started is tried again on the next hourly pass, which the model
+// gives for the panel; the next start clears it, and a measurement that ran and failed sets none.
+TEST_F(AgentModelRun, AMeasurementThatCouldNotStartIsTriedOnTheNextPass) {
+    using Failure = AgentMeasurement::Failure;
+    Harness h;
+    auto& model = h.make();
+    const auto started = h.clock.now();
+    model.start();
+    h.runAll();
+    h.advance(60);  // the first pass measures
+    ASSERT_EQ(h.measured.size(), 1u);
+    h.pending[0].resolve(
+        support::unexpected(Failure{Failure::Kind::launchFailed, 0, "The measurement couldn't be started."}));
+    h.runAll();
+    ASSERT_TRUE(model.measurementRetry());
+    EXPECT_EQ(*model.measurementRetry(), started.adding(AgentModel::hourlyPeriod)) << "the pass at 3600 s";
+    EXPECT_TRUE(model.isMeasurementDue());
+
+    h.advance(3540);  // 3600 s: it measures again
+    ASSERT_EQ(h.measured.size(), 2u);
+    EXPECT_FALSE(model.measurementRetry()) << "trying again";
+    h.pending[1].resolve(support::unexpected(Failure{Failure::Kind::exited, 1, "no"}));
+    h.runAll();
+    EXPECT_FALSE(model.measurementRetry()) << "it started";
+
+    // Before the first pass, and without a start, the next try is an hour on.
+    Harness fresh;
+    auto& other = fresh.make();
+    EXPECT_EQ(other.nextHourlyPass(), fresh.clock.now().adding(AgentModel::hourlyPeriod));
+    other.start();
+    fresh.runAll();
+    EXPECT_EQ(other.nextHourlyPass(), fresh.clock.now().adding(AgentModel::firstHourlyWait));
+}
+
 TEST_F(AgentModelRun, SincePhrases) {
     const support::Date now{788'918'400};  // Thursday 1 January 2026, 00:00 UTC
     struct Case {

@@ -170,6 +170,26 @@ TEST_F(PanelWording, WhatChangedShowsFourOfTheNotableLinesOrSaysWhyNot) {
     EXPECT_EQ(PanelCopy::whatChanged(summary(std::nullopt, {}), false, std::nullopt, "", now).title, "Since Yesterday");
 }
 
+// A measurement that could not start: the subtitle says so and when the next try is, in the
+// locale's time of day; the rows of the last comparison stay. While the next one runs it is not
+// said, and a history that cannot be opened is said first.
+TEST_F(PanelWording, AMeasurementThatCouldNotStartSaysWhenItTriesAgain) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const auto retry = now.adding(59 * 60 + 30);  // 00:59:30 UTC
+    const auto daily = summary(86'400, {3'000'000'000});
+    const auto failed = PanelCopy::whatChanged(daily, false, std::nullopt, "Pardle", now, retry);
+    EXPECT_EQ(failed.subtitle, "The measurement couldn't start. It will try again at 12:59 AM.");
+    EXPECT_EQ(failed.rows.size(), 1u);
+    EXPECT_EQ(PanelCopy::whatChanged(std::nullopt, false, std::nullopt, "Pardle", now, retry).subtitle,
+              "The measurement couldn't start. It will try again at 12:59 AM.");
+    EXPECT_EQ(PanelCopy::whatChanged(daily, true, std::nullopt, "Pardle", now, retry).subtitle, std::nullopt);
+    EXPECT_EQ(PanelCopy::whatChanged(daily, false, "The history couldn't be opened.", "Pardle", now, retry).subtitle,
+              "The history couldn't be opened. Open Pardle to try again.");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(PanelCopy::timeOfDay(retry), "00:59");
+}
+
 TEST_F(PanelWording, TheTitleNamesTheComparedDay) {
     EXPECT_EQ(PanelCopy::whatChanged(summary(30 * 3600, {}), false, std::nullopt, "", now).title, "Since Yesterday");
     const auto weekday = PanelCopy::whatChanged(summary(40 * 3600, {}), false, std::nullopt, "", now).title;
@@ -225,13 +245,14 @@ TEST_F(PanelWording, LoadRowsWordTheReadings) {
     EXPECT_EQ(PanelCopy::memoryRow(load).value, "\u2014");
 
     MemoryUsage memory;
+    // Memory in decimal units, as the disk's: 16 GiB is 17.2 GB.
     memory.physical = 16 * GiB;
     memory.app = 6 * GiB;
     memory.wired = 3 * GiB;
     memory.compressed = 9 * GiB;
     load = AgentLoad{};
     load.memory = memory;
-    EXPECT_EQ(PanelCopy::memoryRow(load).value, "18 GB of 16 GB");
+    EXPECT_EQ(PanelCopy::memoryRow(load).value, "19.3 GB of 17.2 GB");
     EXPECT_EQ(*PanelCopy::memoryRow(load).fraction, 1.0);
     EXPECT_EQ(PanelCopy::processorRow(load).value, "\u2014");
     load.memory->physical = 0;
@@ -243,7 +264,7 @@ TEST_F(PanelWording, LoadRowsWordTheReadings) {
     load.memory->wired = 2 * GiB;
     EXPECT_EQ(*PanelCopy::memoryRow(load).fraction, 1.0);
     EXPECT_EQ(PanelCopy::memoryRow(load).value,
-              system_monitor::LoadCopy::bytes(std::numeric_limits<std::uint64_t>::max()) + " of 16 GB");
+              system_monitor::LoadCopy::bytes(std::numeric_limits<std::uint64_t>::max()) + " of 17.2 GB");
 
     for (auto [pressure, symbol] : {std::pair{MemoryPressure::normal, "memorychip"},
                                     std::pair{MemoryPressure::warning, "exclamationmark.triangle.fill"},
@@ -253,20 +274,49 @@ TEST_F(PanelWording, LoadRowsWordTheReadings) {
     }
 }
 
-TEST_F(PanelWording, TheMemorySentenceFollowsThePressure) {
-    MemoryUsage memory;
-    const std::pair<MemoryPressure, const char*> cases[] = {
-        {MemoryPressure::normal,
-         "Pressure is normal. The system keeps spare memory busy as a cache, so a high number is fine."},
-        {MemoryPressure::warning,
-         "Memory is tight: the system is compressing memory. Quitting apps you aren't using would help."},
-        {MemoryPressure::critical,
-         "Memory is very tight: the system is using the disk as memory. Quitting apps you aren't using would help "
-         "most."},
+// The sentence says the system swaps only while swap is in use; without it, a stall under pressure
+// is apps waiting for memory.
+TEST_F(PanelWording, TheMemorySentenceFollowsThePressureAndTheSwap) {
+    const std::string normal =
+        "Pressure is normal. The system keeps spare memory busy as a cache, so a high number is fine.";
+    const std::string waiting =
+        "Memory is tight: apps are waiting for memory now and then. Quitting apps you aren't using would help.";
+    const std::string stalled =
+        "Memory is very tight: apps keep waiting for memory to be freed. Quitting apps you aren't using would help "
+        "most.";
+    const struct {
+        MemoryPressure pressure;
+        std::uint64_t swapTotal, swapUsed;
+        std::string sentence;
+    } cases[] = {
+        {MemoryPressure::normal, 0, 0, normal},
+        {MemoryPressure::normal, 8 * GB, 0, normal},
+        {MemoryPressure::normal, 8 * GB, 3 * GB, normal},
+        {MemoryPressure::warning, 0, 0, waiting},
+        {MemoryPressure::warning, 8 * GB, 0, waiting},
+        {MemoryPressure::warning, 8 * GB, 3 * GB,
+         "Memory is tight: the system is moving memory to swap. Quitting apps you aren't using would help."},
+        {MemoryPressure::critical, 0, 0, stalled},
+        {MemoryPressure::critical, 8 * GB, 0, stalled},
+        {MemoryPressure::critical, 8 * GB, 3 * GB,
+         "Memory is very tight: the system is moving memory to swap, which slows everything down. Quitting apps you "
+         "aren't using would help most."},
     };
-    for (const auto& [pressure, sentence] : cases) {
-        memory.pressure = pressure;
-        EXPECT_EQ(PanelCopy::memorySentence(memory), sentence);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(system_monitor::toString(c.pressure)) + ", swap " + std::to_string(c.swapUsed) +
+                     " of " + std::to_string(c.swapTotal));
+        MemoryUsage memory;
+        memory.physical = 16 * GB;
+        memory.app = 15 * GB;
+        memory.pressure = c.pressure;
+        memory.swapTotal = c.swapTotal;
+        memory.swapUsed = c.swapUsed;
+        const std::string sentence = PanelCopy::memorySentence(memory);
+        EXPECT_EQ(sentence, c.sentence);
+        if (c.swapUsed == 0) {
+            EXPECT_EQ(sentence.find("swap"), std::string::npos);
+            EXPECT_EQ(sentence.find("disk"), std::string::npos);
+        }
     }
 }
 

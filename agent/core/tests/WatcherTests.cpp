@@ -41,6 +41,8 @@ struct WatcherFixture {
     QtMainExecutor main;
     std::vector<AgentWatcher::Removal> removals;
     int installedQuestions = 0;
+    /// The system's answer to "is this application installed elsewhere?": no, unless a test says.
+    std::function<bool(const std::string& bundleID)> installedElsewhere = [](const std::string&) { return false; };
     std::unique_ptr<AgentWatcher> watcher;
 
     WatcherFixture() {
@@ -61,9 +63,9 @@ struct WatcherFixture {
         options.defaultsFolder = temp.path() + "/config";
         options.clock = &clock;
         options.main = executor ? executor : &main;
-        options.isInstalled = [this](const std::string&) {
+        options.isInstalled = [this](const std::string& bundleID) {
             ++installedQuestions;
-            return false;
+            return installedElsewhere(bundleID);
         };
         watcher = std::make_unique<AgentWatcher>(options);
         watcher->onRemoval = [this](const AgentWatcher::Removal& removal) { removals.push_back(removal); };
@@ -324,6 +326,33 @@ TEST(AgentWatcherRun, UnderTheRootTheSystemIsAsked) {
     ASSERT_TRUE(serveUntil([&] { return back.isReady(); }));
     EXPECT_FALSE(back.get());
     EXPECT_EQ(f.installedQuestions, 1);
+}
+
+// Under the root "/" an application gone from the folders that the system says is still installed
+// elsewhere (another copy, a package) is not a removal; one it does not know is.
+TEST(AgentWatcherRun, AnApplicationStillInstalledElsewhereIsNoRemoval) {
+    WatcherFixture f;
+    const auto kept = makeBundle(f.homeApplications, "Kept", "com.example.Kept");
+    const auto gone = makeBundle(f.homeApplications, "Gone", "com.example.Gone");
+    std::vector<std::string> asked;
+    f.installedElsewhere = [&](const std::string& bundleID) {
+        asked.push_back(bundleID);
+        return bundleID == "com.example.Kept";
+    };
+    auto& watcher = f.start("/");
+    ASSERT_EQ(watcher.inventory().count(kept), 1u);
+    ASSERT_EQ(watcher.inventory().count(gone), 1u);
+
+    fs::remove_all(kept);
+    f.settle();
+    EXPECT_EQ(asked, std::vector<std::string>{"com.example.Kept"});
+    EXPECT_TRUE(f.removals.empty()) << "installed elsewhere";
+
+    fs::remove_all(gone);
+    f.settle();
+    ASSERT_EQ(f.removals.size(), 1u);
+    EXPECT_EQ(f.removals[0].identity.bundleID, "com.example.Gone");
+    EXPECT_FALSE(f.removals[0].wentToTrash);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ system_monitor::MemoryUsage memory(std::uint64_t physical, std::uint64_t app, st
     return m;
 }
 
-constexpr std::uint64_t GiB = 1073741824ull;
+constexpr std::uint64_t GB = 1'000'000'000;  // memory is shown in decimal units
 
 /// A model whose sample, processor facts and load averages the test chooses.
 struct Monitor {
@@ -86,7 +86,7 @@ TEST_F(MeterFactsTest, InTheUsersLanguage) {
     EXPECT_EQ(SystemMonitorModel::title(Meter::memory), "Arbeitsspeicher");
     EXPECT_EQ(SystemMonitorModel::title(Meter::cpu), "CPU");
 
-    const auto usage = memory(16 * GiB, 6 * GiB, 2 * GiB, GiB, 4 * GiB);
+    const auto usage = memory(16 * GB, 6 * GB, 2 * GB, GB, 4 * GB);
     const auto memoryFacts = MeterFacts::memoryFacts(usage);
     const Fact* used = find(memoryFacts, "Belegt");
     ASSERT_TRUE(used);
@@ -172,7 +172,7 @@ TEST_F(MeterFactsTest, EdgeCases) {
          Meter::cpu,
          {{"Load average", "1.0, 2.0, 0.5"}, {"Cores", "12: 4 performance, 8 efficiency"}}},
         {"parts above physical memory; nothing free; no swap",
-         withMemory(memory(4 * GiB, 3 * GiB, GiB, GiB, GiB)),
+         withMemory(memory(4 * GB, 3 * GB, GB, GB, GB)),
          cpuInfo(std::nullopt, 8),
          Meter::memory,
          {{"Used", "5 GB of 4 GB"},
@@ -244,12 +244,12 @@ TEST_F(MeterFactsTest, ProcessorFacts) {
 }
 
 TEST_F(MeterFactsTest, MemoryFactsAndParts) {
-    const auto usage = memory(16 * GiB, 6 * GiB, 2 * GiB, GiB, 4 * GiB, GiB / 2);
+    const auto usage = memory(16 * GB, 6 * GB, 2 * GB, GB, 4 * GB, GB / 2);
     auto parts = MemoryPart::parts(usage);
     std::vector<std::string> ids;
     for (const auto& part : parts) ids.push_back(part.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"app", "wired", "compressed", "cached", "free"}));
-    EXPECT_EQ(parts[4].bytes, 3 * GiB);
+    EXPECT_EQ(parts[4].bytes, 3 * GB);
     EXPECT_EQ(parts[3].explanation,
               "Files kept in memory so they open faster. The system gives this up as soon as "
               "something needs room, so it doesn't count as used.");
@@ -260,7 +260,7 @@ TEST_F(MeterFactsTest, MemoryFactsAndParts) {
     EXPECT_EQ(facts[0].value, "9 GB of 16 GB");
     EXPECT_EQ(facts[0].help, "App memory, wired and compressed together, as other system monitors count used memory.");
     EXPECT_EQ(facts[1].value, "6 GB");
-    EXPECT_EQ(facts[5].value, "512 MB on the disk");
+    EXPECT_EQ(facts[5].value, "500 MB on the disk");
     EXPECT_EQ(facts[6].value, "Normal");
 
     // Parts over physical memory: nothing is free, and nothing wraps.
@@ -272,10 +272,10 @@ TEST_F(MeterFactsTest, MemoryFactsAndParts) {
         std::string swap;
     };
     const std::vector<Case> cases = {
-        {memory(4 * GiB, 3 * GiB, GiB, GiB, GiB), 0, "5 GB of 4 GB", "None"},
-        {memory(4 * GiB, most, most, 1, most), 0, "17,179,869,184 GB of 4 GB", "None"},
+        {memory(4 * GB, 3 * GB, GB, GB, GB), 0, "5 GB of 4 GB", "None"},
+        {memory(4 * GB, most, most, 1, most), 0, "18,446,744,074 GB of 4 GB", "None"},
         {memory(0, 0, 0, 0, 0), 0, "0 MB of 0 MB", "None"},
-        {memory(4 * GiB, 0, 0, 0, 0, 1), 4 * GiB, "0 MB of 4 GB", "0 MB on the disk"},
+        {memory(4 * GB, 0, 0, 0, 0, 1), 4 * GB, "0 MB of 4 GB", "0 MB on the disk"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MemoryPart::parts(c.usage)[4].bytes, c.free);
@@ -387,7 +387,7 @@ TEST_F(MeterFactsTest, NoTextNamesTheMac) {
             for (int power = 0; power < 6; ++power) {
                 SystemSample s = sampleAt(when);
                 s.cpu = system_monitor::CPULoad{0.1 + 0.3 * power, 0.1, 0.1, {}};
-                s.memory = memory(8 * GiB, GiB, GiB, GiB, GiB, power % 2 ? GiB : 0);
+                s.memory = memory(8 * GB, GB, GB, GB, GB, power % 2 ? GB : 0);
                 s.memory->pressure = pressure;
                 if (power % 3) s.network = system_monitor::NetworkRate{5000.0 * power * power * power, 30000};
                 if (power % 2) s.interface = system_monitor::NetworkInterface{"eth0", std::nullopt, {}};

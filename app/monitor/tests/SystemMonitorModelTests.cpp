@@ -421,7 +421,7 @@ TEST_F(SystemMonitorRows, SummaryLineAndStatus) {
         if (c.sampled) {
             auto s = sampleAt(clock.now());
             s.memory = system_monitor::MemoryUsage{};
-            s.memory->physical = 17179869184ull;
+            s.memory->physical = 16'000'000'000;  // shown in decimal units
             monitor.apply(s);
         }
         EXPECT_EQ(monitor.summaryLine(), c.expected);

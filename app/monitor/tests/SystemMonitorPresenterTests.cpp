@@ -46,7 +46,7 @@ Point pointAt(double secondsBefore, std::optional<double> received = std::nullop
     return p;
 }
 
-constexpr std::uint64_t gib = 1073741824ull;
+constexpr std::uint64_t gb = 1'000'000'000;  // memory is shown in decimal units
 
 }  // namespace
 
@@ -63,7 +63,7 @@ TEST_F(MonitorPresenterTest, CardsBeforeAndAfterTheFirstSample) {
 
     // The first sample has no processor load yet; memory already shows its sizes.
     SystemSample first = sampleAt(sampledAt);
-    first.memory = memoryOf(16 * gib, 6 * gib);
+    first.memory = memoryOf(16 * gb, 6 * gb);
     monitor.model->apply(first);
     EXPECT_EQ(P::card(*monitor.model, Meter::cpu).value, "\u2014");
     const auto card = P::card(*monitor.model, Meter::memory);
@@ -88,7 +88,7 @@ TEST_F(MonitorPresenterTest, WarningSymbolFollowsPressureAndHeat) {
           Case{Pressure::critical, Thermal::serious, true, true},
           Case{Pressure::normal, Thermal::critical, false, true}}) {
         SystemSample s = sampleAt(sampledAt);
-        s.memory = memoryOf(gib, gib / 2, c.pressure);
+        s.memory = memoryOf(gb, gb / 2, c.pressure);
         s.power = system_monitor::PowerState{};
         s.power->thermal = c.thermal;
         EXPECT_EQ(P::needsAttention(Meter::memory, s), c.memoryWarns);
@@ -243,14 +243,14 @@ TEST_F(MonitorPresenterTest, CoreBarsAndMemoryBar) {
     EXPECT_FALSE(P::memoryBar(std::nullopt));
     s.memory = memoryOf(0, 0);
     EXPECT_FALSE(P::memoryBar(s));
-    s.memory = memoryOf(4 * gib, gib);
+    s.memory = memoryOf(4 * gb, gb);
     const auto bar = P::memoryBar(s);
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->parts.size(), 5u);
     EXPECT_EQ(bar->tooltips[0], "App memory: 1 GB. What apps and processes hold for themselves.");
     EXPECT_EQ(bar->accessibleValue, "App memory 1 GB, Wired 0 MB, Compressed 0 MB, Cached files 0 MB, and Free 3 GB");
-    EXPECT_DOUBLE_EQ(P::segmentWidth(gib, 4 * gib, 401), 99.25);
-    EXPECT_DOUBLE_EQ(P::segmentWidth(0, 4 * gib, 400), 0);
+    EXPECT_DOUBLE_EQ(P::segmentWidth(gb, 4 * gb, 401), 99.25);
+    EXPECT_DOUBLE_EQ(P::segmentWidth(0, 4 * gb, 400), 0);
 }
 
 TEST_F(MonitorPresenterTest, TableTexts) {

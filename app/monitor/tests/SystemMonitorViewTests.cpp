@@ -92,8 +92,8 @@ system_monitor::SystemSample busySample(support::Date date, double firefoxCpu) {
     system_monitor::CPULoad cpu{0.5, 0.4, 0.1, {0.5, 0.5, 0.5, 0.5}};
     s.cpu = cpu;
     system_monitor::MemoryUsage memory;
-    memory.physical = 8ull << 30;
-    memory.app = 2ull << 30;
+    memory.physical = 8'000'000'000;  // memory is shown in decimal units
+    memory.app = 2'000'000'000;
     memory.pressure = system_monitor::MemoryPressure::warning;
     s.memory = memory;
     auto noPath = usage("name:orphan", "orphan", 0.001, 1 << 20);
@@ -275,12 +275,12 @@ TEST_F(SystemMonitorViewTest, FiguresAreDrawnWithDigitsOfOneWidth) {
 TEST_F(SystemMonitorViewTest, TheMemoryCardAndItsFactsFitAtTheWindowsFirstSize) {
     auto sample = busySample(start, 0.3);
     system_monitor::MemoryUsage memory;
-    memory.physical = 16ull << 30;
-    memory.app = 7'700ull << 20;
-    memory.wired = 2ull << 30;
-    memory.compressed = 1ull << 30;
-    memory.cached = 3ull << 30;
-    memory.swapUsed = 512ull << 20;
+    memory.physical = 16'000'000'000;
+    memory.app = 7'500'000'000;
+    memory.wired = 2'000'000'000;
+    memory.compressed = 1'000'000'000;
+    memory.cached = 3'000'000'000;
+    memory.swapUsed = 512'000'000;
     sample.memory = memory;
     Page page({sample});
     page.view->resize(1280 - 280 - 400, 760);

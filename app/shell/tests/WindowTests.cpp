@@ -686,7 +686,7 @@ TEST(MainWindow, TheSystemMonitorsLineIsThePagesSubtitleOnceAndFollowsEachSample
     system_monitor::SystemSample sample;
     sample.date = harness.clock->now();
     system_monitor::MemoryUsage memory;
-    memory.physical = 16ull << 30;
+    memory.physical = 16'000'000'000;  // memory is shown in decimal units
     sample.memory = memory;
     monitor->apply(sample);
     EXPECT_EQ(subtitle->text().toStdString(), monitor->summaryLine()) << "no lag behind the sample";
