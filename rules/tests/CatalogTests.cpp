@@ -333,6 +333,10 @@ TEST(CatalogData, LoadsWithEveryNamedRuleAndGroup) {
         if (rule.removal.method == RuleRemoval::Method::manual) {
             EXPECT_TRUE(rule.removal.instructions) << rule.id;
         }
+        // Its safety's sentence says its owner recreates it.
+        if (rule.safety == Rule::Safety::safe) {
+            EXPECT_TRUE(rule.regenerable) << rule.id;
+        }
     }
     EXPECT_EQ(snapshotRules, 1);
 }
