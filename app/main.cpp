@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     // One copy per session, settled before the model's services are made: a second launch brings
     // the first one's window forward, hands it its folders and addresses and ends (status 0, what was
     // asked is done); without a session bus to reach the first copy it says so and ends with status
-    // 1, as nothing was shown.
+    // 1, as nothing was shown; so does a launch that can't tell (no bus, and a lock it can't use).
     platform::SingleInstance::Options options{QString::fromStdString(subsystem), std::nullopt,
                                               app::AppPlaces::shared().supportFolder.string()};
     options.uris = launch.addresses;
@@ -100,6 +100,12 @@ int main(int argc, char** argv) {
                                         support::applicationDisplayName())
                                   : support::trFormat("Core", "{0} is already running in this session: {1}.")(
                                         support::applicationDisplayName(), instance->problem()));
+            return 1;
+        case platform::SingleInstance::Outcome::unsure:
+            printLine(stderr, support::trFormat("Core",
+                                                "{0} can't tell whether it is already running in this session, "
+                                                "so it doesn't start: {1}.")(support::applicationDisplayName(),
+                                                                             instance->problem()));
             return 1;
         case platform::SingleInstance::Outcome::first:
             if (!instance->problem().empty())

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "crash-reports/CapturedEvents.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ReadFile.h"
 #include "platform/WriteFile.h"
 #include "platform/crash/CrashCapture.h"
@@ -128,13 +129,11 @@ void FileCrashClient::capture(CrashEvent event) {
     }
     std::optional<CrashEvent> kept = preparedEvent(std::move(event), *options);
     if (!kept || !safeFileName(kept->eventId)) return;
-    std::error_code ec;
-    std::filesystem::create_directories(options->cacheFolder, ec);
-    if (ec) return;
+    if (!platform::makePrivateFolders(options->cacheFolder.string())) return;
     const auto target = options->cacheFolder / (kept->eventId + ".json");
     // Nobody hears of a failure: a report that could not be kept is lost as the crash it tells of.
     (void)platform::replaceFile(target.string(), toJson(*kept).dump() + "\n",
-                                {.permissions = 0600, .calls = nullptr, .beforeReplacing = {}});
+                                {.permissions = platform::privateFileMode, .calls = nullptr, .beforeReplacing = {}});
 }
 
 std::filesystem::path pendingReportsFolder(const std::filesystem::path& cacheFolder) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/PrivateFiles.h"
 #include "platform/WriteFile.h"
 #include "support/Precondition.h"
 
@@ -101,9 +102,8 @@ std::optional<std::string> ExplanationStore::encodeFile(const std::map<std::stri
 void ExplanationStore::save(const std::map<std::string, Explanation>& entries) const {
     const auto bytes = encodeFile(entries);
     if (!bytes) return;
-    std::error_code error;
     const auto folder = fileURL_.parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (!folder.empty()) (void)platform::makePrivateFolders(folder.string());
 
     // The cache is made again when it is lost: a failure is left unsaid.
     (void)platform::replaceFile(fileURL_.string(), *bytes);

@@ -16,10 +16,12 @@ int main(int argc, char** argv) {
     // Nothing a caller's environment says reaches the helper or its children.
     platform::clearEnvironment();
     parts.clock = &platform::BootClock::shared();
-    parts.authorityFor = [](pid_t process, const std::string& actionID) -> std::unique_ptr<platform::AdminAuthority> {
+    parts.authorityFor = [](const platform::PolkitSubject& peer,
+                            const std::string& actionID) -> std::unique_ptr<platform::AdminAuthority> {
         platform::PolkitAuthority::Options options;
         options.actionID = actionID;
-        options.process = process;
+        options.process = peer.pid;
+        options.subject = peer;
         // Asked without interaction, polkit answers at once; a check that hangs is a refusal.
         options.timeout = std::chrono::seconds(25);
         return std::make_unique<platform::PolkitAuthority>(options);

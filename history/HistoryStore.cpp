@@ -10,6 +10,7 @@
 #include "history/Sqlite.h"
 #include "history/StoredDate.h"
 #include "platform/Logger.h"
+#include "platform/PrivateFiles.h"
 
 namespace history {
 
@@ -162,14 +163,19 @@ std::filesystem::path HistoryStore::defaultFolder(std::string_view appIdentifier
 
 Result<std::shared_ptr<HistoryStore>> HistoryStore::open(const std::filesystem::path& folder, Options options) {
     using R = std::shared_ptr<HistoryStore>;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        return failure<R>(HistoryError{HistoryError::Kind::fileSystem, 0,
-                                       "couldn't make the folder " + folder.string() + ": " + ec.message(),
-                                       platform::SystemError{"mkdir", folder.string(), ec.value()}});
+    if (auto made = platform::makePrivateFolders(folder.string()); !made)
+        return failure<R>(
+            HistoryError{HistoryError::Kind::fileSystem, 0,
+                         "couldn't make the folder " + folder.string() + ": " + platform::errnoText(made.error().code),
+                         platform::SystemError{"mkdir", folder.string(), made.error().code}});
     support::Clock& clock = options.clock ? *options.clock : support::SystemClock::shared();
     const std::string path = (folder / std::string(fileName)).string();
+    // The database is made private before SQLite opens it: its log and shared-memory files take
+    // its mode.
+    if (auto made = platform::makePrivateFile(path); !made)
+        return failure<R>(HistoryError{HistoryError::Kind::fileSystem, 0,
+                                       "couldn't make the file " + path + ": " + platform::errnoText(made.error().code),
+                                       made.error()});
 
     auto pool = std::make_unique<Pool>();
     auto writer = openConnection(path, true, clock, options.busyTimeout);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "node-model/SnapshotFileDetail.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/WriteFile.h"
@@ -279,12 +280,13 @@ support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& sc
 
     // When the folder cannot be synced the new file is in place, but a crash could still bring back
     // the old one: the save is reported as failed so that the caller knows it may not last.
-    auto written = platform::replaceFile(path,
-                                         [&](platform::FileSink& sink) {
-                                             SectionWriter out(sink);
-                                             return writeBody(out, scan, *json);
-                                         },
-                                         {.permissions = 0644, .calls = &system, .beforeReplacing = {}});
+    auto written =
+        platform::replaceFile(path,
+                              [&](platform::FileSink& sink) {
+                                  SectionWriter out(sink);
+                                  return writeBody(out, scan, *json);
+                              },
+                              {.permissions = platform::privateFileMode, .calls = &system, .beforeReplacing = {}});
     if (!written) {
         const char* operation = written.error().operation == "open" ? "create" : "save";
         return support::unexpected(

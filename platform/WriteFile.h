@@ -55,7 +55,8 @@ private:
 };
 
 struct ReplaceOptions {
-    mode_t permissions = 0644;
+    /// The new file's mode: this user's alone unless told otherwise (`platform/PrivateFiles.h`).
+    mode_t permissions = 0600;
     /// The calls to make; the real ones when null.
     const FileCalls* calls = nullptr;
     /// Tests only: called after the temporary file is written and flushed, before the rename.

@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libplist-dev libsqlite3-dev libicu-dev libfmt-dev
-  libmount-dev libblkid-dev libsystemd-dev libunwind-dev libcurl4-openssl-dev sqlite3
+  libmount-dev libblkid-dev libsystemd-dev libunwind-dev libcurl4-openssl-dev libssl-dev sqlite3
   qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-base-dev-tools qt6-l10n-tools libqt6opengl6-dev libxkbcommon-dev python3
   libgl-dev
   trash-cli libglib2.0-bin desktop-file-utils appstream libxml2-utils file

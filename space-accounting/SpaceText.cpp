@@ -4,8 +4,11 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "support/ByteCount.h"
+#include "support/Translation.h"
 #include "support/Unicode.h"
 
 namespace space_accounting {
@@ -16,27 +19,34 @@ namespace {
 std::string amount(std::int64_t bytes) {
     const auto shown = support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(
         static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0)));
-    if (bytes > -1000 && bytes < 1000) return fmt::format("{} bytes", bytes);
-    return fmt::format("{} ({} bytes)", bytes < 0 ? "-" + shown : shown, bytes);
+    if (bytes > -1000 && bytes < 1000)
+        return support::trFormat("Space", "{0, plural, one {# byte} other {# bytes}}")(bytes);
+    return support::trFormat("Space", "{0} ({1, plural, one {# byte} other {# bytes}})")(
+        bytes < 0 ? "-" + shown : shown, bytes);
 }
 
-std::string_view label(SpaceBreakdown::PartKind kind) {
+/// A name or path as the terminal shows it on one line.
+std::string named(std::string_view text) {
+    return support::escapedOnOneLine(text);
+}
+
+std::string label(SpaceBreakdown::PartKind kind) {
     using Kind = SpaceBreakdown::PartKind;
     switch (kind) {
         case Kind::userData:
-            return "user data";
+            return support::trText("Space", "user data");
         case Kind::macOS:
-            return "system";
+            return support::trText("Space", "system");
         case Kind::swap:
-            return "swap";
+            return support::trText("Space", "swap");
         case Kind::otherVolumes:
-            return "other volumes";
+            return support::trText("Space", "other volumes");
         case Kind::fileSystemOverhead:
-            return "file-system overhead";
+            return support::trText("Space", "file-system overhead");
         case Kind::reserved:
-            return "Reserved by the system";
+            return support::trText("Space", "Reserved by the system");
         case Kind::free:
-            return "free";
+            return support::trText("Space", "free");
     }
     return "";
 }
@@ -44,34 +54,47 @@ std::string_view label(SpaceBreakdown::PartKind kind) {
 }  // namespace
 
 std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakdown) {
-    std::string text = fmt::format("Space of the volume holding {}\n", support::repairedUTF8(report.path));
-    text += fmt::format("  volume     {} ({}, {})\n", support::repairedUTF8(report.volumeName), report.fileSystemType,
-                        report.isInternal ? "internal" : "not internal");
-    text += fmt::format("  total      {}\n", amount(report.totalCapacity));
-    if (report.usedCapacity) text += fmt::format("  used       {}\n", amount(*report.usedCapacity));
-    text += fmt::format("  available  {}, for important use {}\n", amount(report.availableCapacity),
-                        amount(report.availableForImportantUsage));
+    using support::trFormat;
+    const auto line = [](std::string text) { return text + "\n"; };
+    std::string text = line(trFormat("Space", "Space of the volume holding {0}")(named(report.path)));
+    text += line(report.isInternal ? trFormat("Space", "  volume     {0} ({1}, internal)")(named(report.volumeName),
+                                                                                           named(report.fileSystemType))
+                                   : trFormat("Space", "  volume     {0} ({1}, not internal)")(
+                                         named(report.volumeName), named(report.fileSystemType)));
+    text += line(trFormat("Space", "  total      {0}")(amount(report.totalCapacity)));
+    if (report.usedCapacity) text += line(trFormat("Space", "  used       {0}")(amount(*report.usedCapacity)));
+    text += line(trFormat("Space", "  available  {0}, for important use {1}")(
+        amount(report.availableCapacity), amount(report.availableForImportantUsage)));
     if (report.container) {
-        text += fmt::format("  container  {}: capacity {}, free {}, {} volumes\n", report.container->reference,
-                            amount(report.container->capacity), amount(report.container->free),
-                            report.container->volumes.size());
+        text += line(trFormat("Space",
+                              "  container  {0}: capacity {1}, free {2}, "
+                              "{3, plural, one {# volume} other {# volumes}}")(
+            named(report.container->reference), amount(report.container->capacity), amount(report.container->free),
+            static_cast<std::int64_t>(report.container->volumes.size())));
     }
-    text += fmt::format("  snapshots  {}\n", report.snapshots.size());
-    if (report.snapshotError) text += fmt::format("  snapshots could not be listed: {}\n", *report.snapshotError);
+    text += line(trFormat("Space", "  snapshots  {0}")(static_cast<std::int64_t>(report.snapshots.size())));
+    if (report.snapshotError)
+        text += line(trFormat("Space", "  snapshots could not be listed: {0}")(named(*report.snapshotError)));
 
-    text += fmt::format("Breakdown of {}\n", amount(breakdown.capacity));
+    text += line(trFormat("Space", "Breakdown of {0}")(amount(breakdown.capacity)));
     for (const auto& part : breakdown.parts) {
-        text += fmt::format("  {:<21} {}", label(part.kind), amount(part.bytes));
-        if (!part.volumeNames.empty()) text += fmt::format("  [{}]", fmt::join(part.volumeNames, ", "));
-        text += "\n";
+        std::string row = fmt::format("  {:<21} {}", label(part.kind), amount(part.bytes));
+        if (!part.volumeNames.empty()) {
+            std::vector<std::string> names;
+            for (const auto& name : part.volumeNames) names.push_back(named(name));
+            row += fmt::format("  [{}]", fmt::join(names, ", "));
+        }
+        text += line(row);
     }
-    text += fmt::format("  purgeable             {}\n", amount(breakdown.purgeable));
-    text += fmt::format("  local snapshots       {}\n", breakdown.snapshotCount);
+    text += line(trFormat("Space", "  purgeable             {0}")(amount(breakdown.purgeable)));
+    text += line(trFormat("Space", "  local snapshots       {0}")(breakdown.snapshotCount));
     if (breakdown.scanCoverage) {
         const auto& coverage = *breakdown.scanCoverage;
-        text += fmt::format("  scan of {} found {} of {} used; not seen {}; {} unreadable folders\n",
-                            support::repairedUTF8(coverage.scannedPath), amount(coverage.foundBytes),
-                            amount(coverage.comparedWith), amount(coverage.notSeenBytes()), coverage.unreadableFolders);
+        text += line(trFormat("Space",
+                              "  scan of {0} found {1} of {2} used; not seen {3}; {4, plural, =0 {every folder "
+                              "could be read} one {# folder could not be read} other {# folders could not be read}}")(
+            named(coverage.scannedPath), amount(coverage.foundBytes), amount(coverage.comparedWith),
+            amount(coverage.notSeenBytes()), coverage.unreadableFolders));
     }
     return text;
 }

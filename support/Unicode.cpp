@@ -6,6 +6,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "support/Precondition.h"
@@ -120,6 +121,43 @@ std::string shownOnOneLine(std::string_view bytes) {
             out += "\xEF\xBF\xBD";
         else
             out.append(valid, at, length);
+        at += length;
+    }
+    return out;
+}
+
+std::string escapedOnOneLine(std::string_view bytes) {
+    const std::string valid = repairedUTF8(bytes);
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t at = 0; at < valid.size();) {
+        std::size_t length = 0;
+        const char32_t scalar = scalarAt(valid, at, length);
+        char escaped[8];
+        switch (scalar) {
+            case U'\\':
+                out += "\\\\";
+                break;
+            case U'\n':
+                out += "\\n";
+                break;
+            case U'\t':
+                out += "\\t";
+                break;
+            case U'\r':
+                out += "\\r";
+                break;
+            default:
+                if (scalar < 0x20 || scalar == 0x7F) {
+                    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(scalar));
+                    out += escaped;
+                } else if ((scalar >= 0x80 && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029) {
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(scalar));
+                    out += escaped;
+                } else {
+                    out.append(valid, at, length);
+                }
+        }
         at += length;
     }
     return out;

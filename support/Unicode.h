@@ -21,6 +21,13 @@ std::string repairedUTF8(std::string_view bytes);
 /// terminal or the label it is shown in. Everything else is kept as it is.
 std::string shownOnOneLine(std::string_view bytes);
 
+/// A name as a terminal program prints it on one line: ill-formed bytes repaired (U+FFFD), a
+/// backslash doubled, and every control character and line or paragraph separator written as an
+/// escape a person can read back ("\n", "\t", "\r", "\x1b" for the other C0 controls and
+/// DEL, "\u0085" for the C1 controls and the separators), so that it can neither break the line
+/// nor steer the terminal. Everything else is kept as it is.
+std::string escapedOnOneLine(std::string_view bytes);
+
 /// The Unicode scalar of the UTF-8 sequence at `at` (before the end of the text), and in `length`
 /// the bytes it takes; an ill-formed sequence reads as U+FFFD, its maximal subpart long (one
 /// U+FFFD for what repairedUTF8 replaces by one).

@@ -297,6 +297,10 @@ one copy runs per session.
         <source>Memory is very tight: apps keep waiting for memory to be freed. Quitting apps you aren&apos;t using would help most.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>{0} can&apos;t tell whether it is already running in this session, so it doesn&apos;t start: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Applications</name>
@@ -2162,6 +2166,10 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
     </message>
     <message>
         <source>{0} can&apos;t make sure it runs only once: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} can&apos;t tell whether it is already running in this session, so it doesn&apos;t start: {1}.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -7341,19 +7349,19 @@ Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wron
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>  hard links counted once: {0, plural, one {# duplicate} other {# duplicates}}</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>  issues     {0}</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>  duration   {0} s, {1} entries per second, {2, plural, one {# thread} other {# threads}}</source>
+        <source>The space of the volume could not be read: {0}</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The space of the volume could not be read: {0}</source>
+        <source>  hard links counted once: {0, plural, =0 {none} one {# duplicate} other {# duplicates}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  duration   {0} s, {1, plural, one {# entry} other {# entries}} per second, {2, plural, one {# thread} other {# threads}}</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -7803,6 +7811,14 @@ Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wron
     </message>
     <message>
         <source>The list of versions is too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The list of versions has no signature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The list of versions isn&apos;t signed with this app&apos;s key</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -8664,6 +8680,97 @@ Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wron
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Space</name>
+    <message>
+        <source>{0, plural, one {# byte} other {# bytes}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0} ({1, plural, one {# byte} other {# bytes}})</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>user data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>system</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>swap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>other volumes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file-system overhead</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reserved by the system</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>free</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space of the volume holding {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  volume     {0} ({1}, internal)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  volume     {0} ({1}, not internal)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  total      {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  used       {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  available  {0}, for important use {1}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  container  {0}: capacity {1}, free {2}, {3, plural, one {# volume} other {# volumes}}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  snapshots  {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  snapshots could not be listed: {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Breakdown of {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  purgeable             {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  local snapshots       {0}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  scan of {0} found {1} of {2} used; not seen {3}; {4, plural, =0 {every folder could be read} one {# folder could not be read} other {# folders could not be read}}</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -29,12 +29,15 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
             break;
     }
 
+    const auto& places = AgentPlaces::live();
+    // A second copy leaves at once when the first one's lock is held, before the display and the bus.
+    if (SingleInstance::anotherCopyRuns(places.agentIdentifier, places.historyFolder.parent_path())) return 0;
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    const auto& places = AgentPlaces::live();
-    auto instance = SingleInstance::claim(places.agentIdentifier, places.historyFolder.parent_path(),
-                                          [] { QCoreApplication::quit(); });
-    if (!instance) return 0;
+    bool refused = false;
+    auto instance = SingleInstance::claim(
+        places.agentIdentifier, places.historyFolder.parent_path(), [] { QCoreApplication::quit(); }, &refused);
+    if (!instance) return refused ? 1 : 0;
 
     support::Clock& clock = parts.clock ? *parts.clock : platform::BootClock::shared();
     auto runner =

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/PrivateFiles.h"
 #include "platform/fsops/FileOps.h"
 
 namespace app {
@@ -24,7 +25,7 @@ std::string SnapshotStoreError::description() const {
 }
 
 support::Result<void, SnapshotStoreError> SnapshotStore::save(const node_model::DiskScan& scan) const {
-    if (auto made = platform::makeFolders(directory.string()); !made)
+    if (auto made = platform::makePrivateFolders(directory.string()); !made)
         return support::unexpected(SnapshotStoreError{FolderError{std::move(made).error()}});
     auto written = node_model::SnapshotFile::write(scan, fileURL().string());
     if (!written) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/PrivateFiles.h"
 #include "platform/ReadFile.h"
 #include "platform/WriteFile.h"
 #include "platform/plist/BinaryPlistWriter.h"
@@ -195,12 +196,8 @@ std::optional<GrowthBaseline> GrowthStore::read(std::string_view name) const {
 
 support::Result<std::optional<GrowthBaseline>, platform::SystemError> GrowthStore::saveOnQueue(
     const GrowthBaseline& baseline) const {
+    if (auto made = platform::makePrivateFolders(directory_.string()); !made) return support::unexpected(made.error());
     std::error_code error;
-    std::filesystem::create_directories(directory_, error);
-    if (error) {
-        errno = error.value();
-        return support::unexpected(platform::SystemError::fromErrno("mkdir", directory_.string()));
-    }
     const auto write = [this](std::string_view name,
                               const GrowthBaseline& value) -> support::Result<void, platform::SystemError> {
         const auto path = fileIn(directory_, name);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "platform/signature/Signature.h"
+#include "support/Json.h"
 #include "support/Translation.h"
 
 namespace app {
@@ -13,10 +15,20 @@ bool isBetaBuild(const platform::BundleInfo& bundle) {
     return bundle.string("UpdateChannel") == "beta";
 }
 
+std::optional<std::string> updateSigningKey(const platform::BundleInfo& bundle) {
+    const auto text = bundle.string("UpdatePublicKey");
+    if (!text) return std::nullopt;
+    const auto first = text->find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::nullopt;
+    const auto last = text->find_last_not_of(" \t\r\n");
+    auto key = support::json::fromBase64(std::string_view(*text).substr(first, last - first + 1));
+    if (!key || key->size() != platform::ed25519PublicKeySize) return std::nullopt;
+    return key;
+}
+
 bool updateFeedIsConfigured(const platform::BundleInfo& bundle, bool runningTests, bool hasFixtureRoot) {
     if (runningTests || hasFixtureRoot) return false;
-    const auto key = bundle.string("UpdatePublicKey");
-    if (!key || key->empty()) return false;
+    if (!updateSigningKey(bundle)) return false;
     const auto feed = bundle.string("UpdateFeedURL");
     if (!feed) return false;
     const QUrl url(QString::fromStdString(*feed), QUrl::StrictMode);

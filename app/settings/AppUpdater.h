@@ -5,7 +5,8 @@
 // the program never makes one (the settings say "This build doesn't update itself." and the menu
 // has no "Check for Updates…"). Tests drive a fake controller.
 //
-// Info.plist keys: "UpdateFeedURL" (an https address with a host), "UpdatePublicKey" (not empty),
+// Info.plist keys: "UpdateFeedURL" (an https address with a host), "UpdatePublicKey" (the key the
+// feed's signature is checked with: the base64 of the 32 bytes of an Ed25519 public key),
 // "UpdateChannel" ("beta" marks a beta build). User defaults: "BetaUpdates" (a Boolean).
 
 #include <QObject>
@@ -41,8 +42,12 @@ public:
 /// Whether the build is a beta: Info.plist "UpdateChannel" is the text "beta" (exactly).
 bool isBetaBuild(const platform::BundleInfo& bundle);
 
-/// Whether this run may have an updater: not a test run, no fixture root, a non-empty signing key
-/// text and an https feed address with a host.
+/// The key the update feed's signature is checked with: the 32 bytes that "UpdatePublicKey" holds
+/// in base64 (white space around it ignored); none when it holds no such key.
+std::optional<std::string> updateSigningKey(const platform::BundleInfo& bundle);
+
+/// Whether this run may have an updater: not a test run, no fixture root, a usable signing key (a
+/// key that can't be used is no key) and an https feed address with a host.
 bool updateFeedIsConfigured(const platform::BundleInfo& bundle, bool runningTests, bool hasFixtureRoot);
 
 /// The channels the updater may offer, from the user's choice and the build's.

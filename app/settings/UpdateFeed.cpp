@@ -7,6 +7,7 @@
 #include "app/core/HttpsRequest.h"
 #include "app/panel-agent/AgentServices.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/signature/Signature.h"
 #include "support/Json.h"
 #include "support/Translation.h"
 
@@ -18,7 +19,34 @@ constexpr const char* automaticKey = "UpdateChecksAutomatically";
 constexpr const char* lastCheckedKey = "UpdateLastChecked";
 constexpr double automaticInterval = 86400;
 
+std::string unreachableText() {
+    return support::trText("Settings", "The update server couldn't be reached");
+}
+
+std::string tooLargeText() {
+    return support::trText("Settings", "The list of versions is too large");
+}
+
 }  // namespace
+
+QUrl updateFeedSignatureAddress(const QUrl& feed) {
+    QUrl address = feed;
+    address.setPath(feed.path() + QStringLiteral(".sig"));
+    return address;
+}
+
+UpdateCheckOutcome verifyUpdateFeed(const std::string& body, const std::string& signature,
+                                    const std::string& publicKey) {
+    const auto first = signature.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {UpdateCheckOutcome::Kind::failed, support::trText("Settings", "The list of versions has no signature")};
+    const auto last = signature.find_last_not_of(" \t\r\n");
+    const auto bytes = support::json::fromBase64(std::string_view(signature).substr(first, last - first + 1));
+    if (!bytes || !platform::verifiesEd25519(publicKey, body, *bytes))
+        return {UpdateCheckOutcome::Kind::failed,
+                support::trText("Settings", "The list of versions isn't signed with this app's key")};
+    return {UpdateCheckOutcome::Kind::upToDate, {}};
+}
 
 UpdateCheckOutcome readUpdateFeed(const std::string& body, const std::string& build,
                                   const std::set<std::string>& channels) {
@@ -114,32 +142,63 @@ void FeedUpdateController::checkIfDue() {
 
 void FeedUpdateController::check(bool userInitiated) {
     if (reply_) return;
-    // The feed is read over https only.
-    reply_ = network_->get(httpsRequest(configuration_.feed, configuration_.extraCertificates));
-    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > feedLimit && reply_) reply_->abort();
+    // The feed, then its signature; only a feed the key verifies is read.
+    fetch(configuration_.feed, feedLimit, [this, userInitiated](std::optional<std::string> feed, Fetch failure) {
+        if (!feed) {
+            finished(
+                {UpdateCheckOutcome::Kind::failed, failure == Fetch::tooLarge ? tooLargeText() : unreachableText()},
+                userInitiated);
+            return;
+        }
+        fetch(updateFeedSignatureAddress(configuration_.feed), signatureLimit,
+              [this, userInitiated, feed = std::move(*feed)](std::optional<std::string> signature, Fetch missed) {
+                  if (!signature && missed == Fetch::unreachable) {
+                      finished({UpdateCheckOutcome::Kind::failed, unreachableText()}, userInitiated);
+                      return;
+                  }
+                  // A signature too large to be one is no signature of this key.
+                  const std::string text = signature ? *signature : missed == Fetch::tooLarge ? "-" : "";
+                  auto outcome = verifyUpdateFeed(feed, text, configuration_.publicKey);
+                  if (outcome.kind != UpdateCheckOutcome::Kind::failed) {
+                      const std::set<std::string> none;
+                      outcome =
+                          readUpdateFeed(feed, configuration_.build,
+                                         configuration_.channels ? configuration_.channels->allowedChannels() : none);
+                  }
+                  finished(outcome, userInitiated);
+              });
     });
-    connect(reply_, &QNetworkReply::finished, this, [this, userInitiated] { finished(userInitiated); });
     changed();
 }
 
-void FeedUpdateController::finished(bool userInitiated) {
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    reply->deleteLater();
-    UpdateCheckOutcome outcome{UpdateCheckOutcome::Kind::failed,
-                               support::trText("Settings", "The update server couldn't be reached")};
-    const bool secure = reply->url().scheme() == QStringLiteral("https");
-    if (reply->error() == QNetworkReply::NoError && secure) {
-        const QByteArray body = reply->read(feedLimit + 1);
-        if (body.size() > feedLimit) {
-            outcome.detail = support::trText("Settings", "The list of versions is too large");
-        } else {
-            const std::set<std::string> none;
-            outcome = readUpdateFeed(body.toStdString(), configuration_.build,
-                                     configuration_.channels ? configuration_.channels->allowedChannels() : none);
+void FeedUpdateController::fetch(const QUrl& address, qint64 limit,
+                                 std::function<void(std::optional<std::string>, Fetch)> done) {
+    // Read over https only.
+    reply_ = network_->get(httpsRequest(address, configuration_.extraCertificates));
+    auto cut = std::make_shared<bool>(false);
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this, limit, cut](qint64 received, qint64) {
+        if (received > limit && reply_) {
+            *cut = true;
+            reply_->abort();
         }
-    }
+    });
+    connect(reply_, &QNetworkReply::finished, this, [this, limit, cut, done = std::move(done)] {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->deleteLater();
+        const bool secure = reply->url().scheme() == QStringLiteral("https");
+        if (*cut) return done(std::nullopt, Fetch::tooLarge);
+        if (reply->error() != QNetworkReply::NoError || !secure) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return done(std::nullopt, secure && (status == 404 || status == 410) ? Fetch::missing : Fetch::unreachable);
+        }
+        const QByteArray body = reply->read(limit + 1);
+        if (body.size() > limit) return done(std::nullopt, Fetch::tooLarge);
+        done(body.toStdString(), Fetch::none);
+    });
+}
+
+void FeedUpdateController::finished(const UpdateCheckOutcome& outcome, bool userInitiated) {
     if (outcome.kind != UpdateCheckOutcome::Kind::failed && configuration_.channels && configuration_.clock)
         (void)configuration_.channels->defaults().set(
             lastCheckedKey, platform::PlistValue{platform::PlistDate{configuration_.clock->now().sinceReferenceDate}});
@@ -186,6 +245,7 @@ AppUpdater& startAppUpdater(platform::UserDefaults defaults, bool runningTests, 
         [&](const UpdateChannels& channels) -> std::unique_ptr<UpdaterController> {
             FeedUpdateController::Configuration configuration;
             configuration.feed = QUrl(QString::fromStdString(bundle.string("UpdateFeedURL").value_or("")));
+            configuration.publicKey = updateSigningKey(bundle).value_or("");
             configuration.build = bundle.string("CFBundleVersion").value_or("");
             configuration.channels = &channels;
             configuration.clock =

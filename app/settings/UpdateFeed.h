@@ -10,6 +10,12 @@
 // entry without "channel" is a release; "build" is a whole number compared with this build's
 // "CFBundleVersion".
 //
+// The feed is signed: beside it, at its address with ".sig" added to the path ("feed.json.sig"),
+// lies the base64 text of the Ed25519 signature of its exact bytes, made with the private key of
+// the bundle's "UpdatePublicKey". A feed without that signature, or with one the key doesn't
+// verify, is refused whole: the check fails and nothing the feed says is believed, so whoever
+// answers at the feed's address can't decide what the app announces.
+//
 // User defaults: "UpdateChecksAutomatically" (a Boolean, on when absent), "UpdateLastChecked" (a
 // date).
 
@@ -45,6 +51,15 @@ UpdateCheckOutcome readUpdateFeed(const std::string& body, const std::string& bu
                                   const std::set<std::string>& channels);
 
 /// The alert a check shows: its title and text ("<app> 1.4 Is Available", …).
+/// Where the signature of the feed at `feed` lies: the same address with ".sig" added to its path.
+QUrl updateFeedSignatureAddress(const QUrl& feed);
+
+/// The feed's body when `signature` (the base64 text of a signature, white space around it
+/// ignored) is the signature of its bytes by `publicKey`; otherwise the failed outcome that says
+/// so ("has no signature" for an empty one).
+UpdateCheckOutcome verifyUpdateFeed(const std::string& body, const std::string& signature,
+                                    const std::string& publicKey);
+
 struct UpdateCheckMessage {
     std::string title;
     std::string text;
@@ -58,6 +73,8 @@ class FeedUpdateController final : public QObject, public UpdaterController {
 public:
     struct Configuration {
         QUrl feed;
+        /// The Ed25519 key (32 bytes) the feed's signature must verify with.
+        std::string publicKey;
         /// This build's "CFBundleVersion".
         std::string build;
         const UpdateChannels* channels = nullptr;
@@ -67,8 +84,9 @@ public:
         /// Certificates (PEM) trusted besides the system's: a test's own feed.
         std::vector<std::string> extraCertificates;
     };
-    /// The largest feed read.
+    /// The largest feed read, and the largest signature.
     static constexpr qint64 feedLimit = 256 * 1024;
+    static constexpr qint64 signatureLimit = 1024;
 
     explicit FeedUpdateController(Configuration configuration, QObject* parent = nullptr);
     ~FeedUpdateController() override;
@@ -86,7 +104,12 @@ public:
     void checkIfDue();
 
 private:
-    void finished(bool userInitiated);
+    /// Reads what the address answers, at most `limit` bytes; `done` gets the body, or why it
+    /// could not be read (unreachable, nothing there, or more than the limit).
+    enum class Fetch { none, unreachable, missing, tooLarge };
+    void fetch(const QUrl& address, qint64 limit,
+               std::function<void(std::optional<std::string> body, Fetch failure)> done);
+    void finished(const UpdateCheckOutcome& outcome, bool userInitiated);
     void changed();
 
     Configuration configuration_;

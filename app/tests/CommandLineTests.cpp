@@ -2,11 +2,13 @@
 // wrong arguments answered in the terminal with no window, no scan and nothing written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/core/LaunchArguments.h"
+#include "platform/ProcessLauncher.h"
 #include "support/testing/RunProgram.h"
 #include "support/testing/TempFolder.h"
 
@@ -117,6 +119,35 @@ TEST(AppCommandLine, TheProgramAnswersInTheLanguageLangNames) {
     environment.back() = "LANG=de_DE.UTF-8";
     EXPECT_EQ(support::testing::runProgram({program, "--help"}, {environment, -1, {}}).output,
               LaunchArguments::helpText(PARDLE_APP_IDENTIFIER));
+}
+
+// Without a session bus, and with a lock file that can't be made, the program can't tell whether
+// another copy runs: it says why and ends with a failure, with no window (a limit for safety ends
+// one that runs as if it were alone).
+TEST(AppCommandLine, TheProgramThatCantTellWhetherItRunsAlreadySaysWhyAndEnds) {
+    support::testing::TempFolder home;
+    const std::string runtime = home.write("file", "x") + "/run";
+    platform::ProcessRequest request;
+    request.executable = PARDLE_APP_EXECUTABLE;
+    request.inheritsEnvironment = false;
+    request.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"HOME", home.path()},
+                           {"XDG_RUNTIME_DIR", runtime},
+                           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+                           {"PARDLE_TEST_RUN", "1"}};
+    request.standardOutput = platform::OutputTarget::captured(1 << 20);
+    request.standardError = platform::OutputTarget::captured(1 << 20);
+    request.timeout = std::chrono::seconds(60);
+    const auto run = platform::ProcessLauncher::run(request);
+    ASSERT_TRUE(run) << run.error().description();
+    EXPECT_FALSE(run->timedOut) << "it ran as if it were the only copy";
+    EXPECT_EQ(run->termination, platform::Termination::exited(1)) << run->standardError;
+    EXPECT_NE(
+        run->standardError.find("Pardle can't tell whether it is already running in this session, so it doesn't "
+                                "start: the lock file " +
+                                runtime + "/" PARDLE_APP_IDENTIFIER ".lock could not be opened: Not a directory.\n"),
+        std::string::npos)
+        << run->standardError;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/PrivateFiles.h"
 #include "platform/ReadFile.h"
 #include "platform/fsops/FileOps.h"
 #include "platform/trash/TrashCalls.h"
@@ -110,7 +111,7 @@ std::string CleanupJournal::path(const std::string& runID) const {
 
 support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begin(const JournalLine::Start& start,
                                                                                   support::Date date) const {
-    if (auto made = platform::makeFolders(directory); !made)
+    if (auto made = platform::makePrivateFolders(directory); !made)
         return support::unexpected(TrashError::of("mkdir", directory, made.error()));
 
     // Created exclusively: an existing file (a run of the same second with the same draw, or

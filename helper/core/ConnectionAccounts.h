@@ -5,8 +5,7 @@
 //
 // - An account is the user who answers for a connection: the peer's user, or, for a peer inside a
 //   user namespace, the user who owns that namespace (so the many identifiers one user maps through
-//   /etc/subuid share that user's account). `unknown` gathers the connections whose user could not
-//   be told (the peer process had ended); it has a limit of its own like any account.
+//   /etc/subuid share that user's account, where the server can tell the namespace's owner).
 // - Limits: at most `perAccount` connections of an account and `total` in all. A connection that
 //   waits (nothing sent yet, part of a frame, or idle after its reply) may give way; one with a
 //   whole frame waiting, being served or being closed never does. Past a limit, the waiting
@@ -33,8 +32,6 @@ class ConnectionAccounts {
 public:
     using ID = std::uint64_t;
     using Account = std::uint32_t;
-    /// The account of connections whose user could not be told.
-    static constexpr Account unknown = 0xFFFFFFFFu;
 
     struct Limits {
         std::size_t perAccount = 16;

@@ -142,7 +142,9 @@ int runHelper(const std::vector<std::string>& arguments, const ProgramParts& par
     }
     auto configuration = std::make_shared<const HelperConfiguration>(
         HelperConfiguration::load(executablePath(), *own, *appIdentifier, *team));
-    if (configuration->problem) log.error("The helper won't act: {}", platform::privateValue(*configuration->problem));
+    // The reason is the helper's own configuration (its bundle, catalog and identity), which an
+    // administrator needs to read.
+    if (configuration->problem) log.error("The helper won't act: {}", *configuration->problem);
     raiseOpenFileLimit();
     if (commandLine.action == CommandLine::Action::checkConfiguration) {
         const auto line = configuration->checkLine() + "\n";
@@ -171,9 +173,12 @@ int runHelper(const std::vector<std::string>& arguments, const ProgramParts& par
     options.logger = &log;
     options.snapshots = std::make_shared<LocalSnapshotTool>();
     options.recordFolder = parts.recordFolder.value_or("");
-    options.isAdministrator = [&parts, actionID](const platform::PeerCredentials& peer) {
-        if (!parts.authorityFor || peer.pid <= 0) return false;
-        auto authority = parts.authorityFor(peer.pid, actionID);
+    options.isAdministrator = [&parts, actionID](const platform::PeerProcess& peer) {
+        const auto& credentials = peer.credentials();
+        if (!parts.authorityFor || credentials.pid <= 0 || !peer.startTime()) return false;
+        // polkit judges the user the socket recorded, never whoever the process's pid runs as by now.
+        const platform::PolkitSubject subject{credentials.pid, *peer.startTime(), credentials.uid};
+        auto authority = parts.authorityFor(subject, actionID);
         return authority && holdsAdministratorRight(*authority);
     };
     HelperServer server(std::move(listener).value(), std::move(options));

@@ -19,8 +19,11 @@ namespace helper {
 struct ProgramParts {
     /// The listening descriptor handed down by the service manager, if any.
     std::optional<int> activatedDescriptor;
-    /// The authority that checks a peer process (by pid) for the administrator action.
-    std::function<std::unique_ptr<platform::AdminAuthority>(pid_t process, const std::string& actionID)> authorityFor;
+    /// The authority that checks a peer process for the administrator action: the peer as it was
+    /// accepted (pid and start time) with the user it connected as.
+    std::function<std::unique_ptr<platform::AdminAuthority>(const platform::PolkitSubject& peer,
+                                                            const std::string& actionID)>
+        authorityFor;
     support::Clock* clock = nullptr;
     /// The journal's folder in place of the configuration's (the test build only).
     std::optional<std::string> recordFolder;

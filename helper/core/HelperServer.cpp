@@ -15,8 +15,9 @@ namespace HelperFrame = helper_protocol::HelperFrame;
 struct HelperServer::Connection {
     std::uint64_t id = 0;  ///< the order of acceptance
     platform::UnixStream stream;
-    platform::PeerCredentials peer;
-    ConnectionAccounts::Account account = ConnectionAccounts::unknown;
+    /// The peer as it was accepted: its credentials and the very process.
+    std::shared_ptr<const platform::PeerProcess> peer;
+    ConnectionAccounts::Account account = 0;
     support::SteadyTime accepted;
 
     // The event loop's alone (never touched while a worker serves the connection).
@@ -37,12 +38,38 @@ struct HelperServer::Connection {
 namespace {
 
 /// The account a peer counts against: the owner of its user namespace, or its own user in the
-/// helper's namespace; unknown when that cannot be told.
-ConnectionAccounts::Account accountOf(const platform::UnixStream& stream, const platform::PeerCredentials& peer) {
-    const platform::UniqueFd process = stream.peerProcessDescriptor();
-    auto owner = platform::userNamespaceOwner(peer.pid, process.get());
-    if (!owner) return ConnectionAccounts::unknown;
-    return static_cast<ConnectionAccounts::Account>(owner->value_or(peer.uid));
+/// helper's namespace. Where the namespace cannot be read (another user's process, which the
+/// helper's confinement gives it no ptrace access to; or the peer has ended), its own user.
+ConnectionAccounts::Account accountOf(const platform::PeerProcess& peer) {
+    const auto& credentials = peer.credentials();
+    auto owner = platform::userNamespaceOwner(credentials.pid, peer.descriptor());
+    if (!owner) return static_cast<ConnectionAccounts::Account>(credentials.uid);
+    return static_cast<ConnectionAccounts::Account>(owner->value_or(credentials.uid));
+}
+
+/// Whether the peer still is what connected: running, with the user it connected as for its real
+/// and its effective user. A process that has run a set-user-ID program since, or changed its
+/// user, is no longer that caller: the request is refused, and why is logged.
+bool stillTheCaller(const platform::PeerProcess& peer, const platform::Logger& log) {
+    const auto& connected = peer.credentials();
+    const auto now = peer.identity();
+    if (!now) {
+        if (now.error().code == ESRCH)
+            log.info("Refused an administrator request of user {}: its process {} has ended", connected.uid,
+                     connected.pid);
+        else
+            log.error("Refused an administrator request of user {}: its process {} can't be looked at: {}",
+                      connected.uid, connected.pid, now.error().description());
+        return false;
+    }
+    if (now->realUser != connected.uid || now->effectiveUser != connected.uid) {
+        log.error(
+            "Refused an administrator request of user {}: its process {} now runs as user {} with effective user {} "
+            "(it ran a set-user-ID program or changed its user)",
+            connected.uid, connected.pid, now->realUser, now->effectiveUser);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -163,9 +190,11 @@ void HelperServer::acceptWaiting() {
 }
 
 bool HelperServer::admit(platform::UnixStream stream) {
-    auto peer = stream.peerCredentials();
+    // The peer is pinned here, at accept: its credentials, its process descriptor and start time.
+    auto peer = platform::PeerProcess::of(stream);
     if (!peer) return false;
-    const ConnectionAccounts::Account account = accountOf(stream, *peer);
+    auto process = std::make_shared<const platform::PeerProcess>(std::move(peer).value());
+    const ConnectionAccounts::Account account = accountOf(*process);
     {
         std::lock_guard lock(mutex_);
         const std::uint64_t id = nextID_++;
@@ -180,7 +209,7 @@ bool HelperServer::admit(platform::UnixStream stream) {
         auto connection = std::make_shared<Connection>();
         connection->id = id;
         connection->stream = std::move(stream);
-        connection->peer = *peer;
+        connection->peer = std::move(process);
         connection->account = account;
         connection->accepted = options_.clock->steadyNow();
         byID_.emplace(id, connection);
@@ -309,26 +338,24 @@ void HelperServer::serve(Connection& connection, HelperFrame::Frame frame) {
     if (connection.refused) return finish();
     if (!connection.service) {
         // The caller comes from the socket's peer credentials, looked up at the first frame.
-        auto caller = options_.callerFor(static_cast<std::uint32_t>(connection.peer.uid));
+        auto caller = options_.callerFor(static_cast<std::uint32_t>(connection.peer->credentials().uid));
         if (!caller) {
             log.error("Refused a connection from a user without a home folder");
             connection.refused = true;
             return finish();
         }
-        const platform::PeerCredentials credentials = connection.peer;
-        // The peer process itself, held for the connection's life: its pid counts only while this
-        // very process still runs, so a pid reused by another process after the peer exited never
-        // passes the administrator check. Kernels without it leave the pid alone.
-        auto process = std::make_shared<platform::UniqueFd>(connection.stream.peerProcessDescriptor());
-        connection.service.emplace(HelperService::Parts{
-            *caller, options_.configuration, &idle_,
-            [this, credentials, process] {
-                if (!options_.isAdministrator) return false;
-                if (process->valid() && !platform::processDescriptorIsAlive(process->get())) return false;
-                const bool granted = options_.isAdministrator(credentials);
-                return granted && (!process->valid() || platform::processDescriptorIsAlive(process->get()));
-            },
-            options_.snapshots, options_.logger, options_.clock->now(), options_.recordFolder});
+        // The administrator check is about the peer pinned at accept, never about whatever its pid
+        // names later: before and after the authority's answer, the process must still run with
+        // the user it connected as (its real and effective user), or the answer does not count.
+        connection.service.emplace(
+            HelperService::Parts{*caller, options_.configuration, &idle_,
+                                 [this, peer = connection.peer] {
+                                     if (!options_.isAdministrator || !stillTheCaller(*peer, *options_.logger))
+                                         return false;
+                                     const bool granted = options_.isAdministrator(*peer);
+                                     return granted && stillTheCaller(*peer, *options_.logger);
+                                 },
+                                 options_.snapshots, options_.logger, options_.clock->now(), options_.recordFolder});
     }
     if (frame.kind != HelperFrame::Kind::request) return finish();
     const bool counted =

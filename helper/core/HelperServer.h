@@ -6,13 +6,19 @@
 // - The event loop waits (poll) on the socket and on every connection that is not being served,
 //   reads what arrives without blocking and cuts it into frames. A connection whose frame is whole
 //   goes to the pool; while a worker serves it, its socket is not read.
-// - A worker takes the caller from the socket's peer credentials at the first frame (refusing root
-//   and users without a usable home folder), keeps one HelperService per connection, answers the
-//   frame and writes the reply. An account has at most `busyPerUser` frames served at once, so
+// - The peer is pinned at accept: the credentials the socket recorded (SO_PEERCRED), a process
+//   descriptor of that very process and its start time (platform::PeerProcess). A worker takes the
+//   caller from those credentials at the first frame (refusing root and users without a usable
+//   home folder), keeps one HelperService per connection, answers the frame and writes the reply.
+//   The administrator check asks about that pinned process as the user it connected as, and counts
+//   only while the process still runs with that user as its real and effective one (a process
+//   that ran a set-user-ID program since is refused, and the refusal logged). An account has at most `busyPerUser` frames served at once, so
 //   that one user's slow requests never take every worker.
 // - Limits and turns (ConnectionAccounts): connections count against the account of the user who
 //   answers for the peer: its own user, or, for a peer inside a user namespace, the user who owns
-//   the namespace, so that the identifiers one user maps through a namespace share one account. At
+//   the namespace, so that the identifiers one user maps through a namespace share one account
+//   (where the helper may read the namespace: without ptrace access to another user's process,
+//   as its unit confines it, each peer counts against its own user, never one shared account). At
 //   most `connectionsPerUser` connections of an account and `connections` in all; past a limit, the
 //   connection that has waited longest without a whole frame (nothing sent, part of a frame, or
 //   idle after a reply) gives way to the new one, which is closed at once when none can. When the
@@ -43,6 +49,7 @@
 #include "helper/core/HelperService.h"
 #include "platform/UniqueFd.h"
 #include "platform/services/InputWait.h"
+#include "platform/services/PeerProcess.h"
 #include "platform/services/UnixSocket.h"
 
 namespace helper {
@@ -51,8 +58,10 @@ class HelperServer {
 public:
     struct Options {
         std::shared_ptr<const HelperConfiguration> configuration;
-        /// The administrator check for a peer process (pid as the socket reported it).
-        std::function<bool(const platform::PeerCredentials& peer)> isAdministrator;
+        /// The administrator check for a peer process: the peer pinned at accept (its pid, start
+        /// time and the user it connected as). The server checks before and after that the peer
+        /// still runs as that user.
+        std::function<bool(const platform::PeerProcess& peer)> isAdministrator;
         support::Clock* clock = nullptr;
         support::Duration frameDeadline = std::chrono::seconds(30);
         support::Duration firstFrameDeadline = std::chrono::seconds(10);

@@ -9,10 +9,12 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "helper-client/HelperClient.h"
+#include "helper/testing/UnitConfinement.h"
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/UnixSocket.h"
 #include "support/testing/TempFolder.h"
@@ -125,26 +128,63 @@ inline Exit runToEnd(const fs::path& program, const std::vector<std::string>& ar
     return result;
 }
 
-/// The program listening on an inherited socket, with a clock the test moves.
+/// How the test starts the helper.
+struct HelperStart {
+    /// What the test build's authority answers.
+    bool grants = false;
+    /// The journal's folder (empty: the program's own).
+    std::string recordFolder;
+    /// The program's limit of open descriptors (0: the inherited one).
+    rlim_t openFiles = 0;
+    /// Confined as the service unit confines the installed helper; none: with all of root's
+    /// capabilities, in the test's own mount namespace.
+    std::optional<UnitConfinement> confinement;
+};
+
+/// The program listening on an inherited socket, with a clock the test moves. Its standard error
+/// (its log) goes to a file the test reads, and to the test's own standard error when it ends.
 class RunningHelper {
 public:
-    /// `recordFolder`: the journal's folder (empty: the program's own); `openFiles`: the program's
-    /// limit of open descriptors (0: the inherited one).
-    RunningHelper(const FixtureBundle& bundle, bool grants, const std::string& recordFolder = "",
-                  rlim_t openFiles = 0) {
+    RunningHelper(const FixtureBundle& bundle, bool grants, const std::string& recordFolder = "", rlim_t openFiles = 0)
+        : RunningHelper(bundle, HelperStart{grants, recordFolder, openFiles, std::nullopt}) {}
+
+    RunningHelper(const FixtureBundle& bundle, const HelperStart& start) {
         ::chmod(sockets_.path().c_str(), 0755);
         socketPath_ = sockets_.file("socket");
+        logPath_ = sockets_.file("log");
         auto listener = platform::UnixListener::listen(socketPath_, 0666);
         if (!listener) std::abort();
         int clockPipe[2];
         if (::pipe(clockPipe) != 0) std::abort();
+        const int log = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (log < 0) std::abort();
         std::string program = bundle.program.string();
-        std::string authority = std::string("PARDLE_HELPER_AUTHORITY=") + (grants ? "grant" : "deny");
-        std::string clockFd = "PARDLE_HELPER_CLOCK_FD=4";
-        std::string fds = "LISTEN_FDS=1";
-        std::string record = "PARDLE_HELPER_RECORD_FOLDER=" + recordFolder;
+        // The test build's own settings, then what the service manager gives the service.
+        std::vector<std::string> environment{
+            std::string("PARDLE_HELPER_AUTHORITY=") + (start.grants ? "grant" : "deny"), "PARDLE_HELPER_CLOCK_FD=4"};
+        if (!start.recordFolder.empty()) environment.push_back("PARDLE_HELPER_RECORD_FOLDER=" + start.recordFolder);
+        std::optional<ChildConfinement> confinement;
+        if (start.confinement) {
+            std::vector<std::string> kept{bundle.folder.path(), sockets_.path()};
+            if (!start.recordFolder.empty())
+                kept.push_back(start.recordFolder.substr(0, start.recordFolder.find_last_of('/')));
+            confinement.emplace(*start.confinement, kept);
+            if (confinement->problem()) {
+                std::fprintf(stderr, "The helper can't be confined as its unit says: %s\n",
+                             confinement->problem()->c_str());
+                std::abort();
+            }
+            for (const auto& variable : confinement->environment()) environment.push_back(variable);
+        } else {
+            environment.emplace_back("LISTEN_FDS=1");
+        }
+        std::vector<char*> envp;
+        for (auto& variable : environment) envp.push_back(variable.data());
         char pidText[64] = "LISTEN_PID=";
+        envp.push_back(pidText);
+        envp.push_back(nullptr);
         const int listenFd = listener->descriptor();
+        const ChildConfinement* confining = confinement ? &*confinement : nullptr;
         pid_ = ::fork();
         if (pid_ == 0) {
             // Both are lifted above 4 first: either may itself be 3 or 4 in this process.
@@ -154,8 +194,10 @@ public:
             ::dup2(clockCopy, 4);
             ::fcntl(3, F_SETFD, 0);
             ::fcntl(4, F_SETFD, 0);
-            if (openFiles > 0) {
-                const rlimit limit{openFiles, openFiles};
+            ::dup2(log, 2);
+            if (confining && !confining->apply()) ::_exit(125);
+            if (start.openFiles > 0) {
+                const rlimit limit{start.openFiles, start.openFiles};
                 if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
             }
             // LISTEN_PID is this very process: written without allocating after fork.
@@ -166,12 +208,10 @@ public:
             while (n > 0) pidText[at++] = digits[--n];
             pidText[at] = '\0';
             char* argv[] = {program.data(), nullptr};
-            char* envp[] = {
-                fds.data(), pidText, authority.data(), clockFd.data(), recordFolder.empty() ? nullptr : record.data(),
-                nullptr};
-            ::execve(argv[0], argv, envp);
+            ::execve(argv[0], argv, envp.data());
             ::_exit(127);
         }
+        ::close(log);
         ::close(clockPipe[0]);
         clock_ = clockPipe[1];
         listener_ = std::move(listener).value();
@@ -182,14 +222,27 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
         ::close(clock_);
+        const std::string text = log();
+        if (!text.empty()) {
+            [[maybe_unused]] const auto written = ::write(2, text.data(), text.size());
+        }
     }
+    RunningHelper(const RunningHelper&) = delete;
+    RunningHelper& operator=(const RunningHelper&) = delete;
+
     const std::string& socketPath() const { return socketPath_; }
     pid_t pid() const { return pid_; }
+    /// What the program has written to its standard error so far: its log, a line a record.
+    std::string log() const {
+        std::ifstream input(logPath_, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    }
     /// Moves the program's clock on once `waiters` of its threads wait on it.
     void advance(int seconds, int waiters) {
         const std::string line = std::to_string(seconds) + " " + std::to_string(waiters) + "\n";
         if (::write(clock_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
     }
+    /// The program's exit status; 125 when its confinement could not be applied.
     int waitForExit() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
@@ -200,11 +253,19 @@ public:
 private:
     TempFolder sockets_{"pardle-helper-socket"};
     std::string socketPath_;
+    std::string logPath_;
     platform::UnixListener listener_;
     pid_t pid_ = -1;
     int clock_ = -1;
     bool exited_ = false;
 };
+
+/// Gives up a read on the stream after half a minute: a safety net for a helper that never
+/// answers (one that could not start), never a measure of time.
+inline void limitWaitingForReplies(const platform::UnixStream& stream) {
+    const timeval limit{30, 0};
+    (void)::setsockopt(stream.descriptor(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
 
 inline helper_client::HelperClient clientFor(const std::string& socketPath) {
     helper_client::HelperConnection::Options options;
@@ -224,14 +285,14 @@ struct TestUser {
     std::string home;
 };
 
-inline std::optional<TestUser> testUser() {
-    constexpr const char* name = "pardle-helper-test";
-    if (::getpwnam(name) == nullptr) {
+/// `name`: another test caller than the usual one (the polkit tests' rule grants only that one).
+inline std::optional<TestUser> testUser(const std::string& name = "pardle-helper-test") {
+    if (::getpwnam(name.c_str()) == nullptr) {
         const std::string command =
-            std::string("useradd -M -d /var/tmp/") + name + " -s /usr/sbin/nologin " + name + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 && ::getpwnam(name) == nullptr) return std::nullopt;
+            "useradd -M -d /var/tmp/" + name + " -s /usr/sbin/nologin " + name + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 && ::getpwnam(name.c_str()) == nullptr) return std::nullopt;
     }
-    const passwd* entry = ::getpwnam(name);
+    const passwd* entry = ::getpwnam(name.c_str());
     if (entry == nullptr || entry->pw_uid == 0) return std::nullopt;
     TestUser user{entry->pw_uid, entry->pw_gid, entry->pw_dir};
     ::mkdir(user.home.c_str(), 0700);

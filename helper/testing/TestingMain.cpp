@@ -10,11 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "helper/core/HelperProgram.h"
+#include "platform/Logger.h"
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/UnixSocket.h"
 #include "support/Clock.h"
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
     const char* clockFd = std::getenv("PARDLE_HELPER_CLOCK_FD");
     if (const char* record = std::getenv("PARDLE_HELPER_RECORD_FOLDER")) parts.recordFolder = std::string(record);
     ::clearenv();
+    // Its log goes to standard error, where the tests read it, even where a journal listens.
+    platform::installLogSink(std::make_shared<platform::StandardErrorSink>());
     static support::ManualClock clock;
     parts.clock = &clock;
     if (clockFd) {
@@ -41,7 +45,8 @@ int main(int argc, char** argv) {
                 clock.advance(std::chrono::duration_cast<support::Duration>(std::chrono::duration<double>(seconds)));
         }).detach();
     }
-    parts.authorityFor = [grants](pid_t, const std::string&) -> std::unique_ptr<platform::AdminAuthority> {
+    parts.authorityFor = [grants](const platform::PolkitSubject&,
+                                  const std::string&) -> std::unique_ptr<platform::AdminAuthority> {
         auto authority = std::make_unique<platform::FakeAdminAuthority>();
         if (!grants) authority->queueCopyStatuses({platform::AuthorizationStatusCode::denied});
         return authority;

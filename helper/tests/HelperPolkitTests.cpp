@@ -3,7 +3,11 @@
 // as root, authorises the test user for the helper's administrator action with a rules file, and
 // stops and removes everything it started or wrote when done. It is skipped where they cannot start.
 //
-// Also: the service manager's own check of the unit files, where systemd-analyze is installed.
+// Each runs with all of root's capabilities and as the generated service unit confines the
+// installed helper (helper/testing/UnitConfinement.h).
+//
+// Also: the service manager's own checks of the generated unit files (valid, and the service's
+// exposure at most 3.0), where systemd-analyze is installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,7 +20,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -24,9 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/CleanupPlan.h"
 #include "cleanup/values/CleanupProblem.h"
 #include "helper-protocol/HelperIdentity.h"
 #include "helper/testing/RunningHelper.h"
+#include "helper/testing/SetUserIDAttack.h"
+#include "helper/testing/UnitConfinement.h"
 #include "platform/services/UnixSocket.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
@@ -349,13 +359,70 @@ private:
 
 /// The fixture bundle around the installed program (its authority is polkit, not the test's).
 struct InstalledBundle : FixtureBundle {
-    InstalledBundle() {
+    explicit InstalledBundle(const std::vector<std::pair<std::string, std::string>>& extraRules = {})
+        : FixtureBundle(true, appID, extraRules) {
         fs::copy_file(PARDLE_HELPER_INSTALLED_PROGRAM, program, fs::copy_options::overwrite_existing);
         ::chmod(program.c_str(), 0755);
     }
 };
 
-TEST(HelperWithPolkit, GrantsTheAuthorisedUserAndRefusesOthers) {
+/// A rule of the fixture's catalog that moves whatever lies in `folder` to the Trash.
+std::string itemsRule(const std::string& folder) {
+    return "{\"id\":\"test.helper-items\",\"slug\":\"test-helper-items\",\"title\":\"Test items\","
+           "\"category\":\"system-data\",\"group\":\"system-caches\",\"settingsCategory\":\"system-data\","
+           "\"paths\":[\"" +
+           folder +
+           "/*\"],\"safety\":\"SAFE\",\"regenerable\":true,\"explanation\":{\"short\":\"Test.\",\"long\":"
+           "\"Test.\"},\"removal\":{\"method\":\"trash\"},\"sideEffects\":\"None.\",\"sources\":[],"
+           "\"lastVerified\":\"2026-12-01\",\"examples\":{\"match\":[\"" +
+           folder + "/x\"]}}";
+}
+
+/// Root's private file in a folder of root's that the rule above names, unchanged for an hour.
+struct RootsItem {
+    TempFolder folder{"pardle-helper-items"};
+    std::string cache;
+    std::string path;
+    explicit RootsItem(const std::string& name) {
+        ::chmod(folder.path().c_str(), 0755);
+        cache = folder.file("cache");
+        fs::create_directories(cache);
+        path = cache + "/" + name;
+        writeFile(path, "root's", 0600);
+        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), old, 0);
+    }
+    cleanup::TrashTarget target() const {
+        return {node_model::NodeID::root, path, path, node_model::NodeKind::file, {}, std::nullopt};
+    }
+};
+
+enum class Confinement { allOfRootsCapabilities, asItsUnitConfinesIt };
+
+class HelperWithPolkit : public ::testing::TestWithParam<Confinement> {
+protected:
+    static HelperStart start() {
+        HelperStart start;
+        if (GetParam() == Confinement::asItsUnitConfinesIt) {
+            auto unit = UnitConfinement::read(PARDLE_HELPER_SERVICE_UNIT);
+            if (!unit) {
+                std::fprintf(stderr, "%s\n", unit.error().c_str());
+                std::abort();
+            }
+            start.confinement = std::move(unit).value();
+        }
+        return start;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, HelperWithPolkit,
+                         ::testing::Values(Confinement::allOfRootsCapabilities, Confinement::asItsUnitConfinesIt),
+                         [](const ::testing::TestParamInfo<Confinement>& info) {
+                             return info.param == Confinement::asItsUnitConfinesIt ? "AsItsUnitConfinesIt"
+                                                                                   : "WithAllOfRootsCapabilities";
+                         });
+
+TEST_P(HelperWithPolkit, GrantsTheAuthorisedUserAndRefusesOthers) {
     auto user = testUser();
     if (!user) GTEST_SKIP() << "no test user could be made (useradd)";
     ASSERT_NE(user->uid, 65534u);
@@ -364,9 +431,13 @@ TEST(HelperWithPolkit, GrantsTheAuthorisedUserAndRefusesOthers) {
     SystemPolkit polkit(appID, entry->pw_name);
     if (polkit.skipReason()) GTEST_SKIP() << "real polkit is not available: " << *polkit.skipReason();
 
-    InstalledBundle bundle;
+    const RootsItem item("granted-" + std::to_string(::getpid()));
+    InstalledBundle bundle({{"zz-test.helper-items.json", itemsRule(item.cache)}});
     ASSERT_EQ(runToEnd(bundle.program, {"--check-configuration"}).output.substr(0, 6), "Ready:");
-    RunningHelper running(bundle, false);
+    TempFolder record("pardle-helper-record");
+    HelperStart started = start();
+    started.recordFolder = record.file("journal");
+    RunningHelper running(bundle, started);
     const std::string socketPath = running.socketPath();
 
     // The authorised user's administrator request passes polkit: it then fails only because the
@@ -385,34 +456,69 @@ TEST(HelperWithPolkit, GrantsTheAuthorisedUserAndRefusesOthers) {
                   auto client = clientFor(socketPath);
                   auto deletion = client.deleteLocalSnapshots({"2024-01-05-120000"});
                   if (deletion) return 20;
+                  auto move = client.moveToTrash(item.target(), "test.helper-items");
+                  if (move || move.error().problem != cleanup::CleanupProblem::needsAdministrator) return 22;
                   return deletion.error() == helper_protocol::HelperFailure::notAuthorizedFailure() ? 0 : 21;
               }),
               0);
+    EXPECT_TRUE(fs::exists(item.path));
+    // The authorised user's move of root's file goes through, into that user's Trash.
+    const std::string trashPath = user->home + "/.local/share/Trash/files/" + fs::path(item.path).filename().string();
+    EXPECT_EQ(exitCodeAs(*user,
+                         [&] {
+                             auto moved = clientFor(socketPath).moveToTrash(item.target(), "test.helper-items");
+                             return moved && moved->trashPath == trashPath ? 0 : 30;
+                         }),
+              0)
+        << running.log();
+    EXPECT_FALSE(fs::exists(item.path));
+    EXPECT_TRUE(fs::exists(trashPath));
+    std::error_code ignored;
+    fs::remove(trashPath, ignored);
+    fs::remove(user->home + "/.local/share/Trash/info/" + fs::path(item.path).filename().string() + ".trashinfo",
+               ignored);
 }
 
-TEST(HelperUnits, ServiceManagerAcceptsTheUnitFiles) {
-    const auto analyze = findProgram({"/usr/bin/systemd-analyze", "/bin/systemd-analyze"});
-    if (!analyze) GTEST_SKIP() << "systemd-analyze is not installed";
-    support::testing::TempFolder units("pardle-helper-units");
-    const std::string helperID = std::string(appID) + ".helper";
-    const std::string program = PARDLE_HELPER_INSTALLED_PROGRAM;
-    // The manual page the service names is not installed here.
-    std::vector<std::string> arguments{*analyze, "verify", "--man=no"};
-    for (const auto& [source, name] :
-         {std::pair<std::string, std::string>{"helper.socket.in", helperID + ".socket"},
-          std::pair<std::string, std::string>{"helper.service.in", helperID + ".service"}}) {
-        std::string text = readText(fs::path(PARDLE_HELPER_INSTALL_FOLDER) / source);
-        for (std::size_t at; (at = text.find("@HELPER_ID@")) != std::string::npos;) text.replace(at, 11, helperID);
-        for (std::size_t at; (at = text.find("@PROGRAM@")) != std::string::npos;) text.replace(at, 9, program);
-        for (std::size_t at; (at = text.find("@APP_ID@")) != std::string::npos;) text.replace(at, 8, appID);
-        writeFile(units.file(name), text);
-        arguments.push_back(units.file(name));
-    }
-    // Its complaints go to standard error: kept with the output for the failure message.
+TEST_P(HelperWithPolkit, ASetUserIDProgramLendsTheConnectionNoRights) {
+    // Another user than the one polkit's rule grants connects; while the process that connected
+    // runs a set-user-ID root program, its child asks for the move of root's private file.
+    auto granted = testUser();
+    auto attacker = testUser("pardle-helper-other");
+    if (!granted || !attacker) GTEST_SKIP() << "no test users could be made (useradd)";
+    auto waiter = SetUserIDWaiter::make();
+    if (!waiter) GTEST_SKIP() << "no temporary folder here honours set-user-ID bits";
+    SystemPolkit polkit(appID, ::getpwuid(granted->uid)->pw_name);
+    if (polkit.skipReason()) GTEST_SKIP() << "real polkit is not available: " << *polkit.skipReason();
+
+    const std::string name = "private-" + std::to_string(::getpid());
+    const RootsItem item(name);
+    InstalledBundle bundle({{"zz-test.helper-items.json", itemsRule(item.cache)}});
+    TempFolder record("pardle-helper-record");
+    HelperStart started = start();
+    started.recordFolder = record.file("journal");
+    RunningHelper running(bundle, started);
+
+    const auto outcome =
+        moveAfterSetUserIDExec(*attacker, running.socketPath(), waiter->program(), item.target(), "test.helper-items");
+    if (outcome.kind == AttackOutcome::Kind::noRoot)
+        GTEST_SKIP() << "the set-user-ID program did not run as root here (no new privileges?)";
+    EXPECT_EQ(outcome.kind, AttackOutcome::Kind::notAuthorized) << outcome.detail;
+    EXPECT_TRUE(fs::exists(item.path));
+    const std::string stolen = attacker->home + "/.local/share/Trash/files/" + name;
+    EXPECT_FALSE(fs::exists(stolen));
+    std::error_code ignored;
+    fs::remove(stolen, ignored);
+    fs::remove(attacker->home + "/.local/share/Trash/info/" + name + ".trashinfo", ignored);
+}
+
+/// Runs a program to its end (no environment but PATH); its exit status and what it wrote to
+/// standard output and standard error together.
+Exit captureAll(const std::vector<std::string>& arguments) {
     int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+    std::vector<std::string> all = arguments;
     std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
+    for (auto& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
     char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
     char* envp[] = {path, nullptr};
@@ -424,15 +530,58 @@ TEST(HelperUnits, ServiceManagerAcceptsTheUnitFiles) {
         ::_exit(127);
     }
     ::close(ends[1]);
-    std::string output;
+    Exit result;
     char buffer[4096];
     ssize_t count;
-    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(count));
+    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<std::size_t>(count));
     ::close(ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+/// The build's units (the files the tests start the helper under), with this build's helper in
+/// the installed one's place, in a folder of their own.
+struct CheckedUnits {
+    TempFolder folder{"pardle-helper-units"};
+    std::string socket;
+    std::string service;
+    CheckedUnits() {
+        socket = folder.file(fs::path(PARDLE_HELPER_SOCKET_UNIT).filename().string());
+        service = folder.file(fs::path(PARDLE_HELPER_SERVICE_UNIT).filename().string());
+        writeFile(socket, readText(PARDLE_HELPER_SOCKET_UNIT));
+        std::string text = readText(PARDLE_HELPER_SERVICE_UNIT);
+        const auto start = text.find("\nExecStart=");
+        const auto end = text.find('\n', start + 1);
+        text.replace(start + 1, end - start - 1, std::string("ExecStart=") + PARDLE_HELPER_INSTALLED_PROGRAM);
+        writeFile(service, text);
+    }
+};
+
+TEST(HelperUnits, ServiceManagerAcceptsTheUnitFiles) {
+    const auto analyze = findProgram({"/usr/bin/systemd-analyze", "/bin/systemd-analyze"});
+    if (!analyze) GTEST_SKIP() << "systemd-analyze is not installed";
+    CheckedUnits units;
+    // The manual page the service names is not installed here.
+    const auto verified = captureAll({*analyze, "verify", "--man=no", units.socket, units.service});
+    EXPECT_EQ(verified.status, 0) << verified.output;
+}
+
+TEST(HelperUnits, TheServiceIsConfinedToAnExposureOfAtMostThree) {
+    const auto analyze = findProgram({"/usr/bin/systemd-analyze", "/bin/systemd-analyze"});
+    if (!analyze) GTEST_SKIP() << "systemd-analyze is not installed";
+    CheckedUnits units;
+    const auto report = captureAll({*analyze, "security", "--offline=yes", "--no-pager", units.service});
+    const std::string label = "Overall exposure level for ";
+    const auto at = report.output.find(label);
+    ASSERT_NE(at, std::string::npos) << report.output;
+    const auto colon = report.output.find(": ", at);
+    ASSERT_NE(colon, std::string::npos) << report.output;
+    const double exposure = std::strtod(report.output.c_str() + colon + 2, nullptr);
+    EXPECT_GT(exposure, 0.0) << report.output;
+    EXPECT_LE(exposure, 3.0) << report.output;
 }
 
 }  // namespace

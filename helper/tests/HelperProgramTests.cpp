@@ -1,6 +1,10 @@
 // The helper program started as the service manager starts it: a listening socket inherited as
 // descriptor 3 (LISTEN_FDS/LISTEN_PID), a fixture application bundle around the program, and the
 // application's own client (as the user nobody) on the other end.
+//
+// Every test that involves another user's process runs twice: with all of root's capabilities, and
+// as the generated service unit confines the installed helper (its capabilities, no new
+// privileges, its environment, umask and file-system settings; helper/testing/UnitConfinement.h).
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -8,10 +12,14 @@
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +30,8 @@
 #include "helper-protocol/HelperFrame.h"
 #include "helper-protocol/HelperWire.h"
 #include "helper/testing/RunningHelper.h"
+#include "helper/testing/SetUserIDAttack.h"
+#include "helper/testing/UnitConfinement.h"
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/UnixSocket.h"
 #include "support/testing/AsNobody.h"
@@ -36,10 +46,40 @@ using helper_protocol::HelperFrame::Kind;
 using support::testing::TempFolder;
 using namespace helper::testing;
 
+/// How a test starts the helper.
+enum class Confinement { allOfRootsCapabilities, asItsUnitConfinesIt };
+
+const UnitConfinement& serviceUnit() {
+    static const auto unit = UnitConfinement::read(PARDLE_HELPER_SERVICE_UNIT);
+    if (!unit) {
+        std::fprintf(stderr, "%s\n", unit.error().c_str());
+        std::abort();
+    }
+    return *unit;
+}
+
+/// The tests of the helper serving other users, once with each confinement.
+class HelperServingUsers : public ::testing::TestWithParam<Confinement> {
+protected:
+    static HelperStart start(bool grants, const std::string& recordFolder = "", rlim_t openFiles = 0) {
+        HelperStart start{grants, recordFolder, openFiles, std::nullopt};
+        if (GetParam() == Confinement::asItsUnitConfinesIt) start.confinement = serviceUnit();
+        return start;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, HelperServingUsers,
+                         ::testing::Values(Confinement::allOfRootsCapabilities, Confinement::asItsUnitConfinesIt),
+                         [](const ::testing::TestParamInfo<Confinement>& info) {
+                             return info.param == Confinement::asItsUnitConfinesIt ? "AsItsUnitConfinesIt"
+                                                                                   : "WithAllOfRootsCapabilities";
+                         });
+
 /// One request frame on a fresh connection, and the reply frame (or none when the helper hung up).
 std::optional<Frame> exchangeRaw(const std::string& socketPath, const Frame& request) {
     auto stream = platform::UnixStream::connect(socketPath);
     if (!stream) return std::nullopt;
+    limitWaitingForReplies(*stream);
     if (!stream->writeAll(helper_protocol::HelperFrame::encode(request))) return std::nullopt;
     auto reply = helper_protocol::HelperFrame::read(*stream);
     if (!reply) return std::nullopt;
@@ -97,9 +137,9 @@ TEST(HelperProgram, NotReadyWhenTheBundleCannotBeTrusted) {
     }
 }
 
-TEST(HelperProgram, AnswersTheApplicationsClient) {
+TEST_P(HelperServingUsers, AnswersTheApplicationsClient) {
     FixtureBundle bundle;
-    RunningHelper running(bundle, true);
+    RunningHelper running(bundle, start(true));
     const std::string socketPath = running.socketPath();
     EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
                   auto client = clientFor(socketPath);
@@ -118,9 +158,9 @@ TEST(HelperProgram, AnswersTheApplicationsClient) {
               0);
 }
 
-TEST(HelperProgram, RefusesBeforeLookingAtTheBody) {
+TEST_P(HelperServingUsers, RefusesBeforeLookingAtTheBody) {
     FixtureBundle bundle;
-    RunningHelper running(bundle, true);
+    RunningHelper running(bundle, start(true));
     const std::string socketPath = running.socketPath();
     EXPECT_EQ(
         support::testing::exitCodeAsNobody([&] {
@@ -152,9 +192,9 @@ TEST(HelperProgram, RefusesBeforeLookingAtTheBody) {
         0);
 }
 
-TEST(HelperProgram, AuthorityThatSaysNoIsNotAuthorized) {
+TEST_P(HelperServingUsers, AuthorityThatSaysNoIsNotAuthorized) {
     FixtureBundle bundle;
-    RunningHelper running(bundle, false);
+    RunningHelper running(bundle, start(false));
     const std::string socketPath = running.socketPath();
     EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
                   auto client = clientFor(socketPath);
@@ -172,9 +212,9 @@ TEST(HelperProgram, RootIsNeverACaller) {
     EXPECT_FALSE(reply.has_value());
 }
 
-TEST(HelperProgram, StalledClientIsDroppedWhileOthersAreServed) {
+TEST_P(HelperServingUsers, StalledClientIsDroppedWhileOthersAreServed) {
     FixtureBundle bundle;
-    RunningHelper running(bundle, true);
+    RunningHelper running(bundle, start(true));
     const std::string socketPath = running.socketPath();
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
@@ -184,6 +224,7 @@ TEST(HelperProgram, StalledClientIsDroppedWhileOthersAreServed) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
         auto stream = platform::UnixStream::connect(socketPath);
         if (!stream) ::_exit(30);
+        limitWaitingForReplies(*stream);
         const std::string frame =
             helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false});
         if (!stream->writeAll(std::string_view(frame).substr(0, 10))) ::_exit(31);
@@ -224,14 +265,14 @@ char awaitByte(int fd) {
     return ::read(fd, &byte, 1) == 1 ? byte : 0;
 }
 
-TEST(HelperProgram, AFloodOfIdleConnectionsNeitherStopsNorStarvesTheHelper) {
+TEST_P(HelperServingUsers, AFloodOfIdleConnectionsNeitherStopsNorStarvesTheHelper) {
     // A helper with few descriptors. A real user opens 300 idle connections, and twenty users
     // without an entry in the user database forty each (past each user's limit, and past the
     // descriptors the helper has); all hold them.
     auto user = testUser();
     if (!user) GTEST_SKIP() << "no test user could be made (useradd)";
     FixtureBundle bundle;
-    RunningHelper running(bundle, true, "", 128);
+    RunningHelper running(bundle, start(true, "", 128));
     const std::string socketPath = running.socketPath();
     constexpr int users = 21;
     int ready[2];
@@ -316,10 +357,13 @@ std::optional<unsigned long> subordinateStart(const std::string& user, const cha
     return find();
 }
 
-TEST(HelperProgram, OneUsersSubordinateIdentifiersShareThatUsersLimit) {
+TEST_P(HelperServingUsers, OneUsersSubordinateIdentifiersLockNoOtherUserOut) {
     // A user maps forty of its subordinate identifiers into a user namespace of its own (newuidmap)
     // and, from each, holds connections with half a frame sent: far more than one user's limit and
-    // than the helper's total. Another user is still answered.
+    // than the helper's total. Another user is still answered. With all of root's capabilities the
+    // helper reads the peers' namespace and counts the forty as that user's; as its unit confines
+    // it (no ptrace access to another user's process) each counts as a user of its own, and past
+    // the total the users holding the most give way.
     if (::access("/usr/bin/newuidmap", X_OK) != 0 || ::access("/usr/bin/newgidmap", X_OK) != 0)
         GTEST_SKIP() << "newuidmap and newgidmap are not installed (Debian's package uidmap)";
     auto user = testUser();
@@ -329,7 +373,7 @@ TEST(HelperProgram, OneUsersSubordinateIdentifiersShareThatUsersLimit) {
     const auto gids = subordinateStart(name, "/etc/subgid");
     if (!uids || !gids) GTEST_SKIP() << "the test user has no subordinate identifiers (usermod)";
     FixtureBundle bundle;
-    RunningHelper running(bundle, true);
+    RunningHelper running(bundle, start(true));
     const std::string socketPath = running.socketPath();
     const std::string halfFrame =
         helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false}).substr(0, 10);
@@ -424,17 +468,17 @@ TEST(HelperProgram, OneUsersSubordinateIdentifiersShareThatUsersLimit) {
     }
     ::close(ready[0]);
 
-    // The forty identifiers are one user's; another user's greetings are all answered.
+    // Whoever the forty count as, another user's greetings are all answered.
     for (int attempt = 0; attempt < 8; ++attempt)
         EXPECT_EQ(support::testing::exitCodeAsNobody([&] { return clientFor(socketPath).hello() ? 0 : 1; }), 0)
             << "greeting " << attempt;
 }
 
-TEST(HelperProgram, ConnectionsThatSayNothingAreClosedOnItsClock) {
+TEST_P(HelperServingUsers, ConnectionsThatSayNothingAreClosedOnItsClock) {
     for (bool greeted : {false, true}) {
         SCOPED_TRACE(greeted ? "idle after a reply" : "no first frame");
         FixtureBundle bundle;
-        RunningHelper running(bundle, true);
+        RunningHelper running(bundle, start(true));
         const std::string socketPath = running.socketPath();
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
@@ -444,6 +488,7 @@ TEST(HelperProgram, ConnectionsThatSayNothingAreClosedOnItsClock) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
             auto stream = platform::UnixStream::connect(socketPath);
             if (!stream) ::_exit(30);
+            limitWaitingForReplies(*stream);
             if (greeted) {
                 const std::string frame =
                     helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false});
@@ -515,7 +560,7 @@ std::string ruleFile(const std::string& id, const std::string& pattern) {
            pattern.substr(0, pattern.size() - 1) + "x\"]}}";
 }
 
-TEST(HelperProgram, MovesPutsBackAndErasesForTheCallingUser) {
+TEST_P(HelperServingUsers, MovesPutsBackAndErasesForTheCallingUser) {
     auto user = testUser();
     if (!user) GTEST_SKIP() << "no test user could be made (useradd)";
     // Root's folder of items that a rule of the catalog moves to the Trash.
@@ -526,7 +571,7 @@ TEST(HelperProgram, MovesPutsBackAndErasesForTheCallingUser) {
     FixtureBundle bundle(true, appID, {{"zz-test.helper-items.json", ruleFile("test.helper-items", cache + "/*")}});
     ASSERT_EQ(runToEnd(bundle.program, {"--check-configuration"}).output.substr(0, 6), "Ready:");
     TempFolder record("pardle-helper-record");
-    RunningHelper running(bundle, true, record.file("journal"));
+    RunningHelper running(bundle, start(true, record.file("journal")));
     const std::string socketPath = running.socketPath();
     const std::string name = "item-" + std::to_string(::getpid());
     const std::string item = cache + "/" + name;
@@ -606,6 +651,188 @@ TEST(HelperProgram, MovesPutsBackAndErasesForTheCallingUser) {
                          }),
               0);
     EXPECT_TRUE(fs::exists(item + "/inner/data"));
+}
+
+TEST_P(HelperServingUsers, OneUsersFloodOfHalfFramesLeavesAnotherUsersGreetingsAnswered) {
+    // Six processes of one user open connection after connection, each with half a frame sent,
+    // keeping their newest sixteen; meanwhile another user greets the helper twenty times. The
+    // flood's connections give way to one another within their user's limit, never the other
+    // user's.
+    auto user = testUser();
+    if (!user) GTEST_SKIP() << "no test user could be made (useradd)";
+    FixtureBundle bundle;
+    RunningHelper running(bundle, start(true));
+    const std::string socketPath = running.socketPath();
+    const std::string halfFrame =
+        helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false}).substr(0, 10);
+    constexpr int flooders = 6;
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < flooders; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0) ::_exit(100);
+            std::deque<platform::UnixStream> held;
+            bool said = false;
+            pollfd stop{release[0], POLLIN, 0};
+            while (::poll(&stop, 1, 0) == 0) {
+                // Waits in the kernel while the helper's queue is full, as fast as the helper takes them.
+                auto stream = platform::UnixStream::connect(socketPath);
+                if (stream && stream->writeAll(halfFrame)) held.push_back(std::move(*stream));
+                if (held.size() > 16) held.pop_front();
+                if (!said && held.size() == 16) said = ::write(ready[1], "r", 1) == 1;
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    struct Ending {
+        std::vector<pid_t>& children;
+        int& release;
+        ~Ending() {
+            if (release >= 0) ::close(release);
+            for (pid_t child : children) ::waitpid(child, nullptr, 0);
+        }
+    } ending{children, release[1]};
+    for (int i = 0; i < flooders; ++i) ASSERT_EQ(awaitByte(ready[0]), 'r') << "flooder " << i;
+    ::close(ready[0]);
+
+    // Each greeting waits for its place in the queue among the flood's as the flood does.
+    const Frame hello{Kind::request, 1, "helloWithReply:", "", "", false};
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                  int answered = 0;
+                  for (int greeting = 0; greeting < 20; ++greeting)
+                      if (auto reply = exchangeRaw(socketPath, hello); reply && reply->kind == Kind::reply) ++answered;
+                  return answered;
+              }),
+              20);
+}
+
+TEST_P(HelperServingUsers, ASetUserIDProgramLendsTheConnectionNoRights) {
+    // The attacker connects, and its child asks for the move of root's private file while the
+    // process that connected runs a set-user-ID root program. The authority grants every request
+    // here: only the helper's own check stands between the attacker and root's file.
+    auto attacker = testUser();
+    if (!attacker) GTEST_SKIP() << "no test user could be made (useradd)";
+    auto waiter = SetUserIDWaiter::make();
+    if (!waiter) GTEST_SKIP() << "no temporary folder here honours set-user-ID bits";
+    TempFolder items("pardle-helper-items");
+    ::chmod(items.path().c_str(), 0755);
+    const std::string cache = items.file("cache");
+    fs::create_directories(cache);
+    const std::string name = "private-" + std::to_string(::getpid());
+    const std::string item = cache + "/" + name;
+    writeFile(item, "root's", 0600);
+    const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, item.c_str(), old, 0);
+    FixtureBundle bundle(true, appID, {{"zz-test.helper-items.json", ruleFile("test.helper-items", cache + "/*")}});
+    TempFolder record("pardle-helper-record");
+    RunningHelper running(bundle, start(true, record.file("journal")));
+    const cleanup::TrashTarget target{node_model::NodeID::root,   item, item,
+                                      node_model::NodeKind::file, {},   std::nullopt};
+
+    const auto outcome =
+        moveAfterSetUserIDExec(*attacker, running.socketPath(), waiter->program(), target, "test.helper-items");
+    if (outcome.kind == AttackOutcome::Kind::noRoot)
+        GTEST_SKIP() << "the set-user-ID program did not run as root here (no new privileges?)";
+    EXPECT_EQ(outcome.kind, AttackOutcome::Kind::notAuthorized) << outcome.detail;
+    EXPECT_TRUE(fs::exists(item));
+    const std::string stolen = attacker->home + "/.local/share/Trash/files/" + name;
+    EXPECT_FALSE(fs::exists(stolen));
+    std::error_code ignored;
+    fs::remove(stolen, ignored);
+    fs::remove(attacker->home + "/.local/share/Trash/info/" + name + ".trashinfo", ignored);
+    const std::string log = running.log();
+    EXPECT_NE(log.find("Refused an administrator request of user " + std::to_string(attacker->uid) + ": its process "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("now runs as user " + std::to_string(attacker->uid) + " with effective user 0"),
+              std::string::npos)
+        << log;
+}
+
+}  // namespace
+
+namespace {
+
+/// A field of /proc/<pid>/status ("CapEff", "NoNewPrivs", ...), its value as shown.
+std::string statusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(name + ":", 0) == 0) {
+            const auto value = line.find_first_not_of(" \t", name.size() + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+    return {};
+}
+
+TEST(HelperProgram, RunsConfinedAsItsServiceUnitSays) {
+    const auto& unit = serviceUnit();
+    FixtureBundle bundle;
+    RunningHelper running(bundle, HelperStart{true, "", 0, unit});
+    // Answered: the program runs (its start and its confinement are behind it).
+    ASSERT_EQ(support::testing::exitCodeAsNobody([&] { return clientFor(running.socketPath()).hello() ? 0 : 1; }), 0);
+    const pid_t pid = running.pid();
+    std::uint64_t known = 0;
+    for (int capability = 0; capability < 64 && ::prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability)
+        known |= std::uint64_t{1} << capability;
+    // A service of root has the bounding set as its permitted and effective sets; one of another
+    // user, the ambient set.
+    const passwd* user = unit.user ? ::getpwnam(unit.user->c_str()) : nullptr;
+    ASSERT_EQ(unit.user.has_value(), user != nullptr);
+    const uid_t uid = user ? user->pw_uid : 0;
+    const std::uint64_t bounding = unit.boundingSet & known;
+    const std::uint64_t held = uid == 0 ? bounding : unit.ambientSet & bounding;
+    EXPECT_EQ(statusField(pid, "CapBnd"), UnitConfinement::hex(bounding));
+    EXPECT_EQ(statusField(pid, "CapPrm"), UnitConfinement::hex(held));
+    EXPECT_EQ(statusField(pid, "CapEff"), UnitConfinement::hex(held));
+    EXPECT_EQ(statusField(pid, "CapInh"), UnitConfinement::hex(uid == 0 ? 0 : held));
+    EXPECT_EQ(statusField(pid, "NoNewPrivs"), unit.noNewPrivileges ? "1" : "0");
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "%04o", static_cast<unsigned>(unit.umask));
+    EXPECT_EQ(statusField(pid, "Umask"), mask);
+    const std::string id = std::to_string(uid);
+    EXPECT_EQ(statusField(pid, "Uid"), id + "\t" + id + "\t" + id + "\t" + id);
+    // The service manager's environment and the unit's, not the test's.
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::vector<std::string> variables;
+    for (std::string variable; std::getline(environ, variable, '\0');) variables.push_back(variable);
+    auto has = [&](const std::string& prefix) {
+        return std::any_of(variables.begin(), variables.end(),
+                           [&](const std::string& variable) { return variable.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("LISTEN_FDNAMES=" + unit.unitName.substr(0, unit.unitName.rfind('.')) + ".socket"));
+    EXPECT_TRUE(has("INVOCATION_ID="));
+    for (const auto& assignment : unit.environment) EXPECT_TRUE(has(assignment)) << assignment;
+    EXPECT_FALSE(has("PARDLE_TEST_RUN=")) << "the test's own environment";
+    // Its /tmp is the system's unless the unit gives it one of its own.
+    struct stat own {
+    }, its{};
+    ASSERT_EQ(::stat("/tmp", &own), 0);
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(pid) + "/root/tmp").c_str(), &its), 0);
+    EXPECT_EQ(own.st_dev == its.st_dev && own.st_ino == its.st_ino, !unit.privateTmp);
+}
+
+TEST(HelperProgram, SaysInItsLogWhyItWontAct) {
+    // The reason is the helper's own configuration: plain text, never "<private>".
+    FixtureBundle other(true, "org.someone.else");
+    RunningHelper running(other, true);
+    // Once it answers, its configuration was read (and logged) before it listened.
+    EXPECT_EQ(
+        support::testing::exitCodeAsNobody([&] {
+            return exchangeRaw(running.socketPath(), Frame{Kind::request, 1, "helloWithReply:", "", "", false}) ? 0 : 1;
+        }),
+        0);
+    EXPECT_NE(running.log().find("The helper won't act: its app's code signature didn't check out"), std::string::npos)
+        << running.log();
 }
 
 }  // namespace

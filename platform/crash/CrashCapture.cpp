@@ -24,6 +24,8 @@
 #include <mutex>
 #include <typeinfo>
 
+#include "platform/PrivateFiles.h"
+
 namespace platform {
 namespace {
 
@@ -412,9 +414,7 @@ void installTerminateHandler(int fd) {
 }
 
 std::optional<UniqueFd> openReportFile(const std::filesystem::path& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return std::nullopt;
+    if (!makePrivateFolders(folder.string())) return std::nullopt;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto path = folder / (std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".report");
         UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));

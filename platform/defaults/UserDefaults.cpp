@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/PrivateFiles.h"
 #include "platform/ReadFile.h"
 #include "platform/WriteFile.h"
 
@@ -156,11 +157,10 @@ void UserDefaults::keepDamaged() const {
 
 support::Result<void, DefaultsError> UserDefaults::write(const PlistDictionary& values) {
     const auto parent = path_.parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (ec) return support::unexpected(DefaultsError{{"make the folder", parent.string(), ec.value()}});
+    if (auto made = makePrivateFolders(parent.string()); !made)
+        return support::unexpected(DefaultsError{{"make the folder", parent.string(), made.error().code}});
     if (auto written = replaceFile(path_.string(), xmlPropertyList(PlistValue{values}),
-                                   {.permissions = 0600, .calls = nullptr, .beforeReplacing = {}});
+                                   {.permissions = privateFileMode, .calls = nullptr, .beforeReplacing = {}});
         !written) {
         // Told in the words of the defaults: the temporary file, its contents, the replacing, then
         // making the replacement last.

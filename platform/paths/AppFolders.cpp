@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <system_error>
+
+#include "platform/PrivateFiles.h"
 
 namespace platform {
 
@@ -81,12 +84,11 @@ AppFolders AppFolders::of(std::string_view appIdentifier, const std::function<co
 }
 
 bool moveItem(const fs::path& from, const fs::path& to, std::string& problem) {
-    std::error_code error;
-    fs::create_directories(to.parent_path(), error);
-    if (error) {
-        problem = "couldn't make " + to.parent_path().string() + ": " + error.message();
+    if (auto made = makePrivateFolders(to.parent_path().string()); !made) {
+        problem = "couldn't make " + to.parent_path().string() + ": " + systemText(made.error().code);
         return false;
     }
+    std::error_code error;
     int code = 0;
     if (renameNoReplace(from, to, code)) return true;
     if (code != EXDEV) {
@@ -144,6 +146,12 @@ LayoutMove moveEarlierLayout(std::string_view appIdentifier, const AppFolders& f
         } else {
             result.problems.push_back(from.string() + ": " + problem);
         }
+    }
+    // What an earlier version left open to other users is this user's alone from now on.
+    for (const auto& folder : {folders.config, folders.cache, folders.data}) {
+        auto narrowing = narrowToOwner(folder.string());
+        std::move(narrowing.narrowed.begin(), narrowing.narrowed.end(), std::back_inserter(result.narrowed));
+        std::move(narrowing.problems.begin(), narrowing.problems.end(), std::back_inserter(result.problems));
     }
     return result;
 }

@@ -10,7 +10,9 @@
 // anything reads them; the application and its agent both call it, so whichever starts first moves
 // them and the other finds them in place. Nothing is lost: an item is renamed (or, across file
 // systems, copied whole under a temporary name, renamed into place and only then removed), never
-// over something already at its new place, which is kept as it is beside the earlier one.
+// over something already at its new place, which is kept as it is beside the earlier one. The same
+// call narrows what earlier versions left open to other users: the application's three folders and
+// everything in them become this user's alone (folders 0700, files 0600, as they are made now).
 
 #include <filesystem>
 #include <functional>
@@ -48,16 +50,19 @@ struct LayoutMove {
     std::vector<std::string> problems;
     /// Earlier items kept where they were because something already stood at their new place.
     std::vector<std::string> keptBeside;
+    /// The folders and files whose rights for the group and others were taken away.
+    std::vector<std::string> narrowed;
 };
 
 /// Moves the earlier layout of the application `appIdentifier` (settings of the domains
 /// "<app id>" and "<app id>.agent", with their ".bad" copies; "Scans" and "Explanations.json" of
-/// the data folder) into `folders`. Nothing to move is the common case and costs a few look-ups.
+/// the data folder) into `folders`, then narrows `folders` to this user (`narrowToOwner`). Nothing to
+/// move or narrow is the common case and costs a look-up per item of the three folders.
 LayoutMove moveEarlierLayout(
     std::string_view appIdentifier, const AppFolders& folders,
     const std::function<const char*(const char*)>& environment = AppFolders::defaultEnvironment);
 
-/// Moves one file or folder to a new path that must not exist yet (its folder is made when needed):
+/// Moves one file or folder to a new path that must not exist yet (its folder is made, private, when needed):
 /// a rename, or across file systems a whole copy under a temporary name beside the target, renamed
 /// into place, then the original removed. False with `problem` set when it stays where it was.
 bool moveItem(const std::filesystem::path& from, const std::filesystem::path& to, std::string& problem);

@@ -7,12 +7,17 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/Logger.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SystemError.h"
 #include "platform/trash/TrashCalls.h"
 
@@ -61,10 +66,39 @@ std::string SingleInstance::lockFile(const std::string& folder, const QString& a
     return (std::filesystem::path(folder) / (appId.toStdString() + ".lock")).string();
 }
 
+namespace {
+
+/// The bus's answers to RequestName.
+constexpr uint requestNameDoNotQueue = 4;
+constexpr uint primaryOwner = 1, nameExists = 3, alreadyOwner = 4;
+
+/// Waits for the call's answer, running this thread's events meanwhile, until it comes or the clock
+/// passes the deadline; whether it came.
+bool awaitAnswer(const QDBusPendingCall& call, const support::Clock& clock, support::SteadyTime deadline) {
+    if (call.isFinished()) return true;
+    QDBusPendingCallWatcher watcher(call);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (clock.steadyNow() >= deadline) loop.quit();
+    });
+    tick.start(50);
+    if (!watcher.isFinished() && clock.steadyNow() < deadline) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return watcher.isFinished();
+}
+
+std::string secondsText(support::Duration duration) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + " s";
+}
+
+}  // namespace
+
 std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
     static std::atomic<int> connections{0};
     std::unique_ptr<SingleInstance> self(new SingleInstance);
     self->appId_ = options.appId;
+    const support::Clock& clock = options.clock ? *options.clock : support::SystemClock::shared();
 
     std::optional<QDBusConnection> bus;
     if (!options.busAddress) {
@@ -79,18 +113,41 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
         if (!bus->registerObject(path, self.get(), QDBusConnection::ExportAdaptors)) {
             self->problem_ = "the application interface could not be offered on the session bus";
         } else {
-            const auto reply =
-                bus->interface()->registerService(options.appId, QDBusConnectionInterface::DontQueueService,
-                                                  QDBusConnectionInterface::DontAllowReplacement);
-            if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+            // The name, with an answer awaited on the clock: a bus that doesn't answer leaves the
+            // lock to decide.
+            auto request = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+            request << options.appId << requestNameDoNotQueue;
+            const QDBusPendingCall pending = bus->asyncCall(request);
+            const bool answered = awaitAnswer(pending, clock, clock.steadyNow() + options.answerTimeout);
+            const QDBusMessage reply = pending.reply();
+            const uint code = answered && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                                  ? reply.arguments().at(0).toUInt()
+                                  : 0;
+            if (code == primaryOwner || code == alreadyOwner) {
                 self->bus_ = bus;
                 self->ownsName_ = true;
                 // The lock too: a copy started where the bus can't be reached still finds this one.
-                self->outcome_ = self->takeLock(options.fallbackFolder) ? Outcome::first : Outcome::otherRunning;
+                // One that can't be used leaves the bus's answer to decide alone.
+                switch (self->takeLock(options.fallbackFolder, self->lockProblem_)) {
+                    case Lock::taken:
+                        self->outcome_ = Outcome::first;
+                        break;
+                    case Lock::heldByAnother:
+                        self->outcome_ = Outcome::otherRunning;
+                        break;
+                    case Lock::unusable:
+                        self->outcome_ = Outcome::first;
+                        Logger(options.appId.toStdString(), "single-instance")
+                            .error("The session bus alone keeps a second copy out: {}",
+                                   privateValue(self->lockProblem_));
+                        break;
+                }
                 return self;
             }
             bus->unregisterObject(path);
-            if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceNotRegistered) {
+            if (code == nameExists) {
                 self->bus_ = bus;
                 if (!options.activatesOther) {
                     self->outcome_ = Outcome::otherRunning;
@@ -102,22 +159,47 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
                     options.uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
                 if (!options.uris.isEmpty()) call << options.uris;
                 call << launchPlatformData();
-                const auto answer = bus->call(call, QDBus::BlockWithGui, options.activateTimeoutMs);
-                if (answer.type() == QDBusMessage::ErrorMessage) {
-                    self->problem_ = "the running copy didn't answer: " + answer.errorMessage().toStdString();
+                const QDBusPendingCall activation = bus->asyncCall(call);
+                if (!awaitAnswer(activation, clock, clock.steadyNow() + options.answerTimeout)) {
+                    self->problem_ = "the running copy didn't answer within " + secondsText(options.answerTimeout);
+                    self->outcome_ = Outcome::otherRunning;
+                } else if (activation.reply().type() == QDBusMessage::ErrorMessage) {
+                    self->problem_ =
+                        "the running copy didn't answer: " + activation.reply().errorMessage().toStdString();
                     self->outcome_ = Outcome::otherRunning;
                 } else {
                     self->outcome_ = Outcome::activatedOther;
                 }
                 return self;
             }
-            self->problem_ = "the name on the session bus could not be taken: " + reply.error().message().toStdString();
+            if (!answered) {
+                self->problem_ = "the session bus didn't answer within " + secondsText(options.answerTimeout);
+            } else {
+                self->problem_ = "the name on the session bus could not be taken: " +
+                                 (reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage().toStdString()
+                                                                             : std::string("an unexpected answer"));
+            }
         }
     }
 
-    // No session bus: the lock file alone keeps a second copy out.
-    self->outcome_ = self->takeLock(options.fallbackFolder) ? Outcome::first : Outcome::otherRunning;
+    // No session bus (or none that answers): the lock file alone keeps a second copy out.
+    self->outcome_ = self->byLockAlone(options.fallbackFolder);
     return self;
+}
+
+SingleInstance::Outcome SingleInstance::byLockAlone(const std::string& fallbackFolder) {
+    std::string lockProblem;
+    switch (takeLock(fallbackFolder, lockProblem)) {
+        case Lock::taken:
+            return Outcome::first;
+        case Lock::heldByAnother:
+            return Outcome::otherRunning;
+        case Lock::unusable:
+            break;
+    }
+    // Neither the bus nor the lock can tell whether another copy runs.
+    problem_ = problem_.empty() ? lockProblem : problem_ + ", and " + lockProblem;
+    return Outcome::unsure;
 }
 
 namespace {
@@ -147,10 +229,9 @@ bool clearPlace(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-bool SingleInstance::takeLock(const std::string& fallbackFolder) {
-    std::error_code ignored;
+SingleInstance::Lock SingleInstance::takeLock(const std::string& fallbackFolder, std::string& problem) {
     const std::string folder = lockFolder(fallbackFolder);
-    std::filesystem::create_directories(folder, ignored);
+    (void)makePrivateFolders(folder);
     lockPath_ = lockFile(folder, appId_);
     // Only a regular file of this user, opened without following a link and without waiting on
     // what is there, is the lock; anything else in its place is replaced, never taken for a copy.
@@ -162,16 +243,21 @@ bool SingleInstance::takeLock(const std::string& fallbackFolder) {
         const bool opened = lock.valid() && ::fstat(lock.get(), &status) == 0;
         if (opened && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
             if (auto locked = lockExclusiveNoWait(lock.get()); !locked) {
-                if (locked.error().code == EWOULDBLOCK) return false;
-                problem_ = "the lock file " + lockPath_ + " could not be locked: " + errnoText(locked.error().code);
-                return true;
+                if (locked.error().code == EWOULDBLOCK) return Lock::heldByAnother;
+                problem = "the lock file " + lockPath_ + " could not be locked: " + errnoText(locked.error().code);
+                return Lock::unusable;
             }
             // Still the file at the path (nobody replaced it meanwhile): this copy holds the lock.
             struct stat named {};
             if (::lstat(lockPath_.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
                 named.st_ino == status.st_ino) {
+                // Also as a record lock, which `lockIsHeld` can see without taking it.
+                struct flock whole {};
+                whole.l_type = F_WRLCK;
+                whole.l_whence = SEEK_SET;
+                (void)::fcntl(lock.get(), F_OFD_SETLK, &whole);
                 lock_ = std::move(lock);
-                return true;
+                return Lock::taken;
             }
             continue;
         }
@@ -181,25 +267,40 @@ bool SingleInstance::takeLock(const std::string& fallbackFolder) {
             there = status;
         } else if (::lstat(lockPath_.c_str(), &there) != 0) {
             if (errno == ENOENT) continue;  // gone meanwhile
-            problem_ = "the lock file " + lockPath_ + " could not be opened: " + errnoText(openError);
-            return true;
+            problem = "the lock file " + lockPath_ + " could not be opened: " + errnoText(openError);
+            return Lock::unusable;
         } else if (S_ISREG(there.st_mode) && there.st_uid == ::geteuid()) {
-            problem_ = "the lock file " + lockPath_ + " could not be opened: " + errnoText(openError);
-            return true;
+            // This user's own file, which this user may not open: another copy may hold it still,
+            // so it is never replaced.
+            problem = "the lock file " + lockPath_ + " could not be opened: " + errnoText(openError);
+            return Lock::unusable;
         }
         lock.reset();
         const char* kind = kindOf(there.st_mode);
         if (!clearPlace(lockPath_, there.st_mode)) {
-            problem_ = std::string(kind) + " stands where the lock file " + lockPath_ +
-                       " goes and could not be replaced: " + errnoText(errno);
-            return true;
+            problem = std::string(kind) + " stands where the lock file " + lockPath_ +
+                      " goes and could not be replaced: " + errnoText(errno);
+            return Lock::unusable;
         }
         replaced_ = kind;
         Logger(appId_.toStdString(), "single-instance")
             .notice("Replaced {} that stood where the lock file goes: {}", kind, privateValue(lockPath_));
     }
-    problem_ = "the lock file " + lockPath_ + " kept changing while it was taken";
-    return true;
+    problem = "the lock file " + lockPath_ + " kept changing while it was taken";
+    return Lock::unusable;
+}
+
+bool SingleInstance::lockIsHeld(const std::string& fallbackFolder, const QString& appId) {
+    const std::string path = lockFile(lockFolder(fallbackFolder), appId);
+    UniqueFd lock(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    if (!lock.valid() || ::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return false;
+    // Asked, never taken: a copy taking its place at this moment is not disturbed.
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(lock.get(), F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 SingleInstance::~SingleInstance() {

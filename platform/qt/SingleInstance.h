@@ -6,6 +6,15 @@
 // copy that has no session bus to ask. The lock is only ever a regular file of this user, opened
 // without following a link: a folder, a link, a pipe or another user's file in its place is
 // replaced (and logged), never taken for another copy.
+//
+// A lock that can't be opened or replaced (the user's own file that this user may not open, another
+// user's file in a shared folder) never makes a copy the first: with a bus the bus's answer alone
+// decides (the trouble is logged); without one the copy can't tell and says so (`unsure`), and the
+// program ends with a failure rather than run beside another copy.
+//
+// Nothing here waits longer than `answerTimeout` on the given clock for an answer of the bus or of
+// the first copy. A copy with nothing to ask of the first one can also settle the question before
+// it starts anything else (no display, no bus): `lockIsHeld`.
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -14,12 +23,14 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/UniqueFd.h"
+#include "support/Clock.h"
 
 namespace platform {
 
@@ -33,6 +44,9 @@ public:
         activatedOther,
         /// Another copy holds the lock (no session bus to reach it): this copy should end.
         otherRunning,
+        /// Whether another copy runs can't be told: no session bus answers and the lock file can't
+        /// be used (`problem` says why). This copy should say so and end with a failure.
+        unsure,
     };
 
     struct Options {
@@ -44,8 +58,11 @@ public:
         /// The folder for the lock file: "$XDG_RUNTIME_DIR" when that variable holds an absolute
         /// path, else this one.
         std::string fallbackFolder;
-        /// How long a later copy waits for the first one's answer, in milliseconds.
-        int activateTimeoutMs = 5000;
+        /// How long this copy waits for an answer of the bus (the name) or of the first copy
+        /// (`Activate`, `Open`), on `clock`.
+        support::Duration answerTimeout = std::chrono::seconds(5);
+        /// The clock of that wait; the system's when null.
+        const support::Clock* clock = nullptr;
         /// The addresses this launch was asked to open: a later copy hands them to the first one
         /// (`Open`) instead of only asking it to come forward (`Activate`).
         QStringList uris = {};
@@ -62,8 +79,13 @@ public:
     Outcome outcome() const { return outcome_; }
     /// The lock file this copy holds (also on the bus, for copies that can't reach it).
     const std::string& lockPath() const { return lockPath_; }
-    /// Why the place could not be taken either way (the program then runs on its own).
+    /// Why the place could not be made sure of: for `unsure`, why this copy can't tell; for `first`,
+    /// why it runs without the guard of the bus (the lock alone keeps later copies out); for
+    /// `otherRunning`, why the first copy could not be asked.
     const std::string& problem() const { return problem_; }
+    /// Why the lock file could not be used by a copy that owns the bus name (it is first all the
+    /// same; a later copy without a bus then ends as `unsure`); empty otherwise.
+    const std::string& lockProblem() const { return lockProblem_; }
     /// What stood in the lock file's place and was replaced ("a folder", "a link", ...); empty
     /// when nothing was.
     const std::string& replaced() const { return replaced_; }
@@ -83,16 +105,25 @@ public:
     /// The lock file of an identifier in a folder.
     static std::string lockFile(const std::string& folder, const QString& appId);
 
+    /// Whether a running copy holds the lock file (in "$XDG_RUNTIME_DIR", else `fallbackFolder`),
+    /// asked without taking it and without anything else: no bus, no display, no wait. A copy with
+    /// nothing to ask of the first one ends at once when it is held; false when nobody holds it or it
+    /// can't be read, and `claim` decides.
+    static bool lockIsHeld(const std::string& fallbackFolder, const QString& appId);
+
 private:
     SingleInstance() = default;
-    /// Takes the lock file; false when another copy holds it (a file that can't be used is noted
-    /// as the problem and does not stop this copy).
-    bool takeLock(const std::string& fallbackFolder);
+    enum class Lock { taken, heldByAnother, unusable };
+    /// Takes the lock file; a file that can't be used is noted as the problem.
+    Lock takeLock(const std::string& fallbackFolder, std::string& problem);
+    /// The outcome decided by the lock alone.
+    Outcome byLockAlone(const std::string& fallbackFolder);
     Outcome outcome_ = Outcome::first;
     QString connectionName_;
     QString appId_;
     std::string lockPath_;
     std::string problem_;
+    std::string lockProblem_;
     std::string replaced_;
     std::optional<QDBusConnection> bus_;
     bool ownsName_ = false;

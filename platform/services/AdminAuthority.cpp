@@ -45,6 +45,10 @@ std::optional<std::string> PolkitAuthority::processSubject(pid_t process) {
     return std::to_string(process) + "," + field + "," + std::to_string(owner.st_uid);
 }
 
+std::string PolkitAuthority::subjectArgument(const PolkitSubject& subject) {
+    return std::to_string(subject.pid) + "," + std::to_string(subject.startTime) + "," + std::to_string(subject.uid);
+}
+
 AuthorizationStatus PolkitAuthority::create(std::optional<AuthorizationHandle>& handle) {
     AuthorizationExternalForm form{};
     if (!randomBytes(form.data(), form.size())) return AuthorizationStatusCode::internal;
@@ -61,7 +65,8 @@ AuthorizationStatus PolkitAuthority::copyRights(AuthorizationHandle handle, std:
         std::lock_guard lock(mutex_);
         if (!forms_.count(handle)) return AuthorizationStatusCode::internal;
     }
-    auto subject = processSubject(options_.process);
+    auto subject = options_.subject ? std::optional<std::string>(subjectArgument(*options_.subject))
+                                    : processSubject(options_.process);
     if (!subject) return AuthorizationStatusCode::internal;
     ProcessRequest request;
     request.executable = options_.pkcheckPath;

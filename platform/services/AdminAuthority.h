@@ -4,8 +4,9 @@
 // prompt and flags, make a 32-byte external form, free with or without destroying rights), so that
 // the application's holder of the authorization keeps its exact rules.
 //
-// On Linux (PolkitAuthority) the right is a polkit action checked with pkcheck for this very process,
-// with user interaction: polkit's agent shows the dialog. The 32-byte external form is random
+// On Linux (PolkitAuthority) the right is a polkit action checked with pkcheck for this very process
+// (or for the subject the caller names: the helper names its peer), with user interaction: polkit's
+// agent shows the dialog. The 32-byte external form is random
 // bytes that only name the held reference; it grants nothing by itself, and the privileged helper
 // checks the calling process with polkit on its own (see helper-protocol/CallerChecks.h).
 // Tests use FakeAdminAuthority, which answers scripted statuses.
@@ -60,6 +61,16 @@ public:
     virtual void free(AuthorizationHandle handle, std::uint32_t flags) = 0;
 };
 
+/// A process as polkit names it (its unix-process subject): the pid, the start time that tells it
+/// from a later process with the same pid, and the user polkit is to judge. pkcheck takes no
+/// process descriptor, so these three are all it can be given.
+struct PolkitSubject {
+    pid_t pid = 0;
+    std::uint64_t startTime = 0;
+    uid_t uid = 0;
+    friend bool operator==(const PolkitSubject&, const PolkitSubject&) = default;
+};
+
 /// polkit through pkcheck.
 class PolkitAuthority final : public AdminAuthority {
 public:
@@ -70,6 +81,9 @@ public:
         /// How long pkcheck may take before the answer counts as an internal failure (the child
         /// is killed); none: no limit (a dialog may be open for a long time).
         std::optional<std::chrono::milliseconds> timeout = std::nullopt;
+        /// The subject, fixed by the caller (the helper's peer, with the user it connected as);
+        /// none: `process`, as /proc names it at each check.
+        std::optional<PolkitSubject> subject = std::nullopt;
     };
     explicit PolkitAuthority(Options options);
 
@@ -85,6 +99,8 @@ public:
 
     /// The --process argument for a process: "<pid>,<start time>,<uid>" from /proc; none when unreadable.
     static std::optional<std::string> processSubject(pid_t process);
+    /// The --process argument for a subject: "<pid>,<start time>,<uid>".
+    static std::string subjectArgument(const PolkitSubject& subject);
 
 private:
     Options options_;

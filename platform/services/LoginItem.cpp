@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/PrivateFiles.h"
 #include "platform/ReadFile.h"
 #include "platform/WriteFile.h"
 #include "platform/desktop-entry/DesktopEntryText.h"
@@ -70,9 +71,8 @@ std::int64_t AutostartLoginItem::status() {
 }
 
 support::Result<void, ServiceError> AutostartLoginItem::registerItem() {
-    std::error_code error;
-    std::filesystem::create_directories(options_.folder, error);
-    if (error) return support::unexpected(ServiceError{"register", error.value(), error.message()});
+    if (auto made = makePrivateFolders(options_.folder.string()); !made)
+        return support::unexpected(ServiceError{"register", made.error().code, errnoText(made.error().code)});
     if (auto written = replaceFile(entryPath().string(), entryText(options_.executable, options_.name)); !written)
         return support::unexpected(errorOf("register", written.error()));
     const bool running = options_.isRunning && options_.isRunning();

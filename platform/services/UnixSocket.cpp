@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -91,8 +90,14 @@ UniqueFd UnixStream::peerProcessDescriptor() const {
 }
 
 bool processDescriptorIsAlive(int descriptor) noexcept {
-    // Signal 0 checks without sending anything; ESRCH once the process has exited.
-    return ::syscall(SYS_pidfd_send_signal, descriptor, 0, nullptr, 0) == 0;
+    // A process descriptor becomes readable once its process has ended. Unlike a signal (even
+    // signal 0), looking needs no permission over the process, so this answers for any user's.
+    for (;;) {
+        pollfd entry{descriptor, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready == 0;
+    }
 }
 
 support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes) {

@@ -46,7 +46,8 @@ struct PeerCredentials {
     friend bool operator==(const PeerCredentials&, const PeerCredentials&) = default;
 };
 
-/// Whether the process of a process descriptor is still running (it has not exited).
+/// Whether the process of a process descriptor is still running (it has not ended). Needs no
+/// permission over the process.
 bool processDescriptorIsAlive(int descriptor) noexcept;
 
 class UnixStream {

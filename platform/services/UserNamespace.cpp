@@ -31,6 +31,30 @@ std::optional<NamespaceID> idOf(int descriptor) {
 // The kernel nests user namespaces at most 32 deep.
 constexpr int deepestNesting = 33;
 
+// The user namespace of a process descriptor's process (Linux 6.11 and later).
+#ifndef PIDFD_GET_USER_NAMESPACE
+#define PIDFD_GET_USER_NAMESPACE _IO(0xFF, 9)
+#endif
+
+/// The user namespace of the process: through its process descriptor where the kernel has that
+/// (no pid can be reused on the way), else through /proc, checked against the descriptor.
+support::Result<UniqueFd, SystemError> namespaceOf(int processDescriptor, const std::string& path) {
+    if (processDescriptor >= 0) {
+        UniqueFd found(::ioctl(processDescriptor, PIDFD_GET_USER_NAMESPACE, 0));
+        if (found.valid()) return found;
+        // Kernels without the request answer that they don't know it; any other answer (no
+        // ptrace access: EACCES; ended: ESRCH) holds for /proc as well.
+        if (errno != ENOTTY && errno != EINVAL && errno != EOPNOTSUPP)
+            return support::unexpected(SystemError::fromErrno("PIDFD_GET_USER_NAMESPACE", path));
+    }
+    UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", path));
+    // Opened while the pinned process still ran: the namespace is that process's, not a later one's.
+    if (processDescriptor >= 0 && !processDescriptorIsAlive(processDescriptor))
+        return support::unexpected(SystemError{"open", path, ESRCH});
+    return opened;
+}
+
 }  // namespace
 
 support::Result<std::optional<uid_t>, SystemError> userNamespaceOwner(pid_t pid, int processDescriptor) {
@@ -41,11 +65,9 @@ support::Result<std::optional<uid_t>, SystemError> userNamespaceOwner(pid_t pid,
     const auto ownID = idOf(own.get());
     if (!ownID) return support::unexpected(SystemError::fromErrno("fstat", "/proc/self/ns/user"));
 
-    UniqueFd current(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!current.valid()) return support::unexpected(SystemError::fromErrno("open", path));
-    // Opened while the pinned process still ran: the namespace is that process's, not a later one's.
-    if (processDescriptor >= 0 && !processDescriptorIsAlive(processDescriptor))
-        return support::unexpected(SystemError{"open", path, ESRCH});
+    auto opened = namespaceOf(processDescriptor, path);
+    if (!opened) return support::unexpected(std::move(opened).error());
+    UniqueFd current = std::move(opened).value();
     auto currentID = idOf(current.get());
     if (!currentID) return support::unexpected(SystemError::fromErrno("fstat", path));
     if (*currentID == *ownID) return std::optional<uid_t>();

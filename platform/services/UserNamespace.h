@@ -18,10 +18,12 @@ namespace platform {
 
 /// The owner of the process's user namespace, walked up to the namespace below this process's own;
 /// none when the process runs in this process's own namespace (its user then answers for itself).
-/// `processDescriptor` (a pidfd, or -1) pins the process: when it is given and the process has
+/// `processDescriptor` (a pidfd, or -1) pins the process: the namespace is asked of it where the
+/// kernel can (PIDFD_GET_USER_NAMESPACE), else opened through /proc, and when the process has
 /// ended by the time its namespace was opened, the answer is ESRCH, never a namespace of a later
-/// process that took the pid. Fails as well where the namespace cannot be read (the process has
-/// ended, or its namespace lies outside this one: EPERM).
+/// process that took the pid. Fails as well where the namespace cannot be read: the process has
+/// ended, its namespace lies outside this one (EPERM), or this process has no ptrace access to it
+/// (EACCES: another user's process, without CAP_SYS_PTRACE; the kernel checks that both ways).
 support::Result<std::optional<uid_t>, SystemError> userNamespaceOwner(pid_t pid, int processDescriptor = -1);
 
 }  // namespace platform

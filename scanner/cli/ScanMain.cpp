@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,9 +56,15 @@ std::string helpText() {
         "Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wrong command line.\n");
 }
 
+/// A name or message as the terminal shows it on one line: bad bytes as U+FFFD, control
+/// characters escaped.
+std::string shown(std::string_view bytes) {
+    return support::escapedOnOneLine(bytes);
+}
+
 int usageError(const std::string& problem) {
     std::fprintf(stderr, "%s\n",
-                 support::trFormat("Scanner", "{0}: {1} (try ''{0} --help'')")(program, problem).c_str());
+                 support::trFormat("Scanner", "{0}: {1} (try ''{0} --help'')")(program, shown(problem)).c_str());
     return 2;
 }
 
@@ -66,30 +73,6 @@ std::string decimal(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
-}
-
-/// A name as a person reads it on one line: bad bytes as U+FFFD, control characters escaped.
-std::string shown(std::string_view bytes) {
-    const std::string text = support::repairedUTF8(bytes);
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 /// Every text of the value that is not UTF-8 repaired, with its exact bytes beside it: a text field
@@ -291,24 +274,26 @@ int main(int argc, char** argv) {
                           "{2, plural, one {# file} other {# files}}, {3, plural, one {# symlink} other {# symlinks}}, "
                           "{4, plural, one {# other} other {# others}}")(
             entries, info.counts.directories, info.counts.files, info.counts.symlinks, info.counts.others));
-    print(
-        support::trFormat("Scanner", "  hard links counted once: {0, plural, one {# duplicate} other {# duplicates}}")(
-            info.counts.hardLinkDuplicates));
+    print(support::trFormat("Scanner",
+                            "  hard links counted once: {0, plural, =0 {none} one {# duplicate} other {# duplicates}}")(
+        info.counts.hardLinkDuplicates));
     print(support::trFormat("Scanner", "  issues     {0}")(info.issues.size()));
     std::size_t listed = 0;
     for (const auto& [issue, issuePath] : issues) {
         if (++listed > 10) break;
         std::printf("    %s  %s%s\n", std::string(node_model::toString(issue.reason)).c_str(), shown(issuePath).c_str(),
-                    issue.errorCode ? (" (" + std::string(std::strerror(*issue.errorCode)) + ")").c_str() : "");
+                    issue.errorCode ? (" (" + shown(std::strerror(*issue.errorCode)) + ")").c_str() : "");
     }
     print(support::trFormat(
-        "Scanner", "  duration   {0} s, {1} entries per second, {2, plural, one {# thread} other {# threads}}")(
-        decimal("%.3f", seconds), decimal("%.0f", rate), options.effectiveThreadCount()));
+        "Scanner",
+        "  duration   {0} s, {1, plural, one {# entry} other {# entries}} per second, {2, plural, one {# thread} "
+        "other {# threads}}")(decimal("%.3f", seconds), static_cast<std::int64_t>(std::llround(rate)),
+                              options.effectiveThreadCount()));
     if (space) {
         std::fputs(space_accounting::spaceSummary(*space, *breakdown).c_str(), stdout);
     } else {
-        print(support::trFormat(
-            "Scanner", "The space of the volume could not be read: {0}")(space_accounting::describe(space.error())));
+        print(support::trFormat("Scanner", "The space of the volume could not be read: {0}")(
+            shown(space_accounting::describe(space.error()))));
     }
     return 0;
 }

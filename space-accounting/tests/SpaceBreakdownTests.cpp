@@ -279,7 +279,18 @@ TEST(SpaceBreakdown, SummaryNamesTheVolumeAndEveryPart) {
               "  purgeable             0 bytes\n"
               "  local snapshots       0\n"
               "  scan of / found 310 bytes of 320 bytes used; not seen 10 bytes; "
-              "1 unreadable folders\n");
+              "1 folder could not be read\n");
+
+    // Names as the terminal shows them on one line, and counts in the program's words.
+    report.volumeName = "USB\nstick\x1b[2J";
+    report.container->volumes.resize(1);
+    report.totalCapacity = 1;
+    const auto cleanScan = scanOf("/", 310);
+    const std::string named = spaceSummary(report, SpaceBreakdown(report, &cleanScan));
+    EXPECT_NE(named.find("  volume     USB\\nstick\\x1b[2J (apfs, not internal)\n"), std::string::npos) << named;
+    EXPECT_NE(named.find("  total      1 byte\n"), std::string::npos) << named;
+    EXPECT_NE(named.find(", 1 volume\n"), std::string::npos) << named;
+    EXPECT_NE(named.find("; every folder could be read\n"), std::string::npos) << named;
 }
 
 }  // namespace

@@ -58,6 +58,25 @@ TEST(SupportUnicode, TextShownOnOneLineHasNoControlCharacters) {
     for (const auto& c : cases) EXPECT_EQ(support::shownOnOneLine(c.raw), c.shown) << c.raw;
 }
 
+TEST(SupportUnicode, TextEscapedOnOneLineReadsBackAndCannotSteerTheTerminal) {
+    struct Case {
+        std::string raw;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"/home/ada/caf" + eAcute + " \xE2\x80\x94 ok", "/home/ada/caf" + eAcute + " \xE2\x80\x94 ok"},
+        {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+        {"back\\slash", "back\\\\slash"},  // so that an escape in a name reads differently from a made one
+        {"\x1B[31mred\x1B[0m", "\\x1b[31mred\\x1b[0m"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7F", "del\\x7f"},
+        {"c1\xC2\x85\xC2\x9B", "c1\\u0085\\u009b"},                      // NEL and CSI as scalars
+        {"line\xE2\x80\xA8para\xE2\x80\xA9", "line\\u2028para\\u2029"},  // U+2028, U+2029
+        {"bad\xFF", "bad" + R},
+    };
+    for (const auto& c : cases) EXPECT_EQ(support::escapedOnOneLine(c.raw), c.escaped) << c.raw;
+}
+
 TEST(SupportUnicode, CanonicallyEquivalentTextIsEqual) {
     EXPECT_NE(eAcute, eCombining);
     EXPECT_EQ(support::nfc(eCombining), eAcute);

@@ -51,7 +51,9 @@ struct UpdaterRig {
 };
 
 TEST(AppUpdater, TheFeedDecidesWhetherTheBuildUpdatesItself) {
-    const std::string key = plistEntry("UpdatePublicKey", "c2lnbmluZyBrZXk=");
+    // The base64 of a key's 32 bytes.
+    const std::string usableKey = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
+    const std::string key = plistEntry("UpdatePublicKey", usableKey);
     struct Case {
         std::string keys;
         bool tests, fixture, configured;
@@ -71,10 +73,24 @@ TEST(AppUpdater, TheFeedDecidesWhetherTheBuildUpdatesItself) {
          false},
         {plistEntry("UpdatePublicKey", "1", "integer") + plistEntry("UpdateFeedURL", "https://u.example.org/f"), false,
          false, false},
+        // A key that can't be used is no key: text that isn't base64, or not 32 bytes.
+        {plistEntry("UpdatePublicKey", "c2lnbmluZyBrZXk=") + plistEntry("UpdateFeedURL", "https://u.example.org/f"),
+         false, false, false},
+        {plistEntry("UpdatePublicKey", "not a key") + plistEntry("UpdateFeedURL", "https://u.example.org/f"), false,
+         false, false},
+        {plistEntry("UpdatePublicKey", usableKey.substr(4)) + plistEntry("UpdateFeedURL", "https://u.example.org/f"),
+         false, false, false},
+        {plistEntry("UpdatePublicKey", "\n  " + usableKey + "\n") +
+             plistEntry("UpdateFeedURL", "https://u.example.org/f"),
+         false, false, true},
         {plistEntry("UpdateFeedURL", "https://updates.example.org/feed.xml"), false, false, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(updateFeedIsConfigured(updaterBundle(c.keys), c.tests, c.fixture), c.configured) << c.keys;
+    EXPECT_EQ(updateSigningKey(updaterBundle(key)),
+              std::string("\xd7\x5a\x98\x01\x82\xb1\x0a\xb7\xd5\x4b\xfe\xd3\xc9\x64\x07\x3a\x0e\xe1\x72\xf3\xda\xa6"
+                          "\x23\x25\xaf\x02\x1a\x68\xf7\x07\x51\x1a",
+                          32));
 
     EXPECT_TRUE(isBetaBuild(updaterBundle(plistEntry("UpdateChannel", "beta"))));
     for (const auto& keys : {plistEntry("UpdateChannel", "Beta"), plistEntry("UpdateChannel", "stable"),

@@ -1,7 +1,8 @@
 // The update controller of a build that names a feed: reading the feed on the channels the user
 // receives, the alert's words, and checks against a feed on loopback over TLS with a certificate
-// made for the test (a newer version, none, a plain-http redirect refused, an automatic check once a
-// day that speaks only when it finds one), and the updater made with that controller.
+// and a signing key made for the test (a newer version, none, a plain-http redirect refused, a
+// feed whose signature is missing, another key's or of other bytes refused whole, an automatic
+// check once a day that speaks only when it finds one), and the updater made with that controller.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include "app/settings/UpdateFeed.h"
+#include "platform/signature/testing/Ed25519TestKey.h"
+#include "support/Json.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
@@ -71,8 +74,10 @@ TEST(UpdateFeed, TheNewestVersionOnTheChannelsTheUserReceives) {
               "The update server couldn't be reached. Try again later.");
 }
 
-/// A feed on loopback over TLS: it answers every request with `body`, or with a redirect to plain
-/// http when `redirect` is set, and counts the requests.
+/// A feed on loopback over TLS at "/feed.json", signed with `signingKey` at "/feed.json.sig": it answers a
+/// request for the feed with `body`, or with a redirect to plain http when `redirect` is set; one
+/// for the signature with `signature` (the key's signature of `body` unless set; "not found" when
+/// it is none). It counts the requests of each.
 class FeedServer {
 public:
     explicit FeedServer(const std::string& folder) {
@@ -100,13 +105,25 @@ public:
                 QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
                     buffer->append(socket->readAll());
                     if (buffer->indexOf("\r\n\r\n") < 0) return;
+                    const bool forSignature = buffer->startsWith("GET /feed.json.sig ");
                     buffer->clear();
-                    ++requests;
-                    const std::string answer =
-                        redirect ? "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/feed.json\r\nContent-Length: "
-                                   "0\r\n\r\n"
-                                 : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                       std::to_string(body.size()) + "\r\n\r\n" + body;
+                    const auto ok = [](const std::string& text) {
+                        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                               std::to_string(text.size()) + "\r\n\r\n" + text;
+                    };
+                    std::string answer;
+                    if (forSignature) {
+                        ++signatureRequests;
+                        const std::optional<std::string> text =
+                            signature ? *signature
+                                      : std::optional<std::string>(support::json::base64(signingKey.sign(body)) + "\n");
+                        answer = text ? ok(*text) : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+                    } else {
+                        ++requests;
+                        answer = redirect ? "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/feed.json\r\n"
+                                            "Content-Length: 0\r\n\r\n"
+                                          : ok(body);
+                    }
                     socket->write(QByteArray::fromStdString(answer));
                 });
             }
@@ -118,9 +135,13 @@ public:
     bool ok = false;
     QSslServer server;
     QSslCertificate certificate;
+    platform::testing::Ed25519TestKey signingKey;
     std::string body = sampleFeed;
+    /// What the signature's address answers; the key's signature of `body` when unset.
+    std::optional<std::optional<std::string>> signature;
     bool redirect = false;
     int requests = 0;
+    int signatureRequests = 0;
 };
 
 struct ControllerRig {
@@ -136,6 +157,7 @@ struct ControllerRig {
     ControllerRig() {
         FeedUpdateController::Configuration configuration;
         configuration.feed = server.url();
+        configuration.publicKey = server.signingKey.publicKey();
         configuration.build = "118";
         configuration.channels = &channels;
         configuration.clock = clock;
@@ -163,6 +185,7 @@ TEST(UpdateFeed, AUserCheckReadsTheFeedOverTlsAndRecordsTheDate) {
     rig.controller->checkForUpdates();
     ASSERT_TRUE(rig.waitForTold(1));
     EXPECT_EQ(rig.server.requests, 1);
+    EXPECT_EQ(rig.server.signatureRequests, 1);
     EXPECT_EQ(rig.told[0], std::make_pair(UpdateCheckOutcome{FeedKind::newer, "1.2"}, true));
     EXPECT_EQ(rig.controller->lastCheck(), rig.clock->now());
     EXPECT_GE(changes, 2);
@@ -187,12 +210,65 @@ TEST(UpdateFeed, AUserCheckReadsTheFeedOverTlsAndRecordsTheDate) {
     EXPECT_EQ(rig.controller->lastCheck(), before);
 }
 
+TEST(UpdateFeed, AFeedItsKeyDoesNotVerifyIsRefusedWhole) {
+    ControllerRig rig;
+    ASSERT_TRUE(rig.server.ok);
+    ASSERT_EQ(rig.server.signingKey.publicKey().size(), 32u);
+    const platform::testing::Ed25519TestKey other;
+    const std::string noSignature = "The list of versions has no signature";
+    const std::string wrong = "The list of versions isn't signed with this app's key";
+    // A feed that offers a newer version, with what its signature's address answers.
+    const std::string feed = sampleFeed;
+    std::string changed = sampleFeed;
+    changed.replace(changed.find("\"120\""), 5, "\"999\"");
+    struct Case {
+        const char* name;
+        std::optional<std::string> signature;  // none: "not found"
+        std::string body;
+        UpdateCheckOutcome outcome;
+    } cases[] = {
+        {"no signature", std::nullopt, feed, {FeedKind::failed, noSignature}},
+        {"an empty signature", "\n", feed, {FeedKind::failed, noSignature}},
+        {"another key's signature", support::json::base64(other.sign(feed)), feed, {FeedKind::failed, wrong}},
+        {"the key's signature of other bytes",
+         support::json::base64(rig.server.signingKey.sign(sampleFeed)),
+         changed,
+         {FeedKind::failed, wrong}},
+        {"a signature that is not base64", "not a signature", feed, {FeedKind::failed, wrong}},
+        {"a signature too large to be one", std::string(4096, 'A'), feed, {FeedKind::failed, wrong}},
+        {"the key's signature of these bytes",
+         support::json::base64(rig.server.signingKey.sign(feed)) + "\r\n",
+         feed,
+         {FeedKind::newer, "1.2"}},
+    };
+    std::size_t told = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.server.body = c.body;
+        rig.server.signature = c.signature;
+        const auto before = rig.controller->lastCheck();
+        rig.controller->checkForUpdates();
+        ASSERT_TRUE(rig.waitForTold(++told));
+        EXPECT_EQ(rig.told.back().first, c.outcome);
+        // A refused feed is no check: the date stays.
+        if (c.outcome.kind == FeedKind::failed) {
+            EXPECT_EQ(rig.controller->lastCheck(), before);
+        }
+    }
+    EXPECT_EQ(rig.server.signatureRequests, static_cast<int>(std::size(cases)));
+    EXPECT_EQ(updateFeedSignatureAddress(QUrl(QStringLiteral("https://updates.example.org/pardle/feed.json?c=1"))),
+              QUrl(QStringLiteral("https://updates.example.org/pardle/feed.json.sig?c=1")));
+    // What the alert then says.
+    EXPECT_EQ(updateCheckMessage({FeedKind::failed, noSignature}, "Pardle", "1.1").text,
+              "The list of versions has no signature. Try again later.");
+}
+
 TEST(UpdateFeed, TheAutomaticCheckRunsOnceADayAndSpeaksOnlyOfANewerVersion) {
     ControllerRig rig;
     ASSERT_TRUE(rig.server.ok);
     rig.server.body = R"({"versions": [{"version": "1.0", "build": "100"}]})";
     rig.controller->checkIfDue();
-    for (int i = 0; i < 3000 && (rig.server.requests < 1 || !rig.controller->canCheckForUpdates()); ++i)
+    for (int i = 0; i < 3000 && (rig.server.signatureRequests < 1 || !rig.controller->canCheckForUpdates()); ++i)
         QTest::qWait(10);
     EXPECT_EQ(rig.server.requests, 1);
     EXPECT_TRUE(rig.told.empty()) << "up to date: nothing to say";
@@ -222,6 +298,7 @@ TEST(UpdateFeed, TheUpdaterFollowsTheControllersCheckAndDate) {
     AppUpdater updater(rig.defaults, false, true, [&](const UpdateChannels& channels) {
         FeedUpdateController::Configuration configuration;
         configuration.feed = rig.server.url();
+        configuration.publicKey = rig.server.signingKey.publicKey();
         configuration.build = "118";
         configuration.channels = &channels;
         configuration.clock = rig.clock;

@@ -19,7 +19,7 @@ protected:
             static const std::map<std::string, std::string> texts = {
                 {CleanupRunner::authorisationRefused, "Die Autorisierung wurde abgelehnt."},
                 {CleanupRunner::administratorRightsNeeded, "Es braucht Administratorrechte."},
-                {logNotWrittenDetail, "Das Protokoll konnte nicht geschrieben werden."},
+                {CleanupRunner::logNotWrittenDetail, "Das Protokoll konnte nicht geschrieben werden."},
             };
             if (std::string(context) != "CleanupEngine") return std::nullopt;
             auto found = texts.find(english);
@@ -37,7 +37,7 @@ TEST_F(StoredText, TheEnginesFirstLineIsTranslatedAndWhatAToolWroteStays) {
         std::string shown;
     } cases[] = {
         {CleanupRunner::administratorRightsNeeded, "Es braucht Administratorrechte."},
-        {logNotWrittenDetail, "Das Protokoll konnte nicht geschrieben werden."},
+        {CleanupRunner::logNotWrittenDetail, "Das Protokoll konnte nicht geschrieben werden."},
         // The launcher's answer, then the tool's own output.
         {refused + "\nError executing command as another user: Request dismissed",
          "Die Autorisierung wurde abgelehnt.\nError executing command as another user: Request dismissed"},

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 
 #include "platform/qt/BusProgram.h"
 #include "platform/qt/SingleInstance.h"
+#include "support/testing/AsNobody.h"
 #include "support/testing/BusDaemon.h"
 #include "support/testing/TempFolder.h"
 
@@ -339,6 +342,181 @@ TEST(SingleInstance, AnythingButTheUsersOwnFileWhereTheLockGoesIsReplacedNeverTa
     EXPECT_EQ(keptAside, 1);
 }
 
+/// The outcome of a claim without a bus in a forked child run as nobody, with the runtime folder
+/// `runtime`: 0 first, 1 other running, 2 unsure with `problemPart` in the problem, 3 otherwise,
+/// 100 when the child could not drop to nobody.
+int claimAsNobody(const std::string& runtime, const std::string& problemPart) {
+    return support::testing::exitCodeAsNobody([&] {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const auto claimed = SingleInstance::claim({appId, QString(), runtime});
+        switch (claimed->outcome()) {
+            case Outcome::first:
+                return 0;
+            case Outcome::otherRunning:
+                return 1;
+            case Outcome::unsure:
+                return claimed->problem().find(problemPart) != std::string::npos ? 2 : 3;
+            default:
+                return 3;
+        }
+    });
+}
+
+TEST(SingleInstance, ALockThatCantBeOpenedOrReplacedIsNeverFirstWithoutABus) {
+    application();
+    const uid_t nobody = support::testing::nobody;
+    // The user's own runtime folder (nobody's here), and a folder every user shares, sticky as /tmp.
+    support::testing::TempFolder top{"pardle-runtime"};
+    ::chmod(top.path().c_str(), 0755);
+    const std::string own = top.file("own"), shared = top.file("shared");
+    ::mkdir(own.c_str(), 0700);
+    ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
+    ::mkdir(shared.c_str(), 0777);
+    ::chmod(shared.c_str(), 01777);
+    const auto lockIn = [](const std::string& folder) { return SingleInstance::lockFile(folder, appId); };
+    const auto plant = [](const std::string& path, mode_t mode, uid_t owner) {
+        std::filesystem::remove(path);
+        std::ofstream(path) << "";
+        ::chmod(path.c_str(), mode);
+        return ::chown(path.c_str(), owner, owner) == 0;
+    };
+    struct Case {
+        const char* name;
+        std::string folder;
+        mode_t mode;
+        uid_t owner;
+        int outcome;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"the user's own lock file, 0600", own, 0600, nobody, 0, ""},
+        {"the user's own lock file, 000", own, 0000, nobody, 2, "could not be opened: Permission denied"},
+        {"the user's own lock file, 0400", own, 0400, nobody, 2, "could not be opened: Permission denied"},
+        {"another user's file in a shared folder", shared, 0644, 0, 2,
+         "a file of another user stands where the lock file " + lockIn(shared) +
+             " goes and could not be replaced: Operation not permitted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(plant(lockIn(c.folder), c.mode, c.owner));
+        EXPECT_EQ(claimAsNobody(c.folder, c.problem), c.outcome);
+        // Nothing was replaced: a copy that may hold the user's own file keeps it.
+        struct stat status {};
+        ASSERT_EQ(::lstat(lockIn(c.folder).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(status.st_uid, c.owner);
+    }
+}
+
+TEST(SingleInstance, WithABusItsAnswerAloneDecidesWhenTheLockCantBeUsed) {
+    application();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    // A lock folder that can't be made: a file stands where it goes.
+    support::testing::TempFolder folder{"pardle-instance"};
+    const std::string blocked = folder.write("file", "x") + "/run";
+    ScopedVariable runtime("XDG_RUNTIME_DIR", blocked.c_str());
+    const SingleInstance::Options options{appId, bus.address(), blocked};
+
+    auto first = SingleInstance::claim(options);
+    EXPECT_EQ(first->outcome(), Outcome::first);
+    EXPECT_TRUE(first->ownedBus());
+    EXPECT_EQ(first->problem(), "");
+    EXPECT_EQ(first->lockProblem(),
+              "the lock file " + blocked + "/org.example.Pardle.lock could not be opened: Not a directory");
+    // A copy on the bus finds the first and asks it to come forward; one without a bus can't tell,
+    // and says why.
+    EXPECT_EQ(SingleInstance::claim(options)->outcome(), Outcome::activatedOther);
+    const auto unreached = SingleInstance::claim({appId, QString(), blocked});
+    EXPECT_EQ(unreached->outcome(), Outcome::unsure);
+    EXPECT_EQ(unreached->problem(), first->lockProblem());
+    EXPECT_FALSE(SingleInstance::lockIsHeld(blocked, appId));
+    first.reset();
+    EXPECT_EQ(SingleInstance::claim(options)->outcome(), Outcome::first);
+}
+
+/// A copy of the program that owns its name on the bus and never answers what it is asked.
+class SilentCopy : public QDBusVirtualObject {
+public:
+    explicit SilentCopy(const QString& address)
+        : bus_(QDBusConnection::connectToBus(address, QStringLiteral("silent"))) {
+        registered = bus_.registerVirtualObject(SingleInstance::objectPath(appId), this) && bus_.registerService(appId);
+    }
+    ~SilentCopy() override {
+        bus_.unregisterObject(SingleInstance::objectPath(appId));
+        QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.member() == QStringLiteral("Activate")) ++asked;
+        return true;  // taken, and never answered
+    }
+    bool registered = false;
+    int asked = 0;
+
+private:
+    QDBusConnection bus_;
+};
+
+TEST(SingleInstance, TheWaitForAnAnswerEndsWhenTheClockPassesItsLimit) {
+    application();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    support::testing::TempFolder folder{"pardle-instance"};
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folder.path().c_str());
+    SilentCopy silent(bus.address());
+    ASSERT_TRUE(silent.registered);
+
+    // The copy waits for the first one's answer an hour on its clock, which passes in a moment.
+    support::ManualClock clock;
+    SingleInstance::Options options{appId, bus.address(), folder.path()};
+    options.clock = &clock;
+    options.answerTimeout = std::chrono::hours(1);
+    bool advanced = false;
+    QTimer::singleShot(20, [&] {
+        clock.advance(1800.0);
+        QTimer::singleShot(20, [&] {
+            advanced = true;
+            clock.advance(1801.0);
+        });
+    });
+    const auto second = SingleInstance::claim(options);
+    EXPECT_TRUE(advanced) << "it returned before its hour had passed";
+    EXPECT_EQ(second->outcome(), Outcome::otherRunning);
+    EXPECT_EQ(second->problem(), "the running copy didn't answer within 3600 s");
+    EXPECT_EQ(silent.asked, 1);
+}
+
+TEST(SingleInstance, TheLockTellsALaterCopyThatTheFirstRunsWithoutBeingTaken) {
+    application();
+    support::testing::TempFolder runtime{"pardle-runtime"};
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path().c_str());
+    const std::string lock = SingleInstance::lockFile(runtime.path(), appId);
+    EXPECT_FALSE(SingleInstance::lockIsHeld(runtime.path(), appId)) << "no file";
+    std::ofstream(lock) << "";
+    EXPECT_FALSE(SingleInstance::lockIsHeld(runtime.path(), appId)) << "a file nobody holds";
+    {
+        auto first = SingleInstance::claim({appId, QString(), runtime.path()});
+        ASSERT_EQ(first->outcome(), Outcome::first);
+        EXPECT_TRUE(SingleInstance::lockIsHeld(runtime.path(), appId));
+        // Asking took nothing: the lock still keeps a later copy out, and the first still holds it.
+        EXPECT_TRUE(SingleInstance::lockIsHeld(runtime.path(), appId));
+        EXPECT_EQ(SingleInstance::claim({appId, QString(), runtime.path()})->outcome(), Outcome::otherRunning);
+    }
+    EXPECT_FALSE(SingleInstance::lockIsHeld(runtime.path(), appId)) << "the first copy is gone";
+    EXPECT_EQ(SingleInstance::claim({appId, QString(), runtime.path()})->outcome(), Outcome::first);
+    // Another user's file, even one that user holds, is not a copy of this user's program.
+    std::filesystem::remove(lock);
+    std::ofstream(lock) << "";
+    ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+    const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+    EXPECT_FALSE(SingleInstance::lockIsHeld(runtime.path(), appId));
+    ::close(held);
+}
 }  // namespace
 }  // namespace platform
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/IdentityManifest.h"
+#include "platform/services/PeerProcess.h"
 #include "platform/services/ServiceManager.h"
 #include "platform/services/UnixSocket.h"
 #include "platform/services/UserNamespace.h"
@@ -187,6 +190,79 @@ TEST(SocketTransport, PeerProcessDescriptorOutlivesThePidOnlyWhileThePeerRuns) {
     EXPECT_FALSE(processDescriptorIsAlive(process));
 }
 
+/// Runs the body in a forked child that holds no capability at all (as root still); its exit code.
+int exitCodeWithoutCapabilities(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (::syscall(SYS_capset, &header, data) != 0) ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST(PeerProcesses, AnotherUsersPeerIsPinnedAndToldApartWithoutAnyCapability) {
+    // Nobody connects; a process without capabilities (no CAP_KILL, no ptrace access to nobody's
+    // process) looks at the peer while it runs, and again once it has ended.
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
+    const std::string path = folder.file("socket");
+    auto listener = UnixListener::listen(path, 0666);
+    ASSERT_TRUE(listener);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t peer = ::fork();
+    if (peer == 0) {
+        ::close(ends[1]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        auto stream = UnixStream::connect(path);
+        char byte;
+        (void)::read(ends[0], &byte, 1);  // stays until told to go
+        ::_exit(stream ? 0 : 1);
+    }
+    ::close(ends[0]);
+    auto accepted = listener->accept();
+    ASSERT_TRUE(accepted);
+    auto pinned = PeerProcess::of(*accepted);
+    ASSERT_TRUE(pinned);
+    EXPECT_EQ(pinned->credentials().uid, 65534u);
+    EXPECT_EQ(pinned->credentials().pid, peer);
+    ASSERT_GE(pinned->descriptor(), 0) << "no process descriptor of the peer";
+    ASSERT_TRUE(pinned->startTime());
+    // Field 22 of the peer's stat, as read here with every capability.
+    const std::string statText = readFile("/proc/" + std::to_string(peer) + "/stat");
+    std::istringstream stat(statText.substr(statText.rfind(')') + 2));
+    std::string field;
+    for (int index = 3; index <= 22; ++index) stat >> field;
+    EXPECT_EQ(std::to_string(*pinned->startTime()), field);
+
+    // On kernels without the socket's own descriptor of its peer, the pid's, taken at accept.
+    const UniqueFd byPid = openProcessDescriptor(peer);
+    ASSERT_TRUE(byPid.valid());
+    EXPECT_EQ(exitCodeWithoutCapabilities([&] {
+                  if (!processDescriptorIsAlive(byPid.get())) return 9;
+                  if (pinned->hasEnded()) return 10;
+                  const auto identity = pinned->identity();
+                  if (!identity) return 11;
+                  if (*identity != ProcessIdentity{65534, 65534, *pinned->startTime()}) return 12;
+                  return processDescriptorIsAlive(pinned->descriptor()) ? 0 : 13;
+              }),
+              0);
+    ::close(ends[1]);
+    ASSERT_EQ(::waitpid(peer, nullptr, 0), peer);
+    // Ended: whatever takes its pid now is not the peer.
+    EXPECT_EQ(exitCodeWithoutCapabilities([&] {
+                  if (processDescriptorIsAlive(byPid.get())) return 19;
+                  if (!pinned->hasEnded()) return 20;
+                  const auto identity = pinned->identity();
+                  return !identity && identity.error().code == ESRCH ? 0 : 21;
+              }),
+              0);
+}
+
 TEST(UserNamespaces, APeerInNamespacesOfItsOwnAnswersAsTheUserWhoMadeTheOutermost) {
     // The forked child keeps ThreadSanitizer's own thread, and a process of two threads may not
     // make a user namespace (unshare fails with EINVAL).
@@ -326,6 +402,14 @@ TEST(AdminAuthorizationPolkit, PkcheckExitCodesAndItsArguments) {
     EXPECT_EQ(authority.copyRights(*handle, "system.privilege.admin", "", 2), 0);
     EXPECT_EQ(readFile(folder.file("args")),
               "--action-id\ncom.example.pardle.helper.admin\n--process\n" + *subject + "\n");
+    // A subject the caller fixed is named as given, whatever its pid runs as now.
+    PolkitAuthority pinned(
+        {"com.example.pardle.helper.admin", tool, ::getpid(), std::nullopt, PolkitSubject{::getpid(), 4242, 1001}});
+    std::optional<AuthorizationHandle> pinnedHandle;
+    ASSERT_EQ(pinned.create(pinnedHandle), 0);
+    EXPECT_EQ(pinned.copyRights(*pinnedHandle, "system.privilege.admin", "", 2), 0);
+    EXPECT_EQ(readFile(folder.file("args")), "--action-id\ncom.example.pardle.helper.admin\n--process\n" +
+                                                 std::to_string(::getpid()) + ",4242,1001\n");
 
     // The external form: 32 random bytes per reference, none once freed; destroying rights revokes.
     AuthorizationExternalForm form{}, other{};

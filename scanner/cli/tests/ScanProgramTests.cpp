@@ -170,4 +170,66 @@ TEST(ScanProgram, TextShowsEachNameOnItsLineWithUnitsAPersonReads) {
     EXPECT_NE(std::find(rootLines.begin(), rootLines.end(), expected), rootLines.end()) << asRoot.output;
 }
 
+/// Whether the text holds a control character other than the line feeds that end its lines: C0,
+/// DEL, or C1 (as UTF-8, "\xC2\x80" to "\xC2\x9F").
+bool hasControlCharacters(const std::string& text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7f) return true;
+        if (byte == 0xc2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[at + 1]) <= 0x9f)
+            return true;
+    }
+    return false;
+}
+
+TEST(ScanProgram, TextEscapesTheRootsNameAndCountsInTheProgramsWords) {
+    // A root whose name holds a line feed, a terminal's colour escape and the C1 control CSI, with
+    // a folder only root may read and a file with two names.
+    TempFolder folder{"pardle-scan-names"};
+    ::chmod(folder.path().c_str(), 0755);
+    const std::string rootName = "new\nline \x1b[31mred\xc2\x9b";
+    const std::string root = folder.file(rootName);
+    std::filesystem::create_directory(root);
+    std::filesystem::create_directory(root + "/private");
+    folder.write(rootName + "/private/inside", std::string(5000, 'x'));
+    ::chmod((root + "/private").c_str(), 0700);
+    folder.write(rootName + "/once", std::string(3000, 'y'));
+    std::filesystem::create_hard_link(root + "/once", root + "/twice");
+    const std::string escaped = folder.path() + "/new\\nline \\x1b[31mred\\u009b";
+
+    struct Case {
+        int user;
+        std::string links;
+        std::string unreadable;
+    };
+    const Case cases[] = {
+        {support::testing::nobody, "  hard links counted once: 1 duplicate", "; 1 folder could not be read"},
+        {-1, "  hard links counted once: 1 duplicate", "; every folder could be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const auto run = scan({root}, c.user);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(hasControlCharacters(run.output)) << run.output;
+        const auto shown = lines(run.output);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0], "Scanned " + escaped);
+        const auto has = [&](const std::string& text) {
+            return std::find(shown.begin(), shown.end(), text) != shown.end();
+        };
+        EXPECT_TRUE(has(c.links)) << run.output;
+        EXPECT_TRUE(has("Space of the volume holding " + escaped)) << run.output;
+        const auto coverage = std::find_if(shown.begin(), shown.end(),
+                                           [](const std::string& line) { return line.starts_with("  scan of "); });
+        ASSERT_NE(coverage, shown.end()) << run.output;
+        EXPECT_TRUE(coverage->starts_with("  scan of " + escaped + " found ")) << *coverage;
+        EXPECT_TRUE(coverage->ends_with(c.unreadable)) << *coverage;
+    }
+    // A file with one name: no duplicate, said as the program says it.
+    std::filesystem::remove(root + "/twice");
+    const auto single = lines(scan({root}).output);
+    EXPECT_NE(std::find(single.begin(), single.end(), "  hard links counted once: none"), single.end());
+}
+
 }  // namespace
