@@ -957,6 +957,14 @@ None were found in {0}.</source>
         <source>Apple</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Flatpak removes {0} itself with “{1}”; that can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flatpak removed {0} with “{1}”; that can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ByteCount</name>
@@ -2147,6 +2155,14 @@ None were found in {0}.</source>
     </message>
     <message>
         <source>{0} can&apos;t tell whether it is already running in this session, so it doesn&apos;t start: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It can be made or downloaded again, but what uses it needs it until then. Decide item by item.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing makes it again by itself, but it&apos;s seldom needed once it&apos;s done its job.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -7204,6 +7220,42 @@ after a minute without work. It is not meant to be started by hand.
     </message>
     <message>
         <source>Large and Old Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CMake build folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compiled output of a CMake project, with its build settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configuring and building the project again with cmake makes it again; options given to cmake by hand have to be given again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The next build configures and compiles the whole project again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JavaScript build folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Built output of a JavaScript project.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project&apos;s build script (npm run build, yarn build) makes it again. A project that keeps files of its own there loses them, so look before removing it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project&apos;s build script makes it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history they hold is gone; new logs are written as before.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -317,6 +317,13 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         flatpak.subject = uninstaller::UninstallSubject::of(player, NodeSizes{230'000'000, 230'000'000, 230'000'000});
         flatpak.leftovers = {appsLeftover("~/.var/app/org.example.Player", LeftoverKind::container, 18'000'000,
                                           Evidence::bundleID("org.example.Player"))};
+        // Ready, the app alone checked: its tool removes it, nothing goes to the Trash.
+        flatpak.chosen = {player.path};
+        flatpak.phase = UninstallReview::Phase::ready();
+        world.model->applications().setUninstallReview(flatpak);
+        appsFlush();
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-flatpak-ready")) &
+                   app_bench::save(sheet.grab(), out, name("uninstall-flatpak-ready"));
         flatpak.chosen = {player.path, flatpak.leftovers[0].path};
         cleanup::CleanupReport removed;
         removed.runID = "run2";
