@@ -155,6 +155,11 @@ public:
     ~ApplicationsFeature() override;
 
 Q_SIGNALS:
+    /// Items moved (an uninstall): the scan follows them
+    /// through its edit gate while its document is still the one of `revision` (none: it does not),
+    /// then `then` runs. The shell connects it to `ScanFeature::relocateMovedItems`.
+    void itemsMoved(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
+                    std::optional<std::int64_t> revision, std::function<void()> then);
     void applicationsPageChanged();
     void uninstallReviewChanged();
     void uninstallProgressChanged();

@@ -377,8 +377,8 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
     if (report.runID && !report.trashed.empty()) {
         const auto runID = *report.runID;
         auto target = std::make_shared<CleanupUndoTarget>(runID);
-        model.undoTargets[runID] = target;
-        if (auto manager = model.windowUndoManager.lock()) {
+        model.keepUndoTarget(runID, target);
+        if (auto manager = model.windowUndoManager()) {
             ModelGuard<AppCore> owner(&model);
             manager->registerUndo(target.get(), support::trText("Applications", "Uninstall"),
                                   [owner, items = report.trashed, runID] {
@@ -424,10 +424,7 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
             });
         });
     };
-    if (revision && model.scan().document() && model.scan().document()->revision == *revision)
-        model.scan().relocateMovedItems(report, {}, std::move(refresh));
-    else
-        refresh();
+    Q_EMIT model.applications().itemsMoved(report, {}, revision, std::move(refresh));
 }
 
 void ApplicationsFeature::putBackUninstall(AppCore& model) {

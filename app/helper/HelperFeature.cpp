@@ -3,7 +3,7 @@
 
 #include "app/helper/HelperFeature.h"
 
-#include "app/cleanup/CleanupServices.h"
+#include "app/core/CleanupServices.h"
 #include "crash-reports/CrashReporting.h"
 #include "support/Translation.h"
 

@@ -8,9 +8,8 @@
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
-#include "app/cleanup/CleanupServices.h"
 #include "app/core/AppCore.h"
-#include "app/hubs/HubsFeature.h"
+#include "app/core/CleanupServices.h"
 #include "app/item-sheet/ItemSheetModel.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -186,8 +185,8 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
     if (report.runID && !report.trashed.empty()) {
         const std::string runID = *report.runID;
         auto target = std::make_shared<CleanupUndoTarget>(runID);
-        model_.undoTargets[runID] = target;
-        if (auto manager = model_.windowUndoManager.lock()) {
+        model_.keepUndoTarget(runID, target);
+        if (auto manager = model_.windowUndoManager()) {
             ModelGuard<AppCore> weak(&model_);
             manager->registerUndo(target.get(), support::trText("ItemSheet", "Move to Trash"),
                                   [weak, items = report.trashed, runID] {
@@ -241,17 +240,13 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
                                              [](const cleanup::CleanupStep& step) { return step.isCommand(); });
         model_.refreshSpaceReport([this, done, ranCommands] {
             model_.refreshTrashAndHistory();
-            if (ranCommands && model_.hubs().environment().refreshHubTools)
-                model_.hubs().environment().refreshHubTools(model_);
+            if (ranCommands) Q_EMIT toolCommandsRan();
             run(done);
         });
     };
 
     // The scan follows the move through the edit gate, unless the document was replaced meanwhile.
-    if (model_.scan().document() && model_.scan().document()->revision == revision)
-        model_.scan().relocateMovedItems(shared->first, shared->second, std::move(afterRelocation));
-    else
-        afterRelocation();
+    Q_EMIT itemsMoved(shared->first, shared->second, revision, std::move(afterRelocation));
 }
 
 bool ItemSheetFeature::canPutBackItemSheetMove() const {

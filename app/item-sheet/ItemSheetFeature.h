@@ -84,7 +84,14 @@ public:
                              std::optional<cleanup::CleanupPlan::Refusal> refusal = std::nullopt, Done done = {});
 
 Q_SIGNALS:
+    /// Items moved (the sheet's item): the scan follows them
+    /// through its edit gate while its document is still the one of `revision` (none: it does not),
+    /// then `then` runs. The shell connects it to `ScanFeature::relocateMovedItems`.
+    void itemsMoved(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
+                    std::optional<std::int64_t> revision, std::function<void()> then);
     void sheetChanged();
+    /// A move of the sheet's item ran a tool's own command (the hubs' tool rows change then).
+    void toolCommandsRan();
 
 private:
     AppCore& model_;

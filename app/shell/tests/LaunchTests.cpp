@@ -98,6 +98,36 @@ TEST(ModelLaunch, AScanStartedWhileSettlingKeepsItsState) {
     EXPECT_EQ(harness.scanOptions.size(), 1u);
 }
 
+// "Pardle ~/Downloads": the folder handed over while the launch reloads the last scan is scanned
+// once the reload is done, not refused for the reload's sake; handed over before or after, it is
+// scanned at once.
+TEST(ModelLaunch, AFolderHandedOverWhileTheLastScanReloadsIsScannedAfterIt) {
+    for (const bool duringReload : {true, false}) {
+        SCOPED_TRACE(duringReload ? "during the reload" : "after the launch");
+        ScanHarness harness;
+        const auto tree = harness.makeTree();
+        storeLastScan(harness, false);
+        auto model = harness.model();
+        model->start();
+        ASSERT_TRUE(harness.executor->runOne());  // the settling: the launch goes on and reloads
+        if (duringReload) {
+            ASSERT_EQ(model->scan().activity(), Activity::loading);
+            model->scanHandedOver(tree);
+            EXPECT_EQ(model->scan().activity(), Activity::loading);  // it waits for the reload
+        } else {
+            ASSERT_TRUE(harness.pumpUntilIdle(*model));
+            ASSERT_TRUE(model->scan().document());  // the last scan, reloaded
+            model->scanHandedOver(tree);
+            EXPECT_EQ(model->scan().activity(), Activity::scanning);
+        }
+        ASSERT_TRUE(harness.pumpUntilIdle(*model));
+        harness.pump();
+        ASSERT_TRUE(model->scan().document());
+        EXPECT_EQ(model->scan().document()->scan.info.rootPath, tree);
+        EXPECT_EQ(harness.scanOptions.size(), 1u);  // one scan: the folder's
+    }
+}
+
 TEST(ModelLaunch, AFailingCatalogGivesOneAlertAndNoReload) {
     ScanHarness harness;
     harness.catalogFails = true;

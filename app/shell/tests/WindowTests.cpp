@@ -554,7 +554,7 @@ TEST(UndoManager, UndoesTheLastActionFirstAndDropsATargetsActions) {
 
 TEST(MainWindow, HandsItsUndoManagerToTheModelAndOffersUndo) {
     WindowHarness harness;
-    auto manager = harness.model->windowUndoManager.lock();
+    auto manager = harness.model->windowUndoManager();
     ASSERT_EQ(manager, harness.window->undoManager());
     bool undone = false;
     manager->registerUndo(nullptr, "Cleanup", [&] { undone = true; });
