@@ -11,7 +11,6 @@
 #include "app/core/CleanupServices.h"
 #include "app/core/NameSearch.h"
 #include "app/core/NodePaint.h"
-#include "app/core/RunMode.h"
 #include "app/core/UsageStatistics.h"
 #include "app/helper/HelperFeature.h"
 #include "app/history/HistoryServices.h"
@@ -153,7 +152,6 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.lanes = ModelLanes::standard();
     environment.clock =
         std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
-    environment.isRunningTests = app::isRunningTests();
     environment.places = AppPlaces::shared();
     environment.bundleIdentifier = platform::BundleInfo::main().identifier();
     environment.nameSearch = searchForModel;
@@ -189,6 +187,19 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.settings.offersMenuBarPage = fillAgentServices(environment, environment.panelAgent);
     useHistoryServices(environment.spaceHistory);
     return environment;
+}
+
+void leaveOutUnderTestHost(AppModelEnvironment& environment) {
+    environment.launches = false;
+    environment.nativeFileDialogs = false;
+    environment.outsideServices = false;
+    environment.spaceHistory.recordScanInHistory = nullptr;
+    environment.spaceHistory.readsHistory = false;
+    // The agent's switch stays offered where it was; it, the reading and the restart do nothing.
+    auto& agent = environment.panelAgent;
+    if (agent.refreshAgentState) agent.refreshAgentState = [](AppCore&) {};
+    if (agent.setAgentEnabled) agent.setAgentEnabled = [](AppCore&, bool) {};
+    if (agent.restartAgentAfterUpdate) agent.restartAgentAfterUpdate = [](AppCore&) {};
 }
 
 std::string_view AppModel::propertyName(int propertyID) {

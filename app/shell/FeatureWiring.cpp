@@ -71,8 +71,7 @@ void wireScan(ScanFeature& scan, const CleanupFeature& cleanup, const Applicatio
 void wireSpaceHistory(AppModel& model, ScanFeature& scan) {
     QObject::connect(&scan, &ScanFeature::scanCompleted, &model, [&model](std::shared_ptr<const ScanDocument> document) {
         const auto& record = model.spaceHistory().environment().recordScanInHistory;
-        if (record && !model.environment().isRunningTests &&
-            document->scan.info.rootPath == model.environment().places.scanRoot)
+        if (record && document->scan.info.rootPath == model.environment().places.scanRoot)
             record(model, document, model.scan().spaceReport());
     });
 }
