@@ -56,6 +56,9 @@ public:
     /// What the feature takes from its surroundings.
     const CleanupEnvironment& environment() const { return environment_; }
 
+    /// An edit of the scan's tree: the relocations against the document current when the edit's turn comes.
+    using RelocationBuilder = std::function<node_model::NodeRelocations(const ScanDocument&)>;
+
     /// What the cleanup asks of the features beside it. The shell fills it
     /// (`app/shell/FeatureWiring.cpp`); a question left empty reads as no.
     struct Neighbours {
@@ -243,8 +246,7 @@ Q_SIGNALS:
                     std::optional<std::int64_t> revision, std::function<void()> then);
     /// An edit of the scan's tree, let in by the scan's edit gate against the document current then
     /// (`ScanFeature::editScan`, which the shell connects it to), then `then`.
-    void scanEditRequested(std::function<node_model::NodeRelocations(const ScanDocument&)> build,
-                           std::function<void()> then);
+    void scanEditRequested(app::CleanupFeature::RelocationBuilder build, std::function<void()> then);
     /// A run or a put back ran a tool's own command (the hubs' tool rows change then).
     void toolCommandsRan();
     /// An application went to the Trash or came back from it (the Applications page reads them again).

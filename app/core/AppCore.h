@@ -24,6 +24,7 @@
 #include "app/core/BreakdownValues.h"
 #include "app/core/CoreEnvironment.h"
 #include "app/core/EditedTree.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/MapTools.h"
 #include "app/core/ModelLanes.h"
 #include "app/core/ModelTypes.h"
@@ -89,7 +90,7 @@ private:
     Model* model_ = nullptr;
 };
 
-class AppCore : public ObservedModel {
+class AppCore : public ObservedModel, public FeatureServices {
     Q_OBJECT
     PARDLE_OBSERVED_PROPERTIES(PARDLE_CORE_PROPERTIES, 0)
 
@@ -102,7 +103,7 @@ public:
     ~AppCore() override;
 
     /// Expires when the model starts to end (see ModelGuard).
-    std::weak_ptr<const void> lifetime() const { return alive_; }
+    std::weak_ptr<const void> lifetime() const override { return alive_; }
 
     // ---- observed properties: getter, set… (with the change test and the step after assignment), mutate… (always notifies) ----
 
@@ -164,16 +165,16 @@ public:
 
     // ---- what is app-wide ----
 
-    const std::optional<PrivilegedHelper>& privilegedHelper() const { return privilegedHelper_; }
+    const std::optional<PrivilegedHelper>& privilegedHelper() const override { return privilegedHelper_; }
     const SnapshotStore& store() const { return store_; }
     const platform::UserDefaults& defaults() const { return defaults_; }
     const std::shared_ptr<SystemMonitorModel>& systemMonitor() const { return systemMonitor_; }
-    const platform::Logger& logger() const { return logger_; }
+    const platform::Logger& logger() const override { return logger_; }
     /// What every feature takes from the model's surroundings; each feature's own seams are in its
     /// environment (`scan().environment()`).
-    const CoreEnvironment& environment() const { return *environment_; }
+    const CoreEnvironment& environment() const override { return *environment_; }
     /// The executor of a lane: its own, else the background executor.
-    const std::shared_ptr<support::Executor>& laneExecutor(Lane lane) const {
+    const std::shared_ptr<support::Executor>& laneExecutor(Lane lane) const override {
         const auto& executor = environment_->lanes.executor(lane);
         return executor ? executor : environment_->backgroundExecutor;
     }
@@ -194,7 +195,7 @@ public:
     /// the next document; `statusChanged` follows on the main thread. `what` names the text
     /// (`support::textKey("Map", "Couldn't search the names")`): the log has its English, the
     /// status line the user's language, as a sentence.
-    void reportFailure(support::TextKey what, const std::string& reason) const;
+    void reportFailure(support::TextKey what, const std::string& reason) const override;
     /// Stores a setting; a failure is logged and noted (`noteWrite`).
     void writeSetting(std::string_view key, platform::PlistValue value);
     /// What the model keeps on disk for the next launch.
@@ -205,8 +206,8 @@ public:
     void noteWrite(Kept kind, const std::optional<std::string>& failure);
     /// The line the status line carries until the next document is installed (a damaged last scan
     /// set aside, a failure the model caught).
-    const std::optional<std::string>& statusNotice() const { return statusNotice_; }
-    void setStatusNotice(std::optional<std::string> notice) { statusNotice_ = std::move(notice); }
+    const std::optional<std::string>& statusNotice() const override { return statusNotice_; }
+    void setStatusNotice(std::optional<std::string> notice) override { statusNotice_ = std::move(notice); }
 
     /// The undo target of a run that moved items to the Trash, kept by its run identifier while its
     /// undo action may be asked for; taking it ends the keeping (none when there is none).

@@ -69,11 +69,12 @@ void wireScan(ScanFeature& scan, const CleanupFeature& cleanup, const Applicatio
 /// A scan of the scan root, once its document and the space report after it are in place, is
 /// recorded in the space history.
 void wireSpaceHistory(AppModel& model, ScanFeature& scan) {
-    QObject::connect(&scan, &ScanFeature::scanCompleted, &model, [&model](std::shared_ptr<const ScanDocument> document) {
-        const auto& record = model.spaceHistory().environment().recordScanInHistory;
-        if (record && document->scan.info.rootPath == model.environment().places.scanRoot)
-            record(model, document, model.scan().spaceReport());
-    });
+    QObject::connect(&scan, &ScanFeature::scanCompleted, &model,
+                     [&model](std::shared_ptr<const ScanDocument> document) {
+                         const auto& record = model.spaceHistory().environment().recordScanInHistory;
+                         if (record && document->scan.info.rootPath == model.environment().places.scanRoot)
+                             record(model, document, model.scan().spaceReport());
+                     });
 }
 
 /// A cleanup waits while the item sheet moves its item, and the Trash is emptied only while no
@@ -92,8 +93,9 @@ void wireCleanup(AppModel& model, CleanupFeature& cleanup, ApplicationsFeature& 
     });
     wireMoves(model, cleanup, model.scan());
     QObject::connect(&cleanup, &CleanupFeature::scanEditRequested, &model,
-                     [&model](std::function<node_model::NodeRelocations(const ScanDocument&)> build,
-                              std::function<void()> then) { model.scan().editScan(std::move(build), std::move(then)); });
+                     [&model](CleanupFeature::RelocationBuilder build, std::function<void()> then) {
+                         model.scan().editScan(std::move(build), std::move(then));
+                     });
     QObject::connect(&cleanup, &CleanupFeature::toolCommandsRan, &model, [&model] { refreshHubTools(model); });
     QObject::connect(&cleanup, &CleanupFeature::applicationsMoved, &model, [&model] { reloadApplications(model); });
     QObject::connect(&cleanup, &CleanupFeature::runningAppsChanged, &applications,
@@ -141,7 +143,6 @@ void wireItemSheet(AppModel& model, ItemSheetFeature& itemSheet) {
     wireMoves(model, itemSheet, model.scan());
     QObject::connect(&itemSheet, &ItemSheetFeature::toolCommandsRan, &model, [&model] { refreshHubTools(model); });
 }
-
 
 /// An uninstall's moves: the scan follows them.
 void wireApplications(AppModel& model, ApplicationsFeature& applications) {

@@ -66,9 +66,8 @@ std::string AppModel::cleanupCommandTitle() const {
         case CommandPage::removed:
             return support::trText("Cleanup", "Review Files\u2026");
         case CommandPage::hub:
-            return hubs().environment().hubCleanupTitle
-                       ? hubs().environment().hubCleanupTitle(*this, *section())
-                       : support::trText("Cleanup", "Clean Up\u2026");
+            return hubs().environment().hubCleanupTitle ? hubs().environment().hubCleanupTitle(*this, *section())
+                                                        : support::trText("Cleanup", "Clean Up\u2026");
         case CommandPage::other:
             break;
     }
@@ -82,7 +81,8 @@ bool AppModel::canPerformCleanupCommand() const {
     if (page == CommandPage::snapshots)
         return !snapshots().snapshotsToDelete().empty() && snapshots().canDeleteSnapshots();
     // What moves to the Trash waits while the Trash is emptied, a put back runs or something moves.
-    if (cleanup().isEmptyingTrash() || cleanup().isPuttingBack() || (itemSheet().sheet() && itemSheet().sheet()->isMoving))
+    if (cleanup().isEmptyingTrash() || cleanup().isPuttingBack() ||
+        (itemSheet().sheet() && itemSheet().sheet()->isMoving))
         return false;
     switch (page) {
         case CommandPage::installed: {

@@ -109,14 +109,21 @@ TEST(ModelLaunch, AFolderHandedOverWhileTheLastScanReloadsIsScannedAfterIt) {
         storeLastScan(harness, false);
         auto model = harness.model();
         model->start();
-        ASSERT_TRUE(harness.executor->runOne());  // the settling: the launch goes on and reloads
         if (duringReload) {
-            ASSERT_EQ(model->scan().activity(), Activity::loading);
-            model->scanHandedOver(tree);
-            EXPECT_EQ(model->scan().activity(), Activity::loading);  // it waits for the reload
+            // The folder arrives as soon as the launch, once the settling is done, reloads the last scan.
+            bool handed = false;
+            QObject::connect(&model->scan(), &ScanFeature::activityChanged, [&] {
+                if (handed || model->scan().activity() != Activity::loading) return;
+                handed = true;
+                model->scanHandedOver(tree);
+                EXPECT_EQ(model->scan().activity(), Activity::loading);  // it waits for the reload
+            });
+            harness.pump();
+            ASSERT_TRUE(handed);
         } else {
-            ASSERT_TRUE(harness.pumpUntilIdle(*model));
+            harness.pump();
             ASSERT_TRUE(model->scan().document());  // the last scan, reloaded
+            ASSERT_EQ(model->scan().activity(), Activity::idle);
             model->scanHandedOver(tree);
             EXPECT_EQ(model->scan().activity(), Activity::scanning);
         }
