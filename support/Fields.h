@@ -169,33 +169,13 @@ void fromJson(const Json& j, T& value) {
 
 // ---- hash ----
 
-template <class V>
-std::size_t hashValue(const V& value);
-
+/// The fields' hashes mixed in list order (support::hashField: an optional mixes whether it holds
+/// a value, a vector its size and then its elements, a listed type its own fields).
 template <Described T>
 std::size_t hash(const T& value) {
     std::size_t seed = 0;
-    forEachField<T>([&](const auto& f) { hashCombine(seed, hashValue(value.*f.member)); });
+    forEachField<T>([&](const auto& f) { hashField(seed, value.*f.member); });
     return seed;
-}
-
-/// The hash of one field's value: an optional mixes whether it holds a value, a vector its size
-/// and then its elements, a listed type its fields; everything else its std::hash.
-template <class V>
-std::size_t hashValue(const V& value) {
-    if constexpr (detail::isOptional<V>) {
-        std::size_t seed = value.has_value() ? 1 : 0;
-        if (value) hashCombine(seed, hashValue(*value));
-        return seed;
-    } else if constexpr (detail::isVector<V>) {
-        std::size_t seed = value.size();
-        for (const auto& element : value) hashCombine(seed, hashValue(element));
-        return seed;
-    } else if constexpr (Described<V>) {
-        return hash(value);
-    } else {
-        return std::hash<V>{}(value);
-    }
 }
 
 }  // namespace support::fields
