@@ -16,6 +16,22 @@ QTranslator*& loadedCatalog() {
     return catalog;
 }
 
+QCoreApplication*& catalogInstalledInto() {
+    static QCoreApplication* application = nullptr;
+    return application;
+}
+
+// A catalog loaded again takes the place of the one before: that one leaves the application and ends.
+void replaceLoadedCatalog(QTranslator* catalog) {
+    QTranslator* before = loadedCatalog();
+    loadedCatalog() = catalog;
+    if (!before) return;
+    if (catalogInstalledInto() && catalogInstalledInto() == QCoreApplication::instance())
+        QCoreApplication::removeTranslator(before);
+    catalogInstalledInto() = nullptr;
+    delete before;
+}
+
 QString environmentVariable(const char* name) {
     return QString::fromLocal8Bit(std::getenv(name));
 }
@@ -95,19 +111,19 @@ std::optional<std::filesystem::path> loadTranslations(const std::vector<std::fil
         return std::nullopt;
     }
     writeIn(file);
-    loadedCatalog() = catalog;
     support::installTranslations([catalog](const char* context, const char* english) -> std::optional<std::string> {
         const QString text = catalog->translate(context, english);
         if (text.isNull()) return std::nullopt;
         return text.toStdString();
     });
+    replaceLoadedCatalog(catalog);
     if (QCoreApplication::instance()) installTranslationsIntoApplication();
     return file;
 }
 
 void installTranslationsIntoApplication() {
-    static QCoreApplication* installedInto = nullptr;
     QTranslator* catalog = loadedCatalog();
+    QCoreApplication*& installedInto = catalogInstalledInto();
     if (!catalog || installedInto == QCoreApplication::instance()) return;
     installedInto = QCoreApplication::instance();
     QCoreApplication::installTranslator(catalog);
