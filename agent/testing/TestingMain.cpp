@@ -1,8 +1,8 @@
 // The agent as the tests start it: the program itself with a clock that moves only when the test
 // says so. Never installed.
 //
-//   PARDLE_AGENT_CLOCK_FD=<n>   a pipe: each line "<seconds> <waiters>" moves the clock on once that
-//                               many threads wait on it
+//   PARDLE_AGENT_CLOCK_FD=<n>   a pipe: each line "<seconds> <timers>" moves the clock on once that
+//                               many timers are set on it
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
             FILE* input = ::fdopen(fd, "r");
             if (!input) return;
             double seconds = 0;
-            unsigned waiters = 0;
-            while (std::fscanf(input, "%lf %u", &seconds, &waiters) == 2 && clock.awaitWaiters(waiters))
+            unsigned timers = 0;
+            while (std::fscanf(input, "%lf %u", &seconds, &timers) == 2 && clock.awaitTimers(timers))
                 clock.advance(seconds);
         }).detach();
     }
