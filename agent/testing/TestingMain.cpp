@@ -3,6 +3,10 @@
 //
 //   PARDLE_AGENT_CLOCK_FD=<n>   a pipe: each line "<seconds> <timers>" moves the clock on once that
 //                               many timers are set on it
+//
+// The variable is taken out of the environment before anything starts: the children the agent
+// runs (the measurement, the leftovers) are this program too, and one that found it would read its
+// lines from whatever file it had open under that number (a rule of the catalog, say).
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -14,6 +18,7 @@ int main(int argc, char** argv) {
     static support::ManualClock clock;
     if (const char* clockFd = std::getenv("PARDLE_AGENT_CLOCK_FD")) {
         const int fd = std::atoi(clockFd);
+        ::unsetenv("PARDLE_AGENT_CLOCK_FD");
         std::thread([fd] {
             FILE* input = ::fdopen(fd, "r");
             if (!input) return;
