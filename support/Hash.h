@@ -17,6 +17,8 @@
 #include <utility>
 #include <variant>
 
+#include "support/TypeTraits.h"
+
 namespace support {
 
 /// Mixes one more hash into the seed.
@@ -25,21 +27,6 @@ inline void hashCombine(std::size_t& seed, std::size_t value) noexcept {
 }
 
 namespace hash_detail {
-
-template <class T>
-inline constexpr bool isOptional = false;
-template <class T>
-inline constexpr bool isOptional<std::optional<T>> = true;
-
-template <class T>
-inline constexpr bool isVariant = false;
-template <class... T>
-inline constexpr bool isVariant<std::variant<T...>> = true;
-
-template <class T>
-inline constexpr bool isPair = false;
-template <class A, class B>
-inline constexpr bool isPair<std::pair<A, B>> = true;
 
 template <class T>
 concept HasStdHash = requires(const T& value) {
@@ -69,17 +56,17 @@ inline constexpr bool unsupported = false;
 /// of a list or an absent value from running into one another: ({}, {1}) and ({1}, {}) hash apart.
 template <class T>
 void hashField(std::size_t& seed, const T& value) {
-    if constexpr (hash_detail::isOptional<T>) {
+    if constexpr (isOptional<T>) {
         hashCombine(seed, value.has_value() ? 1 : 0);
         if (value) hashField(seed, *value);
-    } else if constexpr (hash_detail::isVariant<T>) {
+    } else if constexpr (isVariant<T>) {
         hashCombine(seed, value.index());
         std::visit([&seed](const auto& alternative) { hashField(seed, alternative); }, value);
     } else if constexpr (hash_detail::HasStdHash<T>) {
         hashCombine(seed, std::hash<T>{}(value));
     } else if constexpr (hash_detail::HasHashValue<T>) {
         hashCombine(seed, hashValue(value));
-    } else if constexpr (hash_detail::isPair<T>) {
+    } else if constexpr (isPair<T>) {
         hashField(seed, value.first);
         hashField(seed, value.second);
     } else if constexpr (std::ranges::sized_range<const T>) {
