@@ -165,19 +165,14 @@ UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, co
     setWindowModality(Qt::WindowModal);
     setMinimumSize(600, 480);
     resize(680, 640);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    contentLayout_ = new QVBoxLayout();
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(contentLayout_, 1);
-    footer_.emplace(layout, this,
+    footer_.emplace(this,
                     SheetFooter::Titles{QCoreApplication::translate("Applications", "Put Back"),
                                         QCoreApplication::translate("Applications", "Cancel"),
                                         QCoreApplication::translate("Applications", "Move to Trash"),
                                         QCoreApplication::translate("Applications", "Stop"),
                                         QCoreApplication::translate("Applications", "Done")},
                     QStringLiteral("moveToTrash"), SheetFooter::PutBack::first);
+    contentLayout_ = footer_->content();
     putBack_ = footer_->putBack();
     cancel_ = footer_->cancel();
     move_ = footer_->main();

@@ -70,18 +70,13 @@ CleanupReviewSheet::CleanupReviewSheet(CleanupFeature& cleanup, HelperFeature& h
     setWindowModality(Qt::WindowModal);
     setMinimumSize(560, 440);
     resize(640, 600);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    contentLayout_ = new QVBoxLayout();
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(contentLayout_, 1);
-    footer_.emplace(layout, this,
+    footer_.emplace(this,
                     SheetFooter::Titles{QCoreApplication::translate("Cleanup", "Put Back"),
                                         QCoreApplication::translate("Cleanup", "Cancel"), QString(),
                                         QCoreApplication::translate("Cleanup", "Stop"),
                                         QCoreApplication::translate("Cleanup", "Done")},
                     QStringLiteral("mainAction"), SheetFooter::PutBack::afterStatus);
+    contentLayout_ = footer_->content();
     putBack_ = footer_->putBack();
     cancel_ = footer_->cancel();
     main_ = footer_->main();

@@ -19,8 +19,13 @@ QPushButton* namedButton(const QString& title, const QString& name, QWidget* bar
 }
 }  // namespace
 
-SheetFooter::SheetFooter(QVBoxLayout* layout, QWidget* sheet, const Titles& titles, const QString& mainName,
-                         PutBack place) {
+SheetFooter::SheetFooter(QWidget* sheet, const Titles& titles, const QString& mainName, PutBack place) {
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    content_ = new QVBoxLayout();
+    content_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(content_, 1);
     auto* divider = new QFrame(sheet);
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);

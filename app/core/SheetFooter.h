@@ -1,6 +1,7 @@
 #pragma once
-// The foot of a review sheet (a cleanup's and an uninstall's): a divider over one bar with the
-// status of the run and the sheet's buttons, each named for the tests that find it.
+// The foot of a review sheet (a cleanup's and an uninstall's): under the sheet's content, a divider
+// over one bar with the status of the run and the sheet's buttons, each named for the tests that
+// find it.
 
 #include <QString>
 
@@ -29,9 +30,12 @@ public:
     /// What the status shows: nothing, a text alone, a text while waiting, a failure.
     enum class Status { none, text, waiting, failed };
 
-    /// Adds the divider and the bar to the end of `layout`, their parent `sheet`; `mainName` is
-    /// the main button's object name.
-    SheetFooter(QVBoxLayout* layout, QWidget* sheet, const Titles& titles, const QString& mainName, PutBack place);
+    /// Lays the sheet out as a column: a content area (`content()`, to be filled) that takes the
+    /// room, then the divider and the bar; `mainName` is the main button's object name.
+    SheetFooter(QWidget* sheet, const Titles& titles, const QString& mainName, PutBack place);
+
+    /// The layout of the sheet's content, above the foot.
+    QVBoxLayout* content() const { return content_; }
 
     /// Shows the status: the spinner while waiting, the symbol on a failure, the text but for none.
     void showStatus(Status status, const QString& text);
@@ -43,6 +47,7 @@ public:
     QPushButton* done() const { return done_; }
 
 private:
+    QVBoxLayout* content_;
     QProgressBar* spinner_;
     QLabel* symbol_;
     QLabel* text_;
