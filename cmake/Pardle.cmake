@@ -14,9 +14,10 @@ set(PARDLE_STRICT_WARNING_FLAGS -Wconversion -Wshadow)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-sign-conversion")
   # In a batch clang also takes a name of another source's anonymous namespace as shadowed by a
-  # local of this one, which only the batch makes so: its batched build (the sanitizer pass) leaves
-  # -Wshadow to the g++ build and to the fuzz step's clang build, which compiles each source alone.
-  if(PARDLE_UNITY_BUILD)
+  # local of this one, which only the batch makes so; and clang's -Wshadow also takes a lambda's
+  # parameter as shadowing a field of the class around it, which g++'s does not. Its batched builds
+  # and the sanitizer pass leave -Wshadow to the g++ build and to the fuzz step's own clang build.
+  if(PARDLE_UNITY_BUILD OR PARDLE_SANITIZE)
     list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-shadow")
   endif()
 endif()
@@ -145,7 +146,14 @@ function(pardle_module target)
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "pardle_module(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
-  add_library(${target} STATIC ${ARG_SOURCES})
+  if(PARDLE_SHARED_LIBRARIES)
+    add_library(${target} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${target} STATIC ${ARG_SOURCES})
+  endif()
+  if(PARDLE_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  endif()
   _pardle_export_headers(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   pardle_uses_qt(uses_qt ${ARG_PUBLIC} ${ARG_PRIVATE})
@@ -190,11 +198,15 @@ endfunction()
 #   Adds each listed folder (it must exist: a missing one stops the configuration), and stops the
 #   configuration when a folder beside them has a CMakeLists.txt but is not listed, so nothing is
 #   left out of the build unnoticed.
+#   Without PARDLE_TESTS the folders "tests" and "bench" are left out.
 function(pardle_subdirectories)
   foreach(folder IN LISTS ARGN)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
       message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt is missing; "
                           "the folder is listed in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+    if(NOT PARDLE_TESTS AND folder MATCHES "^(tests|bench)$")
+      continue()
     endif()
     add_subdirectory(${folder})
   endforeach()
@@ -216,6 +228,9 @@ endfunction()
 #   ALONE: CTest runs its tests with no other test beside them (for tests that measure how long the
 #   main thread waits, which fifteen sanitized programs starting beside them stretch).
 function(pardle_tests name)
+  if(NOT PARDLE_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(ARG "SANITIZE;THREADS;ALONE" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)

@@ -27,10 +27,15 @@ function(_pardle_pch_holder name)
 endfunction()
 
 if(PARDLE_PRECOMPILED_HEADERS)
-  _pardle_pch_holder(pardle-pch-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json)
-  target_precompile_headers(pardle-pch-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS})
   _pardle_pch_holder(pardle-pch-json nlohmann_json::nlohmann_json)
   target_precompile_headers(pardle-pch-json PRIVATE ${PARDLE_PCH_JSON_HEADERS})
+  _pardle_pch_holder(pardle-pch-widgets Qt6::Widgets)
+  target_precompile_headers(pardle-pch-widgets PRIVATE ${PARDLE_PCH_QT_HEADERS})
+endif()
+# The test programs' holders exist only where the tests are built (GoogleTest installed).
+if(PARDLE_PRECOMPILED_HEADERS AND PARDLE_TESTS)
+  _pardle_pch_holder(pardle-pch-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json)
+  target_precompile_headers(pardle-pch-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS})
   # Qt's targets are compiled as position-independent code with Qt's definitions, so their test
   # programs and Widgets modules need holders of their own. A header is used only where every
   # definition it was made with holds, so a holder links the least of Qt its users all link (not
@@ -39,8 +44,6 @@ if(PARDLE_PRECOMPILED_HEADERS)
   target_precompile_headers(pardle-pch-qt-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS})
   _pardle_pch_holder(pardle-pch-widgets-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json Qt6::Widgets)
   target_precompile_headers(pardle-pch-widgets-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS} ${PARDLE_PCH_QT_HEADERS})
-  _pardle_pch_holder(pardle-pch-widgets Qt6::Widgets)
-  target_precompile_headers(pardle-pch-widgets PRIVATE ${PARDLE_PCH_QT_HEADERS})
 endif()
 
 # Whether a target links Qt ("Qt"), or Qt Widgets ("Widgets"), from its dependency list: sets the

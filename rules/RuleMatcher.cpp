@@ -363,6 +363,44 @@ std::vector<RuleMatch> RuleMatcher::matchTree(const NodeTable& table) const {
     return result;
 }
 
+bool RuleMatcher::ruleTakes(std::int64_t ruleIndex, NodeID node, const NodeTable& table) const {
+    const Compiled& c = *compiled_;
+    if (ruleIndex < 0 || static_cast<std::size_t>(ruleIndex) >= c.catalog.rules().size() || node.value >= table.count())
+        return false;
+    // The nodes from the root down to the node.
+    std::vector<NodeID> chain{node};
+    while (auto parent = table.parent(chain.back())) chain.push_back(*parent);
+    std::reverse(chain.begin(), chain.end());
+    if (chain.size() < 2) return false;
+    // Down to the node's folder exactly as the tree match goes, every rule asked: what they take on
+    // the way ends the states inside it, as there.
+    std::vector<MatchState> states;
+    walkPath(table.rootPath(), states, [](const std::string&, std::int64_t) {});
+    const auto ofRule = [&](std::int32_t p) { return c.patterns[static_cast<std::size_t>(p)].rule == ruleIndex; };
+    std::vector<MatchState> next;
+    std::vector<std::int32_t> completed;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        if (std::none_of(states.begin(), states.end(), [&](const MatchState& s) { return ofRule(s.pattern); }))
+            return false;
+        const NodeID at = chain[i];
+        next.clear();
+        completed.clear();
+        advanceInto(states.data(), states.data() + states.size(), table.nameBytes(at), next, completed);
+        if (i + 1 < chain.size()) {
+            (void)resolveWith(next, completed,
+                              [&](const CompiledPattern& pattern) { return optionsHold(pattern, at, table); });
+            states.swap(next);
+            continue;
+        }
+        // At the node, this rule alone.
+        for (auto p : completed)
+            if (ofRule(p) && c.patterns[static_cast<std::size_t>(p)].isExclude) return false;
+        for (auto p : completed)
+            if (ofRule(p) && optionsHold(c.patterns[static_cast<std::size_t>(p)], at, table)) return true;
+    }
+    return false;
+}
+
 template <class Visit>
 std::optional<std::int64_t> RuleMatcher::walkPath(std::string_view path, std::vector<MatchState>& states,
                                                   Visit&& visit) const {

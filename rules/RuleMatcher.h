@@ -90,6 +90,13 @@ public:
 
     /// Every matched node of the table: the root's match first, then depth-first.
     std::vector<RuleMatch> matchTree(const node_model::NodeTable& table) const;
+    /// Whether the rule (by its index in the catalog) would take the node as an item were no other
+    /// rule to take the node itself: down to its folder the walk is the tree match's (what any rule
+    /// takes on the way ends the "**" inside it, an exclude of the rule ends the rule), and at the
+    /// node the rule's paths, excludes and conditions are asked alone. A node a more specific rule
+    /// took can answer true: what a page that lists everything one rule stands for needs. The
+    /// scan's root never does.
+    bool ruleTakes(std::int64_t ruleIndex, node_model::NodeID node, const node_model::NodeTable& table) const;
 
     // ---- states and resolution ----
 

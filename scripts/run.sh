@@ -14,7 +14,7 @@ Run it from a desktop session, or make pictures of its windows without a display
 MESSAGE
   exit 1
 fi
-bash scripts/setup.sh
+bash scripts/setup.sh --build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target Pardle >/dev/null
 exec build/Pardle.app/Contents/MacOS/Pardle "$@"

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the programs as they are installed and the tests that run only there
-# (labelled "unit") in build/, then every test marked for the sanitizer pass (all the others) under
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, then those marked THREADS under
-# ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then each fuzz program for 15 seconds
-# (scripts/fuzz.sh, built beside the sanitizer pass in build-sanitize/). Each test is compiled and run once, in the pass that suits it;
-# a developer's own build (`cmake --build build`, `ctest`) builds and runs the whole suite. Each
-# step's wall time and processor time are printed as it ends ("test.sh: <step> <m:ss> wall, <m:ss>
-# processor"), and all of them at the end.
-#   scripts/test.sh               all four
-#   scripts/test.sh --no-sanitize the plain pass only, which then builds and runs every test
+# Builds and runs every test: the programs as the package builds them and the tests that run only
+# there (labelled "unit") in build/; the package made from that folder, checked with lintian, then
+# installed, checked, booted and purged on a clean Debian 12 root (scripts/package.sh,
+# scripts/check-package.sh); every test marked for the sanitizer pass (all the others) under
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, where each source is compiled
+# alone; each fuzz program for 15 seconds (scripts/fuzz.sh, built beside the sanitizer pass); those
+# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/); last, that every source of
+# the tree was compiled alone in a pass (scripts/compiled-alone.py). Each test is compiled and run
+# once, in the pass that suits it; a developer's own build (`cmake --build build`, `ctest`) builds
+# and runs the whole suite. Each step's wall time, processor time and disk (in use before it and at
+# its peak) are printed as it ends ("test.sh: <step> <m:ss> wall, <m:ss> processor, disk ..."), and
+# all of them at the end.
+#   scripts/test.sh               everything
+#   scripts/test.sh --no-sanitize the checks, the plain pass and the package step; the plain pass
+#                                 then builds and runs every test
 #   scripts/test.sh --no-tsan     all but the ThreadSanitizer pass
 #   scripts/test.sh --no-fuzz     all but the fuzz step
+#   scripts/test.sh --no-package  all but the package step
 #   scripts/test.sh -R <regex>    only tests whose name matches (both passes; the fuzz step runs whole)
 # Without -R each test program runs as one test of CTest (its name is the program's); with it, every
 # test is a test of its own.
@@ -22,12 +28,14 @@ bash scripts/setup.sh
 sanitize=1
 tsan=1
 fuzz=1
+package=1
 ctest_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-sanitize) sanitize=0; tsan=0; fuzz=0 ;;
     --no-tsan) tsan=0 ;;
     --no-fuzz) fuzz=0 ;;
+    --no-package) package=0 ;;
     *) ctest_args+=("$1") ;;
   esac
   shift
@@ -41,22 +49,41 @@ by_program=ON
 [ ${#ctest_args[@]} -eq 0 ] || by_program=OFF
 times=()
 
-# step <name> <command...>: runs the command, prints its wall time and the processor time of all it
-# ran (user and system, which a busy machine stretches less than the wall time); fails as it does.
+# step <name> <command...>: runs the command, prints its wall time, the processor time of all it ran
+# (user and system, which a busy machine stretches less than the wall time) and the disk in use
+# before it and at its peak (sampled every 5 s); fails as it does.
 step() {
-  local name=$1 start=$SECONDS before after code=0
+  local name=$1 start=$SECONDS before after code=0 disk_before peak_file sampler
   shift
   before=$(cpu_seconds)
+  disk_before=$(disk_used)
+  peak_file=$(mktemp)
+  echo "$disk_before" >"$peak_file"
+  (
+    peak=$disk_before
+    while sleep 5; do
+      used=$(disk_used)
+      if [ "$used" -gt "$peak" ]; then peak=$used; echo "$peak" >"$peak_file"; fi
+    done
+  ) &
+  sampler=$!
   "$@" || code=$?
+  kill "$sampler" 2>/dev/null || true
+  wait "$sampler" 2>/dev/null || true
   after=$(cpu_seconds)
-  local line
+  local line peak
+  peak=$(cat "$peak_file")
+  rm -f "$peak_file"
   line=$(awk -v n="$name" -v w=$((SECONDS - start)) -v c="$(awk -v a="$before" -v b="$after" 'BEGIN { print b - a }')" \
-    'BEGIN { printf "%-16s %3d:%02d wall, %4d:%02d processor", n, w / 60, w % 60, c / 60, c % 60 }')
+    -v d="$disk_before" -v p="$peak" \
+    'BEGIN { printf "%-16s %3d:%02d wall, %4d:%02d processor, disk %5.1f GB, peak %5.1f GB", n, w / 60, w % 60, c / 60, c % 60, d / 1024, p / 1024 }')
   [ "$code" = 0 ] || line="$line (failed)"
   echo "test.sh: $line" >&2
   times+=("$line")
   return "$code"
 }
+# The disk space in use on the checkout's file system, in MiB.
+disk_used() { df -B1M --output=used "$top" | tail -n 1 | tr -d ' '; }
 # The user and system seconds of the programs this shell has run and waited for (with theirs).
 ticks=$(getconf CLK_TCK)
 cpu_seconds() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($14 + $15) / t }' "/proc/$$/stat"; }
@@ -83,13 +110,16 @@ if [ "$sanitize" = 0 ]; then
   plain_target=all
   plain_label=()
 fi
-# Warnings are errors in every pass: the plain pass compiles the product with g++, the sanitizer
-# pass the product and every test with clang.
-# The build type Check (-Og, CMakeLists.txt): configure build/ again with RelWithDebInfo, as the
-# README does, before measuring a benchmark there.
+# Warnings are errors in every pass: the plain pass compiles the product with g++ as the README and
+# the package build it (RelWithDebInfo, Debian's hardening flags), the sanitizer pass the product,
+# every test and every benchmark with clang, each source alone. The plain pass compiles in batches:
+# the sanitizer pass compiles each of its sources alone too (without it, --no-sanitize, only the
+# library modules are batched).
+plain_unity=ON
+[ "$sanitize" = 1 ] || plain_unity=LIBRARIES
 plain_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Check \
-    -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON \
+    -DPARDLE_UNITY_BUILD=$plain_unity -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
     cmake --build build -j "$jobs" --target "$plain_target"
 }
 plain_tests() {
@@ -100,40 +130,78 @@ plain_tests() {
 step plain-build plain_build || exit 1
 step plain-tests plain_tests || status=1
 
+# The package step: the package from the plain pass's build (scripts/package.sh: lintian included),
+# installed, checked, booted and purged on a clean Debian 12 root (scripts/check-package.sh).
+if [ "$package" = 1 ]; then
+  package_step() {
+    bash scripts/package.sh --build build &&
+      bash scripts/check-package.sh --build build build/pardle_*_"$(dpkg --print-architecture)".deb
+  }
+  step package package_step || status=1
+fi
+
 if [ "$sanitize" = 1 ]; then
   # clang compiles the instrumented code in about half of g++'s time. (A folder an older run
   # configured with g++ is made anew: CMake cannot change a folder's compiler.)
   fuzz_build=OFF
   [ "$fuzz" = 0 ] || fuzz_build=ON
-  sanitize_build() {
+  sanitize_configure() {
     if [ -f build-sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-sanitize/CMakeCache.txt; then
       rm -rf build-sanitize
     fi
-    # The fuzz programs are configured here too (the fuzz step builds them): the libraries they use
-    # are compiled once for both.
+    # Each source alone, no batches: a source that uses a name only a batch neighbour gives fails
+    # here. The fuzz programs are configured here too (the fuzz step builds them): the libraries they
+    # use are compiled once for both. The benchmarks are compiled (not linked, not run).
     CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON -DPARDLE_WERROR=ON \
-      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program \
-      -DPARDLE_FUZZ=$fuzz_build >/dev/null &&
-      cmake --build build-sanitize -j "$jobs" --target sanitize-tests
+      -DPARDLE_BENCHMARKS=ON -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=OFF -DPARDLE_TESTS_BY_PROGRAM=$by_program \
+      -DPARDLE_FUZZ=$fuzz_build >/dev/null
   }
-  sanitize_tests() {
-    (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt" \
-      ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"})
+  # The benchmarks' sources, each compiled alone (not linked), and the plain pass's programs and
+  # tests, which it compiles in batches.
+  sanitize_benchmarks() {
+    local objects
+    mapfile -t objects < <(cd build-sanitize && ninja -t targets all | sed -n 's|^\([^:]*/bench/[^:]*\.o\): .*|\1|p')
+    cmake --build build-sanitize -j "$jobs" --target unit-tests &&
+      { [ ${#objects[@]} -eq 0 ] || (cd build-sanitize && ninja -j "$jobs" "${objects[@]}"); }
   }
-  step sanitize-build sanitize_build || exit 1
-  step sanitize-tests sanitize_tests || status=1
-fi
-
-if [ "$tsan" = 1 ]; then
-  step tsan bash scripts/tsan.sh ${ctest_args[@]+"${ctest_args[@]}"} || status=1
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt"
+  if [ "$by_program" = ON ]; then
+    # The test programs a group at a time, each group run and the programs that passed removed
+    # (scripts/test-in-groups.sh): all of them at once would take some 13 GB of disk.
+    sanitize_pass() {
+      local code=0
+      sanitize_configure || return 1
+      sanitize_benchmarks || code=1
+      bash scripts/test-in-groups.sh build-sanitize build-sanitize/sanitize-programs.txt sanitize "$jobs" 600 || code=1
+      return $code
+    }
+  else
+    sanitize_pass() {
+      sanitize_configure && sanitize_benchmarks && cmake --build build-sanitize -j "$jobs" --target sanitize-tests &&
+        (cd build-sanitize && ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"})
+    }
+  fi
+  step sanitize sanitize_pass || status=1
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 fi
 
 # The fuzz step: every fuzz program for 15 seconds on the project's own seeds; a crash fails the run.
 # It runs the programs of the sanitizer pass's folder, where each source of the libraries they use is
-# compiled alone, so a library source that forgets an include fails it.
+# compiled alone without the precompiled headers, so a library source that forgets an include fails it.
 if [ "$fuzz" = 1 ]; then
   step fuzz bash scripts/fuzz.sh --build build-sanitize 15 || status=1
+fi
+
+# Every source of the tree was compiled alone in one of the passes (the fuzz programs' in the fuzz
+# step): none compiles only in a batch.
+if [ "$sanitize" = 1 ]; then
+  excepted=()
+  [ "$fuzz" = 1 ] || excepted=(--except fuzz)
+  step alone python3 scripts/compiled-alone.py ${excepted[@]+"${excepted[@]}"} build build-sanitize || status=1
+fi
+
+if [ "$tsan" = 1 ]; then
+  step tsan bash scripts/tsan.sh ${ctest_args[@]+"${ctest_args[@]}"} || status=1
 fi
 
 echo "test.sh: what each step took ($jobs jobs):" >&2

@@ -22,10 +22,15 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_TSAN=ON -DPARDLE_WERROR=ON \
   -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM="$by_program" >/dev/null
-cmake --build "$build" -j "$jobs" --target tsan-tests
 # halt_on_error: the first report fails the test that met it; second_deadlock_stack: both stacks of
 # a lock-order report.
 # handle_segv=0: a fault reaches the programs' own crash handlers, which the crash-capture tests
 # check (clang's runtime would otherwise report it and end the program first).
-(cd "$build" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 suppressions=$top/scripts/tsan-suppressions.txt" \
-  ctest --output-on-failure -j "$jobs" --timeout 600 -L tsan "$@")
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 suppressions=$top/scripts/tsan-suppressions.txt"
+if [ $# -eq 0 ]; then
+  # A group of programs at a time, the ones that passed removed (scripts/test-in-groups.sh).
+  bash scripts/test-in-groups.sh "$build" "$build/tsan-programs.txt" tsan "$jobs" 600
+else
+  cmake --build "$build" -j "$jobs" --target tsan-tests
+  (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 -L tsan "$@")
+fi

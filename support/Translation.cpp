@@ -130,6 +130,15 @@ bool translationsInstalled() {
     return catalog().installed.load(std::memory_order_acquire);
 }
 
+void setTextLocale(const std::string& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(name.c_str()), status);
+}
+
+std::string textLocale() {
+    return icu::Locale::getDefault().getName();
+}
+
 std::string trText(const char* context, const char* english) {
     return lookUp(context, english);
 }

@@ -45,6 +45,14 @@ void installTranslations(TranslationLookup lookup);
 /// Whether a lookup is installed.
 bool translationsInstalled();
 
+/// Sets the locale that numbers, dates, relative dates and the plural forms of every text are
+/// written in (ICU's default locale, which every formatter of the programs reads): the locale of
+/// the catalog the texts come from, so that a sentence and its figures read in one language.
+/// Called at launch with the catalog, before any text is made; "en" when there is no catalog.
+void setTextLocale(const std::string& name);
+/// The name of the locale texts are written in ("en_US", "de_AT").
+std::string textLocale();
+
 /// A number that changes whenever a lookup is installed or removed: a text kept for speed (made
 /// once per thread, say) is made again when it changes.
 std::uint64_t translationsGeneration();

@@ -133,7 +133,7 @@ std::string escapedOnOneLine(std::string_view bytes) {
     for (std::size_t at = 0; at < valid.size();) {
         std::size_t length = 0;
         const char32_t scalar = scalarAt(valid, at, length);
-        char escaped[8];
+        char escaped[16];
         switch (scalar) {
             case U'\\':
                 out += "\\\\";

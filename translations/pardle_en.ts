@@ -260,19 +260,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Usage: {1} [OPTION]...
-The panel item of {0}: shows the free space of the system disk (and, if you like, the
-processor and memory load) in the panel, keeps the daily history of how space is used,
-warns when space runs low or grows fast, and notices applications that were removed and
-left files behind. It starts with your session once {0}&apos;s settings turn it on, and only
-one copy runs per session.
-
-  -h, --help       show this help and exit
-  -v, --version    show the version and exit
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>{0}: {1} (try &apos;&apos;{0} --help&apos;&apos;)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -299,6 +286,23 @@ one copy runs per session.
     </message>
     <message>
         <source>{0} can&apos;t tell whether it is already running in this session, so it doesn&apos;t start: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: {1} [OPTION]...
+The panel item of {0}: shows the free space of the system disk (and, if you like, the
+processor and memory load) in the panel, keeps the daily history of how space is used,
+warns when space runs low or grows fast, and notices applications that were removed and
+left files behind. It starts with your session once {0}&apos;s settings turn it on, and only
+one copy runs per session.
+
+  -h, --help       show this help and exit
+  -V, --version    show the version and exit
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: no display to show the panel item on: neither DISPLAY nor WAYLAND_DISPLAY is set (pardle-scan scans a folder without one)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -951,6 +955,14 @@ None were found in {0}.</source>
     </message>
     <message>
         <source>Apple</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flatpak removes {0} itself with “{1}”; that can&apos;t be put back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flatpak removed {0} with “{1}”; that can&apos;t be put back.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1934,25 +1946,6 @@ None were found in {0}.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Usage: {0} [OPTION]... [FOLDER | ADDRESS]...
-See what takes space on your disk, what each item is, and clean up into the Trash.
-
-With no argument {1} opens its last scan, or scans the system disk. With a FOLDER it
-scans that folder. An ADDRESS opens one of its pages:
-  {2}://what-changed     what changed since the last scan
-  {2}://system-monitor   the processes and the load of this computer
-If {1} is already running, its window comes forward and is handed the folders and
-addresses.
-
-  -h, --help       show this help and exit
-  -v, --version    show the version and exit
-
-Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&apos;t start,
-2 for a wrong command line.
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Standard</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2162,6 +2155,37 @@ Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&ap
     </message>
     <message>
         <source>{0} can&apos;t tell whether it is already running in this session, so it doesn&apos;t start: {1}.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It can be made or downloaded again, but what uses it needs it until then. Decide item by item.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing makes it again by itself, but it&apos;s seldom needed once it&apos;s done its job.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: {0} [OPTION]... [FOLDER | ADDRESS]...
+See what takes space on your disk, what each item is, and clean up into the Trash.
+
+With no argument {1} opens its last scan, or scans the system disk. With a FOLDER it
+scans that folder. An ADDRESS opens one of its pages:
+  {2}://what-changed     what changed since the last scan
+  {2}://system-monitor   the processes and the load of this computer
+If {1} is already running, its window comes forward and is handed the folders and
+addresses.
+
+  -h, --help       show this help and exit
+  -V, --version    show the version and exit
+
+Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn&apos;t start,
+2 for a wrong command line.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>{0}: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set (pardle-scan scans a folder without one)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -7196,6 +7220,42 @@ after a minute without work. It is not meant to be started by hand.
     </message>
     <message>
         <source>Large and Old Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CMake build folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compiled output of a CMake project, with its build settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configuring and building the project again with cmake makes it again; options given to cmake by hand have to be given again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The next build configures and compiles the whole project again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JavaScript build folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Built output of a JavaScript project.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project&apos;s build script (npm run build, yarn build) makes it again. A project that keeps files of its own there loses them, so look before removing it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project&apos;s build script makes it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history they hold is gone; new logs are written as before.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -34,7 +34,7 @@ AgentCommandLine AgentCommandLine::read(const std::vector<std::string>& argument
     // "-FixtureRoot" is one option, as the application writes it.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption version(QStringList{QStringLiteral("V"), QStringLiteral("version")});
     const QCommandLineOption fixtureRoot(QStringLiteral("FixtureRoot"), QString(), QStringLiteral("path"));
     parser.addOptions({help, version, fixtureRoot});
     QStringList texts;
@@ -85,7 +85,7 @@ std::string AgentCommandLine::helpText() {
                              "one copy runs per session.\n"
                              "\n"
                              "  -h, --help       show this help and exit\n"
-                             "  -v, --version    show the version and exit\n")(support::applicationDisplayName(),
+                             "  -V, --version    show the version and exit\n")(support::applicationDisplayName(),
                                                                                "PardleAgent");
 }
 

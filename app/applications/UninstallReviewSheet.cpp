@@ -538,6 +538,7 @@ void UninstallReviewSheet::refreshBar(const UninstallReview& review, const Unins
     statusText_->setText(qtext(bar.statusText));
     cancel_->setVisible(bar.showsCancel);
     move_->setVisible(bar.showsMove);
+    if (!bar.moveTitle.empty()) move_->setText(qtext(bar.moveTitle));
     move_->setEnabled(bar.moveEnabled);
     move_->setDefault(bar.showsMove && bar.moveEnabled);
     stop_->setVisible(bar.showsStop);

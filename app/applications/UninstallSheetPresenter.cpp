@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app-evidence/LinuxApps.h"
+#include "app/applications/ApplicationsFeature.h"
 #include "app/applications/UninstallWording.h"
 #include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
@@ -37,10 +38,20 @@ std::string leftAloneNote(const UninstallReview::Block& block) {
 
 }  // namespace
 
-std::optional<std::string> UninstallSheetPresenter::flatpakNote(const UninstallReview& review) {
-    if (!isFlatpak(review)) return std::nullopt;
-    return support::trFormat("Applications", "Flatpak removes {0} itself; that can't be put back.")(
-        support::repairedUTF8(review.subject.name));
+bool UninstallSheetPresenter::removesAppByTool(const UninstallReview& review) {
+    return isFlatpak(review) && review.chosen.contains(review.subject.app->path);
+}
+
+std::optional<std::string> UninstallSheetPresenter::flatpakNote(const UninstallReview& review,
+                                                                const UninstallSheetContext& context) {
+    if (!removesAppByTool(review)) return std::nullopt;
+    const std::string name = support::repairedUTF8(review.subject.name);
+    const auto command =
+        context.context ? removalCommand(*review.subject.app, *context.context, std::nullopt) : std::nullopt;
+    if (!command) return support::trFormat("Applications", "Flatpak removes {0} itself; that can't be put back.")(name);
+    return support::trFormat("Applications",
+                             "Flatpak removes {0} itself with \u201C{1}\u201D; that can't be put back.")(
+        name, commandLine(std::get<cleanup::CleanupStep::Command>(command->action).argv));
 }
 
 UninstallHeaderText UninstallSheetPresenter::header(const UninstallReview& review,
@@ -65,13 +76,19 @@ UninstallHeaderText UninstallSheetPresenter::header(const UninstallReview& revie
             {{},
              support::trText("Applications", "Nothing is checked. Check what you want to move to the Trash."),
              false});
-    else if (movesAnything(review, context))
-        header.facts.push_back(
-            {"arrow.uturn.backward.circle",
-             support::trFormat("Applications", "{0} goes to the Trash. You can put it back until you empty the Trash.")(
-                 formatBytes(review.bytesToMove(context.mode, usable))),
-             false});
-    else
+    else if (movesAnything(review, context)) {
+        // What goes to the Trash, when anything does: an app its tool removes is not part of it.
+        const bool toTrash = std::any_of(review.leftovers.begin(), review.leftovers.end(),
+                                         [&](const auto& leftover) { return review.isMovable(leftover, usable); }) ||
+                             !removesAppByTool(review);
+        if (toTrash)
+            header.facts.push_back(
+                {"arrow.uturn.backward.circle",
+                 support::trFormat("Applications",
+                                   "{0} goes to the Trash. You can put it back until you empty the Trash.")(
+                     formatBytes(review.bytesToMove(context.mode, usable))),
+                 false});
+    } else
         header.facts.push_back(
             {{}, support::trText("Applications", "Nothing checked can move right now, for the reasons below."), false});
     if (usable && !review.chosenNeedingAdministrator().empty())
@@ -98,7 +115,7 @@ UninstallHeaderText UninstallSheetPresenter::header(const UninstallReview& revie
                  "Applications",
                  "Its removal wasn't recorded, so its files are matched by name only. Nothing starts checked."),
              true});
-    if (auto note = flatpakNote(review)) header.facts.push_back({{}, *note, true});
+    if (auto note = flatpakNote(review, context)) header.facts.push_back({{}, *note, true});
     return header;
 }
 
@@ -262,6 +279,8 @@ UninstallBarState UninstallSheetPresenter::bar(const UninstallReview& review, co
             }
             bar.showsCancel = true;
             bar.showsMove = true;
+            bar.moveTitle = removesAppByTool(review) ? support::trText("Applications", "Uninstall")
+                                                     : support::trText("Applications", "Move to Trash");
             bar.moveEnabled =
                 ready && !context.isOpen && !context.helper.isAuthorizing && movesAnything(review, context);
             break;
@@ -350,12 +369,16 @@ UninstallResultText UninstallSheetPresenter::result(const UninstallReview& revie
             support::trText("Applications",
                             "The log couldn't be written, so the uninstall stopped. What moved is in the Trash, and "
                             "Cleanup History lists it.");
-    // Flatpak's own removal is told only once it happened.
-    if (flatpakRemoved)
-        result.flatpakNote = flatpakNote(review);
-    else if (isFlatpak(review) && std::any_of(report.commands.begin(), report.commands.end(), [&](const auto& outcome) {
-                 return outcome.path == app->path && outcome.problem;
-             }))
+    // Flatpak's own removal is told only once it happened, with the command that did it.
+    if (flatpakRemoved) {
+        for (const auto& outcome : report.commands)
+            if (outcome.path == app->path && !outcome.problem)
+                result.flatpakNote = support::trFormat(
+                    "Applications", "Flatpak removed {0} with \u201C{1}\u201D; that can't be put back.")(
+                    name, commandLine(outcome.argv));
+    } else if (isFlatpak(review) &&
+               std::any_of(report.commands.begin(), report.commands.end(),
+                           [&](const auto& outcome) { return outcome.path == app->path && outcome.problem; }))
         result.flatpakNote =
             support::trFormat("Applications", "{0} is still installed: Flatpak didn't remove it.")(name);
     if (review.putBack) result.putBack = putBackSection(*review.putBack);

@@ -112,6 +112,8 @@ struct UninstallBarState {
     bool showsCancel = false;
     bool showsMove = false;
     bool moveEnabled = false;
+    /// "Uninstall" when the app goes by its tool's command (a Flatpak), else "Move to Trash".
+    std::string moveTitle;
     bool showsStop = false;
     bool showsPutBack = false;
     /// "Put Back", "Putting Back…" while it runs.
@@ -160,8 +162,11 @@ struct UninstallSheetPresenter {
     static RunningPresentation running(const std::string& name, const std::optional<cleanup::CleanupProgress>& progress,
                                        const rules::PathContext* context);
     static UninstallResultText result(const UninstallReview& review, const cleanup::CleanupReport& report);
-    /// "Flatpak removes %@ itself; that can't be put back." for a Flatpak app's review.
-    static std::optional<std::string> flatpakNote(const UninstallReview& review);
+    /// For a Flatpak app that is checked, that Flatpak removes it by its command (named when the
+    /// context places the app in the user's or the system's installation), which can't be put back.
+    static std::optional<std::string> flatpakNote(const UninstallReview& review, const UninstallSheetContext& context);
+    /// Whether the app itself is checked and goes by its tool's command rather than to the Trash.
+    static bool removesAppByTool(const UninstallReview& review);
 };
 
 }  // namespace app

@@ -171,8 +171,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
             [](ApplicationsPage& p) { p.phase = ApplicationsPage::Phase::loading; });
         page.show();
         appsFlush();
-        written &= app_bench::textsTranslated(page, out, name("applications-loading")) &
-                   app_bench::save(page.grab(), out, name("applications-loading"));
+        written &= app_bench::textsTranslated(page, out, name("applications-loading"));
+        written &= app_bench::save(page.grab(), out, name("applications-loading"));
         world.model->applications().setApplicationsPage(appsLoadedPage(world.now()));
         appsFlush();
         // One app is still being measured: the footer's busy bar says so.
@@ -180,23 +180,23 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         world.model->applications().mutateApplicationsPage(
             [](ApplicationsPage& p) { p.tab = ApplicationsPage::Tab::removed; });
         appsFlush();
-        written &= app_bench::textsTranslated(page, out, name("applications-left-behind")) &
-                   app_bench::save(page.grab(), out, name("applications-left-behind"));
+        written &= app_bench::textsTranslated(page, out, name("applications-left-behind"));
+        written &= app_bench::save(page.grab(), out, name("applications-left-behind"));
         {
             const auto& loaded = world.model->applications().applicationsPage();
             AppCard card(world.model->applications(), world.model->mapTools(), *world.model, loaded.rows[0]);
             card.resize(360, 760);
             card.show();
             appsFlush();
-            written &= app_bench::textsTranslated(card, out, name("app-card")) &
-                       app_bench::save(card.grab(), out, name("app-card"));
+            written &= app_bench::textsTranslated(card, out, name("app-card"));
+            written &= app_bench::save(card.grab(), out, name("app-card"));
             RemovedAppCard removed(world.model->applications(), world.model->mapTools(), *world.model,
                                    loaded.removed[0]);
             removed.resize(360, 520);
             removed.show();
             appsFlush();
-            written &= app_bench::textsTranslated(removed, out, name("removed-app-card")) &
-                       app_bench::save(removed.grab(), out, name("removed-app-card"));
+            written &= app_bench::textsTranslated(removed, out, name("removed-app-card"));
+            written &= app_bench::save(removed.grab(), out, name("removed-app-card"));
         }
         world.model->applications().mutateApplicationsPage([](ApplicationsPage& p) {
             p.tab = ApplicationsPage::Tab::installed;
@@ -204,19 +204,19 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
             p.isMeasuring = false;
         });
         appsFlush();
-        written &= app_bench::textsTranslated(page, out, name("applications-access-note")) &
-                   app_bench::save(page.grab(), out, name("applications-access-note"));
+        written &= app_bench::textsTranslated(page, out, name("applications-access-note"));
+        written &= app_bench::save(page.grab(), out, name("applications-access-note"));
         ApplicationsPage empty;
         empty.phase = ApplicationsPage::Phase::loaded;
         world.model->applications().setApplicationsPage(empty);
         appsFlush();
-        written &= app_bench::textsTranslated(page, out, name("applications-no-apps")) &
-                   app_bench::save(page.grab(), out, name("applications-no-apps"));
+        written &= app_bench::textsTranslated(page, out, name("applications-no-apps"));
+        written &= app_bench::save(page.grab(), out, name("applications-no-apps"));
         empty.tab = ApplicationsPage::Tab::removed;
         world.model->applications().setApplicationsPage(empty);
         appsFlush();
-        written &= app_bench::textsTranslated(page, out, name("applications-nothing-left-behind")) &
-                   app_bench::save(page.grab(), out, name("applications-nothing-left-behind"));
+        written &= app_bench::textsTranslated(page, out, name("applications-nothing-left-behind"));
+        written &= app_bench::save(page.grab(), out, name("applications-nothing-left-behind"));
     }
     {
         AppsWorld world;
@@ -227,8 +227,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
                                    world.model->mapTools(), *world.model);
         sheet.show();
         appsFlush();
-        written &= app_bench::textsTranslated(sheet, out, name("uninstall-checking")) &
-                   app_bench::save(sheet.grab(), out, name("uninstall-checking"));
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-checking"));
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-checking"));
 
         HelperState helper;
         helper.status = helper_client::HelperDaemon::Status::notRegistered;
@@ -264,8 +264,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         progress.currentPath = "/home/u/.local/share/org.example.Editor";
         world.model->applications().setUninstallProgress(progress);
         appsFlush();
-        written &= app_bench::textsTranslated(sheet, out, name("uninstall-running")) &
-                   app_bench::save(sheet.grab(), out, name("uninstall-running"));
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-running"));
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-running"));
 
         cleanup::CleanupReport report;
         report.runID = "run";
@@ -290,8 +290,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         world.model->applications().mutateUninstallReview(
             [&](std::optional<UninstallReview>& r) { r->phase = UninstallReview::Phase::finished(report); });
         appsFlush();
-        written &= app_bench::textsTranslated(sheet, out, name("uninstall-result")) &
-                   app_bench::save(sheet.grab(), out, name("uninstall-result"));
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-result"));
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-result"));
         world.model->applications().mutateUninstallReview([&](std::optional<UninstallReview>& r) {
             // Everything came back but the settings: something new is in their place.
             std::vector<cleanup::PutBack::Result> back;
@@ -304,8 +304,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
             r->putBack = std::move(back);
         });
         appsFlush();
-        written &= app_bench::textsTranslated(sheet, out, name("uninstall-finished")) &
-                   app_bench::save(sheet.grab(), out, name("uninstall-finished"));
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-finished"));
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-finished"));
 
         // A Flatpak app removed by its tool, its data in the Trash.
         UninstallReview flatpak;
@@ -317,6 +317,13 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         flatpak.subject = uninstaller::UninstallSubject::of(player, NodeSizes{230'000'000, 230'000'000, 230'000'000});
         flatpak.leftovers = {appsLeftover("~/.var/app/org.example.Player", LeftoverKind::container, 18'000'000,
                                           Evidence::bundleID("org.example.Player"))};
+        // Ready, the app alone checked: its tool removes it, nothing goes to the Trash.
+        flatpak.chosen = {player.path};
+        flatpak.phase = UninstallReview::Phase::ready();
+        world.model->applications().setUninstallReview(flatpak);
+        appsFlush();
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-flatpak-ready")) &
+                   app_bench::save(sheet.grab(), out, name("uninstall-flatpak-ready"));
         flatpak.chosen = {player.path, flatpak.leftovers[0].path};
         cleanup::CleanupReport removed;
         removed.runID = "run2";
@@ -332,16 +339,16 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         flatpak.phase = UninstallReview::Phase::finished(removed);
         world.model->applications().setUninstallReview(flatpak);
         appsFlush();
-        written &= app_bench::textsTranslated(sheet, out, name("uninstall-flatpak-result")) &
-                   app_bench::save(sheet.grab(), out, name("uninstall-flatpak-result"));
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-flatpak-result"));
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-flatpak-result"));
 
         // The same where Flatpak's own tool isn't installed: the app stays, and the result says why.
         removed.commands[0].problem = cleanup::CleanupProblem::toolNotFound;
         flatpak.phase = UninstallReview::Phase::finished(removed);
         world.model->applications().setUninstallReview(flatpak);
         appsFlush();
-        written &= app_bench::textsTranslated(sheet, out, name("uninstall-flatpak-left-alone")) &
-                   app_bench::save(sheet.grab(), out, name("uninstall-flatpak-left-alone"));
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-flatpak-left-alone"));
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-flatpak-left-alone"));
     }
     return written;
 }

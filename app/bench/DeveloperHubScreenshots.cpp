@@ -83,8 +83,8 @@ bool picture(AppModel& model, MainWindow& window, SidebarItem section, const fs:
     for (const auto& [appearance, look] : developerLooks) {
         applyAppearance(appearance);
         settle(150);
-        written &= app_bench::textsTranslated(window, out, name + "-" + look + ".png") &
-                   save(window.grab(), out, name + "-" + look + ".png");
+        written &= app_bench::textsTranslated(window, out, name + "-" + look + ".png");
+        written &= save(window.grab(), out, name + "-" + look + ".png");
     }
     applyAppearance(AppAppearance::light);
     return written;

@@ -140,8 +140,8 @@ bool standalone(AppModel& model, SidebarItem section, const std::string& name, c
         settle(30);
         prepare(view);
         view.refresh();
-        written &= app_bench::textsTranslated(view, out, name + "-" + look + ".png") &
-                   save(view.grab(), out, name + "-" + look + ".png");
+        written &= app_bench::textsTranslated(view, out, name + "-" + look + ".png");
+        written &= save(view.grab(), out, name + "-" + look + ".png");
     }
     applyAppearance(AppAppearance::light);
     return written;
@@ -188,8 +188,8 @@ bool writeHubScreenshots(AppModel& model, MainWindow& window, const fs::path& sc
     for (const auto& [appearance, look] : hub_pictures::looks) {
         applyAppearance(appearance);
         settle(150);
-        written &= app_bench::textsTranslated(window, out, std::string("xcode-") + look + ".png") &
-                   save(window.grab(), out, std::string("xcode-") + look + ".png");
+        written &= app_bench::textsTranslated(window, out, std::string("xcode-") + look + ".png");
+        written &= save(window.grab(), out, std::string("xcode-") + look + ".png");
     }
     if (const HubPage* page = model.hubs().hubPage(model, SidebarItem::xcode))
         for (const HubRow* row : HubRow::flattenAll(page->rows))
@@ -204,8 +204,8 @@ bool writeHubScreenshots(AppModel& model, MainWindow& window, const fs::path& sc
     for (const auto& [appearance, look] : hub_pictures::looks) {
         applyAppearance(appearance);
         settle(150);
-        written &= app_bench::textsTranslated(window, out, std::string("xcode-sorted-chosen-") + look + ".png") &
-                   save(window.grab(), out, std::string("xcode-sorted-chosen-") + look + ".png");
+        written &= app_bench::textsTranslated(window, out, std::string("xcode-sorted-chosen-") + look + ".png");
+        written &= save(window.grab(), out, std::string("xcode-sorted-chosen-") + look + ".png");
     }
     // The row menu of the chosen simulator.
     const QModelIndex chosen = table->tableModel()->indexOf(std::string("simulator:") + phone);
@@ -257,8 +257,8 @@ bool writeHubScreenshots(AppModel& model, MainWindow& window, const fs::path& sc
     for (const auto& [appearance, look] : hub_pictures::looks) {
         applyAppearance(appearance);
         settle(150);
-        written &= app_bench::textsTranslated(window, out, std::string("xcode-not-installed-") + look + ".png") &
-                   save(window.grab(), out, std::string("xcode-not-installed-") + look + ".png");
+        written &= app_bench::textsTranslated(window, out, std::string("xcode-not-installed-") + look + ".png");
+        written &= save(window.grab(), out, std::string("xcode-not-installed-") + look + ".png");
     }
     applyAppearance(AppAppearance::light);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/bench/PictureSupport.h"
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/Appearance.h"
 #include "app/core/LiveScanMap.h"
 #include "app/map/MapToolsFeature.h"
@@ -94,6 +95,21 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         model.settings().setAccess(app::FullDiskAccessStatus::granted);
         settle(100);
         written &= save(*window.rootView()->sidebar(), out, "map-page-highlight-section" + suffix);
+        {
+            // The sidebar at its narrowest with a Trash that holds something: every size whole.
+            app::TrashSummary trash;
+            trash.summary.itemCount = 214;
+            trash.summary.sizes = node_model::NodeSizes{6'300'000'000, 6'100'000'000, 6'300'000'000};
+            const auto kept = model.cleanup().trashSummary();
+            model.cleanup().setTrashSummary(trash);
+            settle(50);
+            QWidget& sidebar = *window.rootView()->sidebar();
+            const QSize size = sidebar.size();
+            sidebar.resize(sidebar.minimumWidth(), size.height());
+            written &= save(sidebar, out, "sidebar-narrow" + suffix);
+            sidebar.resize(size);
+            model.cleanup().setTrashSummary(kept);
+        }
         model.mapTools().clearHighlights();
         model.mapTools().emptyTray();
 

@@ -80,6 +80,8 @@ void layOutLinuxHome(const fs::path& home, support::Date now) {
     writeBytes(home / "Downloads/Krita-5.2.2-x86_64.AppImage", 2'400'000);
     writeBytes(home / "Downloads/nvidia-driver.run", 1'100'000);
     writeBytes(home / "Downloads/report.pdf", 120'000);
+    // An archive in Downloads, untouched for years: also one of the large and old files.
+    sparse(home / "Downloads/photos-2021.tar.gz", 681'600'000, now, 4 * 365);
     sparse(home / "Videos/holiday-2019.mkv", 4'100 * MB, now, 3 * 365);
     sparse(home / "Videos/Screencasts/demo-raw.mp4", 1'300 * MB, now, 700);
     sparse(home / "Documents/db-dump-2022.sql", 780 * MB, now, 800);
@@ -108,8 +110,8 @@ bool picture(AppModel& model, MainWindow& window, const HubPages& pages, Sidebar
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         settle(200);
-        written &= app_bench::textsTranslated(window, out, name + "-" + look + ".png") &
-                   save(window.grab(), out, name + "-" + look + ".png");
+        written &= app_bench::textsTranslated(window, out, name + "-" + look + ".png");
+        written &= save(window.grab(), out, name + "-" + look + ".png");
     }
     applyAppearance(AppAppearance::light);
     return written;

@@ -48,6 +48,17 @@ std::string safetyExplanation(Rule::Safety safety) {
     return {};
 }
 
+std::string safetyExplanation(const Rule& rule) {
+    if (rule.safety == Rule::Safety::review && rule.regenerable)
+        return support::trText("Core",
+                               "It can be made or downloaded again, but what uses it needs it until then. Decide item "
+                               "by item.");
+    if (rule.safety == Rule::Safety::caveat && !rule.regenerable)
+        return support::trText("Core",
+                               "Nothing makes it again by itself, but it's seldom needed once it's done its job.");
+    return safetyExplanation(rule.safety);
+}
+
 std::string problemTitle(CleanupProblem problem) {
     switch (problem) {
         case CleanupProblem::missing:

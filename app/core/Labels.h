@@ -67,6 +67,11 @@ RgbColor systemColor(SystemColor color, Appearance appearance);
 
 std::string safetyTitle(rules::Rule::Safety safety);
 std::string safetyExplanation(rules::Rule::Safety safety);
+/// The sentence under a rule's safety, true of the rule's items: the safety level's, except where
+/// the rule says otherwise of what it explains. A rule to review whose owner makes its data again
+/// (a package cache, a downloaded model) is not "your own data"; a rule that is usually safe
+/// though nothing makes its items again (an installer in Downloads, the Trash) is not "recreated".
+std::string safetyExplanation(const rules::Rule& rule);
 std::string problemTitle(cleanup::CleanupProblem problem);
 std::string problemDetail(cleanup::CleanupProblem problem);
 /// Why the planner gave a chosen item no step, as the reason of a sentence ("… wasn't moved: …"),

@@ -72,7 +72,7 @@ LaunchArguments LaunchArguments::read(const std::vector<std::string>& arguments,
     // "-FixtureRoot" is one option, as the agent and the tests write it.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption version(QStringList{QStringLiteral("V"), QStringLiteral("version")});
     QCommandLineOption fixtureRoot(QStringLiteral("FixtureRoot"), QString(), QStringLiteral("path"));
     fixtureRoot.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(help);
@@ -171,7 +171,7 @@ std::string LaunchArguments::helpText(const std::string& appIdentifier) {
                              "addresses.\n"
                              "\n"
                              "  -h, --help       show this help and exit\n"
-                             "  -v, --version    show the version and exit\n"
+                             "  -V, --version    show the version and exit\n"
                              "\n"
                              "Exit status: 0 when {1} ran (or the running copy took over), 1 when it couldn't start,\n"
                              "2 for a wrong command line.\n")("Pardle", support::applicationDisplayName(),

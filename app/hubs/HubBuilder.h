@@ -212,6 +212,10 @@ struct HubBuilder {
     /// The device software images of a removable item, each as a part of it; else the item's row.
     std::vector<HubRow> deviceSoftwareRows(std::int64_t index) const;
     HubPage largeFilesPage(const AppleDataInputs& inputs) const;
+    /// The items the large files page looks at, largest first in the mode: those of its rule, and
+    /// the files of at least `minSize` changed no later than `cut` that a more specific rule
+    /// explains but the page's rule would take as well (an old archive in Downloads).
+    std::vector<std::int64_t> largeFileCandidates(std::uint64_t minSize, support::Date cut) const;
     /// The group a file of the large files page belongs to, by its path in "~" form: the folder
     /// directly inside the home folder, else "Home Folder".
     static std::string largeFileGroupKey(std::string_view logicalPath);

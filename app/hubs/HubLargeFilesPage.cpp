@@ -1,7 +1,9 @@
 // The Large & Old Files page: the user's own files of at least the chosen size that have been
 // neither changed nor opened for the chosen number of years, grouped by the folder of the home
-// folder they lie in. Files opened in that time are left out and counted in a notice.
+// folder they lie in. Its rule decides which files those are, also where a more specific rule
+// explains a file. Files opened in that time are left out and counted in a notice.
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -53,6 +55,40 @@ HubRow HubBuilder::folderGroupRow(const std::string& key, std::vector<HubRow> ro
     return group;
 }
 
+std::vector<std::int64_t> HubBuilder::largeFileCandidates(std::uint64_t minSize, support::Date cut) const {
+    std::vector<std::int64_t> result;
+    if (!document) return result;
+    const auto& own = document->itemsForRule(largeFilesRule, mode);
+    result = own;
+    const auto& catalog = document->matcher.catalog();
+    const auto rule = catalog.rulesByID().find(largeFilesRule);
+    if (rule == catalog.rulesByID().end()) return result;
+    // A file a more specific rule explains ("Archives in Downloads") is still one of the user's large
+    // files when this page's rule would take it: the rule decides what the page lists, not which
+    // rule won the file. A file inside another rule's item goes with that item: the rule never
+    // reaches it.
+    const auto& tree = document->scan.tree;
+    const auto& items = document->analysis.items();
+    const std::size_t ownCount = result.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& candidate = items[i];
+        if (candidate.rule->id == largeFilesRule) continue;
+        if (tree.kind(candidate.node) != node_model::NodeKind::file) continue;
+        if (tree.size(candidate.node, SizeMode::logical) < minSize) continue;
+        const auto changed = tree.modifiedDate(candidate.node);
+        if (!changed || *changed > cut) continue;
+        if (document->matcher.ruleTakes(rule->second, candidate.node, tree))
+            result.push_back(static_cast<std::int64_t>(i));
+    }
+    // Largest first in the page's mode, as the rule's own items are; equal sizes keep their order.
+    if (result.size() > ownCount)
+        std::stable_sort(result.begin(), result.end(), [&](std::int64_t a, std::int64_t b) {
+            return items[static_cast<std::size_t>(a)].sizes.value(mode) >
+                   items[static_cast<std::size_t>(b)].sizes.value(mode);
+        });
+    return result;
+}
+
 HubPage HubBuilder::largeFilesPage(const AppleDataInputs& inputs) const {
     const std::uint64_t minSize = inputs.largeFiles.minSize;
     const std::int64_t years = inputs.largeFiles.years;
@@ -76,7 +112,7 @@ HubPage HubBuilder::largeFilesPage(const AppleDataInputs& inputs) const {
     // By key, so that groups of equal size stand in the order of their keys.
     std::map<std::string, std::vector<HubRow>> byFolder;
     const std::string homeFolder = support::trText("Hubs", "Home folder");
-    for (const auto index : document->itemsForRule(largeFilesRule, mode)) {
+    for (const auto index : largeFileCandidates(minSize, cut)) {
         const auto* found = item(index);
         if (!found) continue;
         // The tests on the scan come first; the desktop is asked only about files that pass them.

@@ -103,7 +103,7 @@ void appendRuleSections(CardModel& card, const rules::Rule& rule, std::optional<
     if (showsSafety) {
         CardSection safety{trText("Inspector", "Safety"), {}, {}};
         safety.rows.push_back(safetyLabel(rule.safety, Style::headline));
-        safety.rows.push_back(text(std::string(safetyExplanation(rule.safety)), Style::secondary));
+        safety.rows.push_back(text(safetyExplanation(rule), Style::secondary));
         if (status) safety.rows.push_back(text(std::string(nodeStatusText(*status))));
         if (containsStricterItems)
             safety.rows.push_back(symbolText(stricterItemsNote(), "square.stack.3d.up", Style::secondary));
@@ -157,7 +157,7 @@ std::vector<CardRow> verdictRows(const NodeDetails& details) {
     }
     const auto& rule = details.item->rule.get();
     rows.push_back(safetyLabel(rule.safety, Style::headline));
-    rows.push_back(text(std::string(safetyExplanation(rule.safety)), Style::secondary));
+    rows.push_back(text(safetyExplanation(rule), Style::secondary));
     if (!details.isItem)
         rows.push_back(text(trFormat("Inspector", "Inside {0}, which this rule explains.")(
                                 support::repairedUTF8(details.item->logicalPath)),

@@ -25,8 +25,8 @@ bool removesByCommand(const ScanDocument& document, std::int64_t index) {
     return items[static_cast<std::size_t>(index)].rule->removal.method == rules::RuleRemoval::Method::command;
 }
 
-std::string safetySentence(rules::Rule::Safety safety) {
-    return trFormat("ItemSheet", "{0}: {1}")(std::string(safetyTitle(safety)), std::string(safetyExplanation(safety)));
+std::string safetySentence(const rules::Rule& rule) {
+    return trFormat("ItemSheet", "{0}: {1}")(safetyTitle(rule.safety), safetyExplanation(rule));
 }
 
 std::string joinedArguments(const std::vector<std::string>& argv) {
@@ -120,7 +120,7 @@ ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, S
     std::string detail;
     if (offer.kind != TrashOffer::Kind::protected_) {
         if (auto covering = document.itemContaining(node))
-            detail = safetySentence(document.analysis.items()[static_cast<std::size_t>(*covering)].rule->safety);
+            detail = safetySentence(document.analysis.items()[static_cast<std::size_t>(*covering)].rule);
         else
             detail = trText("ItemSheet", "No rule explains it, so make sure you don't need it.");
     }
@@ -213,10 +213,10 @@ VerdictBoxContent verdictBoxContent(const ScanDocument& document, NodeID node, c
                     trText("ItemSheet",
                            "No rule explains it. You can still move it to the Trash if you're sure you don't need it.");
             else if (details.isItem)
-                content.detail = std::string(safetyExplanation(details.item->rule->safety));
+                content.detail = safetyExplanation(details.item->rule);
             else
-                content.detail = trFormat("ItemSheet", "Inside {0}: {1}")(
-                    shownName(details.item->logicalPath), std::string(safetyExplanation(details.item->rule->safety)));
+                content.detail = trFormat("ItemSheet", "Inside {0}: {1}")(shownName(details.item->logicalPath),
+                                                                          safetyExplanation(details.item->rule));
             break;
         case TrashOffer::Kind::wholeItemOnly: {
             const auto& item = document.analysis.items()[static_cast<std::size_t>(offer.index)];

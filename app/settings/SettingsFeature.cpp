@@ -81,8 +81,18 @@ AppAppearance SettingsFeature::appearance() const {
     return storedAppearance(model_.defaults());
 }
 
+void SettingsFeature::storeSetting(Property property, std::string_view key, std::string value, bool changed,
+                                   void (SettingsFeature::*signal)()) {
+    if (changed) Q_EMIT willChange(propertyID(property));
+    model_.writeSetting(key, platform::PlistValue{std::move(value)});
+    if (!changed) return;
+    Q_EMIT didChange(propertyID(property));
+    Q_EMIT(this->*signal)();
+}
+
 void SettingsFeature::setAppearance(AppAppearance value) {
-    model_.writeSetting("appearance", platform::PlistValue{std::string(toString(value))});
+    storeSetting(Property::appearance, "appearance", std::string(toString(value)), value != appearance(),
+                 &SettingsFeature::appearanceChanged);
 }
 
 void SettingsFeature::setAgentEnabled(bool on) {
@@ -96,10 +106,9 @@ MapPaletteStyle SettingsFeature::paletteStyle() const {
 }
 
 void SettingsFeature::setPaletteStyle(MapPaletteStyle style) {
-    const bool changed = style != paletteStyle();
-    model_.writeSetting("mapPaletteStyle", platform::PlistValue{std::string(toString(style))});
     // The map draws with the new colours at once.
-    if (changed) Q_EMIT paletteStyleChanged();
+    storeSetting(Property::paletteStyle, "mapPaletteStyle", std::string(toString(style)), style != paletteStyle(),
+                 &SettingsFeature::paletteStyleChanged);
 }
 
 }  // namespace app

@@ -30,7 +30,9 @@ class AppCore;
     PROPERTY(showsOnboarding) \
     PROPERTY(showsAccessIssues) \
     PROPERTY(showsFolderPicker) \
-    PROPERTY(onboardingPages)
+    PROPERTY(onboardingPages) \
+    PROPERTY(appearance) \
+    PROPERTY(paletteStyle)
 // clang-format on
 
 class SettingsFeature final : public ObservedModel {
@@ -110,13 +112,17 @@ public:
 
     // ---- the settings window ----
 
+    /// The appearance and the map's palette style are observed properties whose value is the
+    /// stored setting: whoever changes one through the feature (the toolbar's button, the View
+    /// menu, the settings window) is heard by every view of it.
     /// The stored "appearance" setting.
     AppAppearance appearance() const;
-    /// Stores the "appearance" setting (a failure to write is logged).
+    /// Stores the "appearance" setting (a failure to write is logged); notifies when it changed.
     void setAppearance(AppAppearance value);
     /// Turns the panel agent on or off (the agent services' seam; nothing without one).
     void setAgentEnabled(bool on);
-    /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it.
+    /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it; notifies
+    /// when it changed.
     MapPaletteStyle paletteStyle() const;
     void setPaletteStyle(MapPaletteStyle style);
 
@@ -126,10 +132,16 @@ Q_SIGNALS:
     void showsAccessIssuesChanged();
     void showsFolderPickerChanged();
     void onboardingPagesChanged();
-    /// The map's palette style was stored anew (`setPaletteStyle`).
+    /// The appearance setting was stored anew with another value (`setAppearance`).
+    void appearanceChanged();
+    /// The map's palette style was stored anew with another value (`setPaletteStyle`).
     void paletteStyleChanged();
 
 private:
+    /// Stores a setting whose value is an observed property, notifying around it when it changes.
+    void storeSetting(Property property, std::string_view key, std::string value, bool changed,
+                      void (SettingsFeature::*signal)());
+
     AppCore& model_;
     const SettingsEnvironment& environment_;
     FullDiskAccessStatus access_{FullDiskAccessStatus::unknown};

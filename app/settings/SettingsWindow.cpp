@@ -103,6 +103,10 @@ GeneralSettingsView::GeneralSettingsView(const AppCore& model, SettingsFeature& 
         settings_.setAppearance(chosen);
         if (chosen != previous || chosen != appliedAppearance()) applyAppearance(chosen);
     });
+    // A choice made elsewhere (the toolbar's button, the View menu) shows here at once.
+    connect(&settings_, &SettingsFeature::appearanceChanged, appearance, [this, appearance] {
+        appearance->setCurrentIndex(appearance->findData(static_cast<int>(settings_.appearance())));
+    });
 
     sectionHeader(layout, QCoreApplication::translate("Settings", "Map"), this);
     auto* palette = new QComboBox(this);
@@ -117,6 +121,9 @@ GeneralSettingsView::GeneralSettingsView(const AppCore& model, SettingsFeature& 
            this);
     connect(palette, &QComboBox::activated, this, [this, palette] {
         settings_.setPaletteStyle(static_cast<MapPaletteStyle>(palette->currentData().toInt()));
+    });
+    connect(&settings_, &SettingsFeature::paletteStyleChanged, palette, [this, palette] {
+        palette->setCurrentIndex(palette->findData(static_cast<int>(settings_.paletteStyle())));
     });
 
     sectionHeader(layout, QCoreApplication::translate("Settings", "Updates"), this);

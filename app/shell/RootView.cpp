@@ -112,7 +112,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     splitter_->setChildrenCollapsible(false);
     layout->addWidget(splitter_);
 
-    // The sidebar column: always there, 250 to 360 wide.
+    // The sidebar column: always there, 250 to 360 wide (wider where its texts need it).
 #ifdef PARDLE_HAS_SIDEBAR_VIEW
     auto* sidebar = new SidebarView(model_, splitter_);
     connect(sidebar, &SidebarView::openWindowRequested, this, [this](const QString& id) {
@@ -122,9 +122,9 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     sidebar_ = sidebar;
 #else
     sidebar_ = makePlaceholder(QCoreApplication::translate("Shell", "Sidebar"), splitter_);
-#endif
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
+#endif
     sidebar_->installEventFilter(this);
     splitter_->addWidget(sidebar_);
 

@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
@@ -32,6 +35,9 @@ QLabel* header(const QString& title, QWidget* parent) {
     label->setContentsMargins(8, 8, 8, 2);
     return label;
 }
+
+/// The column's width while its texts fit: what the window gives it between these.
+constexpr int narrowest = 250, widest = 360;
 
 // Qt 6.4 cannot ask a font for tabular digits; the system font's digits are of equal width on the
 // desktops' default fonts.
@@ -210,17 +216,19 @@ void TrashBar::refresh() {
 // ---- the column ----
 
 SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    setMinimumWidth(250);
-    setMaximumWidth(360);
+    setMinimumWidth(narrowest);
+    setMaximumWidth(widest);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
+    content_ = content;
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(4, 4, 4, 4);
     column_->setSpacing(2);
@@ -267,7 +275,26 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
                 &CleanupFeature::historyChanged);
     connect(&model_, &AppCore::sectionChanged, this, &SidebarView::refresh);
     connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &SidebarView::refresh);
+    // The texts' room follows them as they change, and the scroll bar when it comes or goes.
+    content->installEventFilter(this);
+    trashBar_->installEventFilter(this);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SidebarView::fitWidth);
     refresh();
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == content_ || watched == trashBar_) && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &SidebarView::fitWidth);
+    return QWidget::eventFilter(watched, event);
+}
+
+void SidebarView::fitWidth() {
+    int needed = content_->minimumSizeHint().width() + 2 * scroll_->frameWidth();
+    if (QScrollBar* bar = scroll_->verticalScrollBar(); bar->minimum() < bar->maximum())
+        needed += bar->sizeHint().width();
+    needed = std::max({narrowest, needed, trashBar_->minimumSizeHint().width()});
+    if (minimumWidth() != needed) setMinimumWidth(needed);
+    if (const int most = std::max(widest, needed); maximumWidth() != most) setMaximumWidth(most);
 }
 
 void SidebarView::setHighlightSection(QWidget* section) {
@@ -276,6 +303,7 @@ void SidebarView::setHighlightSection(QWidget* section) {
     if (!section) return;
     // after the storage section, before the stretch
     column_->insertWidget(column_->indexOf(storage_) + 1, section);
+    fitWidth();
 }
 
 void SidebarView::fillRow(int index) {
@@ -328,6 +356,7 @@ void SidebarView::refresh() {
     storage_->setVisible(model_.scan().meter().has_value());
     gauge_->refresh();
     trashBar_->refresh();
+    fitWidth();
 }
 
 void SidebarView::rowClicked(QListWidgetItem* item) {

@@ -15,6 +15,8 @@
 
 class QVBoxLayout;
 
+class QScrollArea;
+
 namespace app {
 
 class AppModel;
@@ -104,12 +106,20 @@ Q_SIGNALS:
     /// A window to open: "cleanup-history" from the Trash bar.
     void openWindowRequested(const QString& id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rowClicked(QListWidgetItem* item);
     void fillRow(int index);
+    /// Keeps the column at least as wide as its texts need (250 to 360 wide while they fit), so
+    /// that no size, button or Trash line is cut where words are longer.
+    void fitWidth();
 
     AppModel& model_;
     std::vector<LocationRow> rows_;
+    QScrollArea* scroll_;
+    QWidget* content_;
     QVBoxLayout* column_;
     QListWidget* locations_;
     QPushButton* chooseFolder_;

@@ -1,6 +1,7 @@
 #include "platform/qt/Translations.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTranslator>
 #include <cstdlib>
 
@@ -13,6 +14,22 @@ namespace {
 QTranslator*& loadedCatalog() {
     static QTranslator* catalog = nullptr;  // lives as long as the program: texts are made until it ends
     return catalog;
+}
+
+QCoreApplication*& catalogInstalledInto() {
+    static QCoreApplication* application = nullptr;
+    return application;
+}
+
+// A catalog loaded again takes the place of the one before: that one leaves the application and ends.
+void replaceLoadedCatalog(QTranslator* catalog) {
+    QTranslator* before = loadedCatalog();
+    loadedCatalog() = catalog;
+    if (!before) return;
+    if (catalogInstalledInto() && catalogInstalledInto() == QCoreApplication::instance())
+        QCoreApplication::removeTranslator(before);
+    catalogInstalledInto() = nullptr;
+    delete before;
 }
 
 QString environmentVariable(const char* name) {
@@ -59,27 +76,54 @@ std::optional<std::filesystem::path> catalogFor(const QStringList& languages,
     return std::nullopt;
 }
 
+QString textLocaleFor(const std::optional<std::filesystem::path>& catalog,
+                      const std::function<QString(const char* name)>& variable) {
+    QString locale = variable("LC_ALL");
+    if (locale.isEmpty()) locale = variable("LC_MESSAGES");
+    if (locale.isEmpty()) locale = variable("LANG");
+    locale = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    const QString language = locale.section(QLatin1Char('_'), 0, 0);
+    if (!catalog) return language == QLatin1String("en") ? locale : QStringLiteral("en");
+    // "pardle_de_AT.qm" is written for "de_AT".
+    QString written = QString::fromStdString(catalog->stem().string());
+    written.remove(0, written.indexOf(QLatin1Char('_')) + 1);
+    const QString writtenLanguage = written.section(QLatin1Char('_'), 0, 0);
+    if (language == writtenLanguage && (written == writtenLanguage || written == locale)) return locale;
+    return written;
+}
+
 std::optional<std::filesystem::path> loadTranslations(const std::vector<std::filesystem::path>& folders) {
+    // The figures of a text read in the language of its words.
+    const auto writeIn = [](const std::optional<std::filesystem::path>& catalog) {
+        const QString locale = textLocaleFor(catalog, environmentVariable);
+        support::setTextLocale(locale.toStdString());
+        QLocale::setDefault(QLocale(locale));
+    };
     const auto file = catalogFor(wantedLanguages(environmentVariable), folders);
-    if (!file) return std::nullopt;
+    if (!file) {
+        writeIn(std::nullopt);
+        return std::nullopt;
+    }
     auto* catalog = new QTranslator;
     if (!catalog->load(QString::fromStdString(file->string()))) {
         delete catalog;
+        writeIn(std::nullopt);
         return std::nullopt;
     }
-    loadedCatalog() = catalog;
+    writeIn(file);
     support::installTranslations([catalog](const char* context, const char* english) -> std::optional<std::string> {
         const QString text = catalog->translate(context, english);
         if (text.isNull()) return std::nullopt;
         return text.toStdString();
     });
+    replaceLoadedCatalog(catalog);
     if (QCoreApplication::instance()) installTranslationsIntoApplication();
     return file;
 }
 
 void installTranslationsIntoApplication() {
-    static QCoreApplication* installedInto = nullptr;
     QTranslator* catalog = loadedCatalog();
+    QCoreApplication*& installedInto = catalogInstalledInto();
     if (!catalog || installedInto == QCoreApplication::instance()) return;
     installedInto = QCoreApplication::instance();
     QCoreApplication::installTranslator(catalog);

@@ -22,10 +22,21 @@ QStringList wantedLanguages(const std::function<QString(const char* name)>& vari
 std::optional<std::filesystem::path> catalogFor(const QStringList& languages,
                                                 const std::vector<std::filesystem::path>& folders);
 
+/// The locale the texts of a catalog are written in, numbers and dates included: the
+/// environment's own locale when it speaks the catalog's language ("de_AT" for "pardle_de.qm"
+/// under LANG=de_AT), else the catalog's language (LANGUAGE=fr under LANG=de_DE reads French
+/// throughout). Without a catalog the texts are English, and so are their figures: the
+/// environment's English locale ("en_GB"), else "en", whatever the environment's other language.
+/// `catalog` is the loaded file, none without one; `variable` as for `wantedLanguages`.
+QString textLocaleFor(const std::optional<std::filesystem::path>& catalog,
+                      const std::function<QString(const char* name)>& variable);
+
 /// Loads the catalog of the environment's language from the folders and installs it: at once for
 /// the texts of support/Translation.h (usable before the application object exists, for --help),
-/// and for `tr()` when the application object is made (or at once if it exists). Returns the file
-/// loaded, or none (English). Called once, on the main thread.
+/// and for `tr()` when the application object is made (or at once if it exists). Numbers, dates
+/// and plural forms are then written in the catalog's locale (`textLocaleFor`), for ICU's
+/// formatters and for QLocale's. Returns the file loaded, or none (English). Called once, on the
+/// main thread.
 std::optional<std::filesystem::path> loadTranslations(const std::vector<std::filesystem::path>& folders);
 
 /// Installs the catalog `loadTranslations` loaded into the application object, which must now

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "rules-catalog/RulesCatalog.h"
@@ -13,6 +14,7 @@
 #include "rules/RuleMatcher.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/AsNobody.h"
+#include "support/testing/TempFolder.h"
 
 namespace rules {
 namespace {
@@ -331,22 +333,32 @@ TEST(CatalogData, LoadsWithEveryNamedRuleAndGroup) {
         if (rule.removal.method == RuleRemoval::Method::manual) {
             EXPECT_TRUE(rule.removal.instructions) << rule.id;
         }
+        // Its safety's sentence says its owner recreates it.
+        if (rule.safety == Rule::Safety::safe) {
+            EXPECT_TRUE(rule.regenerable) << rule.id;
+        }
     }
     EXPECT_EQ(snapshotRules, 1);
 }
 
-/// Whether two rules are told apart on disk by siblings each needs of its own ("target" beside
-/// "Cargo.toml", "target" beside "pom.xml"): an example of one has the other's siblings absent.
-bool toldApartBySiblings(const Rule& a, const Rule& b) {
-    if (a.match.siblings.empty() || b.match.siblings.empty()) return false;
-    for (const auto& name : b.match.siblings)
-        if (std::find(a.match.siblings.begin(), a.match.siblings.end(), name) != a.match.siblings.end()) return false;
-    return true;
+/// Whether two rules are told apart on disk by the entries each needs beside or inside the item
+/// ("target" beside "Cargo.toml" or beside "pom.xml"; "build" beside "build.gradle" or holding
+/// "CMakeCache.txt"): an example of `a`, which needs such an entry, has only its own, so `b` cannot
+/// hold there when it needs one `a` does not.
+bool toldApartByMarkers(const Rule& a, const Rule& b) {
+    if (a.match.siblings.empty() && a.match.contains.empty()) return false;
+    const auto lacks = [](const std::vector<std::string>& own, const std::vector<std::string>& needed) {
+        if (needed.empty()) return false;
+        for (const auto& name : needed)
+            if (std::find(own.begin(), own.end(), name) != own.end()) return false;
+        return true;
+    };
+    return lacks(a.match.siblings, b.match.siblings) || lacks(a.match.contains, b.match.contains);
 }
 
 /// Walks a catalog-form example through the matcher's patterns (options not tested: examples do
-/// not exist on disk, except that an example of `exampleRule` has that rule's siblings and no
-/// other's). Gives the rule resolved at the last component, and whether it was won against an
+/// not exist on disk, except that an example of `exampleRule` has that rule's siblings and
+/// contents and no other's). Gives the rule resolved at the last component, and whether it was won against an
 /// equally specific pattern of another rule.
 struct ExampleWalk {
     std::optional<std::int64_t> lastRule;
@@ -373,7 +385,7 @@ ExampleWalk walkExample(const RuleMatcher& matcher, const std::string& path, std
             // A component before the last is a folder, so a rule for files cannot win there.
             auto check = [&](const CompiledPattern& pattern) {
                 const Rule& rule = matcher.catalog().rules()[static_cast<std::size_t>(pattern.rule)];
-                if (last && exampleRule && toldApartBySiblings(*exampleRule, rule)) return false;
+                if (last && exampleRule && toldApartByMarkers(*exampleRule, rule)) return false;
                 return last || rule.match.kind != RuleMatchOptions::Kind::file;
             };
             auto rule = matcher.resolve(next, completed, check);
@@ -428,6 +440,85 @@ TEST(CatalogData, EveryExampleResolvesToItsRuleWithoutATie) {
             EXPECT_FALSE(walk.tie) << rules[r].id << ": " << example;
         }
     }
+}
+
+/// Projects laid out on disk and in a node table, matched with the shipped catalog: each build
+/// folder is found by what its project or its own contents say it is (a CMake build by the
+/// "CMakeCache.txt" inside it, whatever its name, a JavaScript build beside the project's
+/// "package.json"), and a folder of the same name without them is left alone.
+TEST(CatalogData, BuildFoldersAreFoundByTheirProjectsMarkers) {
+    support::testing::TempFolder folder("pardle-build-folders");
+    const std::string home = folder.path() + "/home";
+    const std::vector<std::string> files{
+        "code/engine/CMakeLists.txt",
+        "code/engine/build/CMakeCache.txt",
+        "code/engine/build/bin/engine",
+        "code/engine/cmake-build-debug/CMakeCache.txt",
+        "code/tool/CMakeLists.txt",
+        "code/tool/build/Debug/CMakeCache.txt",
+        "code/tool/build/Release/CMakeCache.txt",
+        "code/app/out/build/x64-debug/CMakeCache.txt",
+        "code/web/package.json",
+        "code/web/build/index.html",
+        "code/web/node_modules/react/package.json",
+        "code/web/node_modules/react/dist/react.js",
+        "code/lib/package.json",
+        "code/lib/dist/index.js",
+        "code/docs/build/notes.txt",
+        "code/py/setup.py",
+        "code/py/dist/pkg.whl",
+        "code/android/build.gradle",
+        "code/android/build/app.apk",
+    };
+    std::vector<testing::Entry> entries;
+    for (const auto& relative : files) {
+        fs::create_directories(fs::path(home + "/" + relative).parent_path());
+        std::ofstream(home + "/" + relative) << "x";
+        entries.push_back(testing::file(relative, 1));
+    }
+    const struct {
+        const char* folder;
+        const char* rule;  ///< empty: no item there
+    } cases[] = {
+        {"code/engine/build", "developer.cmake.build"},
+        {"code/engine/cmake-build-debug", "developer.cmake.build"},
+        {"code/tool/build", ""},
+        {"code/tool/build/Debug", "developer.cmake.build"},
+        {"code/tool/build/Release", "developer.cmake.build"},
+        {"code/app/out/build/x64-debug", "developer.cmake.build"},
+        {"code/web/build", "developer.node.build"},
+        {"code/lib/dist", "developer.node.build"},
+        {"code/web/node_modules", "developer.node.node-modules"},
+        {"code/web/node_modules/react/dist", ""},
+        {"code/docs/build", ""},
+        {"code/py/dist", ""},
+        {"code/android/build", "developer.gradle.project-build"},
+    };
+    RuleMatcher matcher(realCatalog(), PathContext("/", home), Denylist::builtIn(), support::Date{});
+    const auto table = testing::buildTree(home, entries);
+    std::map<std::string, std::string> items;
+    for (const auto& match : matcher.matchTree(table))
+        items[table.path(match.node)] = matcher.catalog().rules()[static_cast<std::size_t>(match.ruleIndex)].id;
+    for (const auto& c : cases) {
+        const std::string path = home + "/" + c.folder;
+        const auto found = items.find(path);
+        EXPECT_EQ(found == items.end() ? "" : found->second, c.rule) << c.folder;
+        // Asked about the folder on disk, the matcher names the same item, or the one it lies in.
+        const auto verdict = matcher.verdict(path);
+        if (*c.rule) {
+            EXPECT_EQ(verdict.match ? verdict.match->rule.id : "", c.rule) << c.folder;
+            EXPECT_EQ(verdict.match ? verdict.match->itemPath : "", path) << c.folder;
+        } else {
+            EXPECT_TRUE(!verdict.match || verdict.match->itemPath != path) << c.folder;
+        }
+    }
+    // The build folders are the Build Output of their projects; nothing inside one is a further item.
+    for (const auto& [path, rule] : items) {
+        if (rule == "developer.cmake.build" || rule == "developer.node.build") {
+            EXPECT_EQ(matcher.catalog().rule(rule)->group, "build-output") << path;
+        }
+    }
+    EXPECT_FALSE(items.contains(home + "/code/engine/build/bin"));
 }
 
 support::json::Json readJsonFile(const fs::path& path) {

@@ -186,6 +186,48 @@ TEST(MatchTree, DeepTreesNeedNoRecursion) {
     EXPECT_EQ(table.nameBytes(matches[0].node), "leaf");
 }
 
+/// What one rule alone would take, whichever rule won the node: its paths, its excludes above the
+/// node, a folder above it that it or another rule takes, and its conditions at the node.
+TEST(MatchTree, RuleTakesANodeAsIfItWereTheOnlyRule) {
+    Rule big = makeRule("big", {"~/**/*"});
+    big.match.kind = RuleMatchOptions::Kind::file;
+    big.match.minSize = 100;
+    big.match.exclude = {"~/Library"};
+    Rule archives = makeRule("archives", {"~/Downloads/*.zip"});
+    Rule stuff = makeRule("stuff", {"~/Stuff"});
+    Rule modules = makeRule("modules", {"~/**/node_modules"});
+    auto matcher = makeMatcher({big, archives, stuff, modules});
+    auto table = buildTree("/Users/bob", {file("Downloads/a.zip", 500), file("Downloads/small.zip", 10),
+                                          file("Library/x.bin", 500), file("Movies/m.mov", 500), dir("Projects", 500),
+                                          file("Stuff/inner.bin", 500), file("web/node_modules/pkg/blob.tgz", 500)});
+    const auto node = [&](const std::string& relative) { return *table.nodeAtPath("/Users/bob/" + relative); };
+    EXPECT_EQ(matchesByPath(matcher, table), (Matches{{"/Users/bob/Downloads/a.zip", "archives"},
+                                                      {"/Users/bob/Downloads/small.zip", "archives"},
+                                                      {"/Users/bob/Movies/m.mov", "big"},
+                                                      {"/Users/bob/Stuff", "stuff"},
+                                                      {"/Users/bob/web/node_modules", "modules"}}));
+    const struct {
+        const char* path;
+        const char* rule;
+        bool takes;
+    } cases[] = {
+        {"Downloads/a.zip", "big", true},       // the more specific rule won it; this one would take it too
+        {"Downloads/small.zip", "big", false},  // too small for it
+        {"Library/x.bin", "big", false},        // below an exclude
+        {"Movies/m.mov", "big", true},
+        {"Projects", "big", false},           // a folder, not a file
+        {"Stuff/inner.bin", "stuff", false},  // inside the folder the rule takes
+        {"Stuff", "stuff", true},
+        {"Movies/m.mov", "archives", false},              // not on its paths
+        {"web/node_modules/pkg/blob.tgz", "big", false},  // inside what another rule took
+    };
+    const auto index = [&](const char* id) { return matcher.catalog().rulesByID().at(id); };
+    for (const auto& c : cases)
+        EXPECT_EQ(matcher.ruleTakes(index(c.rule), node(c.path), table), c.takes) << c.path << " by " << c.rule;
+    EXPECT_FALSE(matcher.ruleTakes(4, node("Movies/m.mov"), table)) << "no such rule";
+    EXPECT_FALSE(matcher.ruleTakes(index("big"), NodeID::root, table));
+}
+
 TEST(MatchCursor, AdvanceAndAddState) {
     auto matcher = makeMatcher({makeRule("r", {"/a/**/**/b"})});
     std::vector<MatchState> states;

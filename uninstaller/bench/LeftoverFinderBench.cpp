@@ -113,9 +113,12 @@ std::string expansionHome() {
         }
         fs::create_directories(home + "/.config");
         fs::create_directories(home + "/.local/share");
-        for (int i = 0; made < 50000; ++i) {
+        // `file` counts what it made, so the loop runs on that count.
+        int i = 0;
+        while (made < 50000) {
             file(home + "/.config/tool" + std::to_string(i));
             if (made < 50000) file(home + "/.local/share/data" + std::to_string(i));
+            ++i;
         }
         std::ofstream(path + "/done") << made;
         return path;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <condition_variable>
 #include <csignal>
+#include <fstream>
 #include <mutex>
 
 #include "app/applications/AppCards.h"
@@ -24,7 +25,9 @@
 #include "app/applications/UninstallReviewSheet.h"
 #include "app/applications/tests/ApplicationsRig.h"
 #include "app/cleanup/CleanupFeature.h"
+#include "app/core/Labels.h"
 #include "app/inspector/InspectorView.h"
+#include "app/map/MapToolsFeature.h"
 #include "app/testing/ViewsHarness.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "support/testing/SleepingChild.h"
@@ -193,6 +196,95 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
     QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
     EXPECT_FALSE(model.applications().uninstallReview());
     EXPECT_FALSE(sheet.isVisible()) << "the review dropped closes the sheet";
+}
+
+/// Every text of the sheet's labels, joined by new lines.
+QString sheetTexts(QWidget& sheet) {
+    QStringList texts;
+    for (auto* label : sheet.findChildren<QLabel*>())
+        if (label->isVisibleTo(&sheet) && !label->text().isEmpty()) texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+/// A Flatpak app goes by its own command: the sheet offers to uninstall it, not to move it to the
+/// Trash, and says nothing goes to the Trash unless a checked leftover does; the result names the
+/// command that removed it.
+TEST(ApplicationsViews, AFlatpakIsUninstalledByItsCommandNotMovedToTheTrash) {
+    PageRig rig;
+    const std::string deploy = rig.home + "/.local/share/flatpak/app/" + rig.player;
+    const std::string container = rig.home + "/.var/app/" + rig.player;
+    writeBytes(container + "/config/settings", 3000);
+    const std::string argvFile = rig.folder.path() + "/flatpak-argv";
+    const std::string tool = rig.root + "/usr/local/bin/flatpak";
+    std::filesystem::create_directories(std::filesystem::path(tool).parent_path());
+    std::ofstream(tool) << "#!/bin/sh\necho \"$@\" > '" << argvFile << "'\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    AppModel& model = rig.start();
+    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTableView* table = page.installedTable();
+    const auto names = column(table, 0);
+    const auto player = std::find(names.begin(), names.end(), QStringLiteral("Player"));
+    ASSERT_NE(player, names.end());
+    clickRow(table, static_cast<int>(player - names.begin()));
+    QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(model.applications().uninstallReview());
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
+    processEvents();
+
+    const QString command = QStringLiteral("flatpak uninstall --noninteractive --user org.example.Player");
+    EXPECT_EQ(sheet.moveButton()->text(), QStringLiteral("Uninstall"));
+    EXPECT_TRUE(sheet.moveButton()->isEnabled());
+    EXPECT_FALSE(sheetTexts(sheet).contains(QStringLiteral("goes to the Trash"))) << sheetTexts(sheet).toStdString();
+    EXPECT_TRUE(sheetTexts(sheet).contains(command)) << sheetTexts(sheet).toStdString();
+    // A checked leftover goes to the Trash, and only its size is said to.
+    const auto containerRow = sheet.row(container);
+    ASSERT_TRUE(containerRow);
+    EXPECT_FALSE(rowChecked(containerRow)) << "it may hold the user's own work";
+    clickCheckbox(containerRow);
+    processEvents();
+    const auto& review = *model.applications().uninstallReview();
+    const auto bytes = review.bytesToMove(model.mapTools().sizeMode(), false);
+    ASSERT_GT(bytes, 0u);
+    EXPECT_EQ(firstFact(sheet),
+              QString::fromStdString(formatBytes(bytes)) +
+                  QStringLiteral(" goes to the Trash. You can put it back until you empty the Trash."));
+    EXPECT_EQ(sheet.moveButton()->text(), QStringLiteral("Uninstall"));
+    // Without the app, its files alone move to the Trash.
+    clickCheckbox(sheet.row(deploy));
+    processEvents();
+    EXPECT_EQ(sheet.moveButton()->text(), QStringLiteral("Move to Trash"));
+    EXPECT_FALSE(sheetTexts(sheet).contains(command));
+    clickCheckbox(sheet.row(deploy));
+    clickCheckbox(sheet.row(container));
+    processEvents();
+    EXPECT_FALSE(sheetTexts(sheet).contains(QStringLiteral("goes to the Trash")));
+
+    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+    ASSERT_TRUE(rig.runUntil([&] {
+        const auto& running = model.applications().uninstallReview();
+        return running && running->phase.kind == Kind::finished;
+    }));
+    rig.runAll();
+    processEvents();
+    std::ifstream recorded(argvFile);
+    std::string arguments;
+    std::getline(recorded, arguments);
+    EXPECT_EQ(arguments, "uninstall --noninteractive --user org.example.Player");
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("resultTitle"))->text(),
+              QStringLiteral("Player Was Uninstalled"));
+    EXPECT_FALSE(sheet.findChild<QLabel*>(QStringLiteral("trashLine"))) << "nothing went to the Trash";
+    auto* note = sheet.findChild<QLabel*>(QStringLiteral("flatpakNote"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), QStringLiteral("Flatpak removed Player with \u201C") + command +
+                                QStringLiteral("\u201D; that can't be put back."));
+    EXPECT_FALSE(sheet.putBackButton()->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(deploy)) << "never moved: its tool removes it";
 }
 
 TEST(ApplicationsViews, EmptySpaceDoubleClickAndTheRemovedTab) {

@@ -324,12 +324,33 @@ TEST_F(UninstallSheetPresenterTest, ResultTitlesKeptCountAndLists) {
 
 TEST_F(UninstallSheetPresenterTest, AFlatpaksSheetAndResult) {
     const std::string deploy = "/home/u/.local/share/flatpak/app/org.example.Player";
-    auto review = sheetInstalled({}, deploy);
+    auto review = sheetInstalled({sheetLeftover("player", LeftoverKind::caches)}, deploy);
     review.subject.app->bundleID = "org.example.Player";
     review.subject.name = "Player";
-    const auto note = "Flatpak removes Player itself; that can't be put back.";
-    const auto facts = factTexts(S::header(review, {}));
-    EXPECT_EQ(facts.back(), note);
+    const rules::PathContext places("/", "/home/u");
+    UninstallSheetContext context;
+    context.context = &places;
+    // Its tool removes it: the sheet offers to uninstall it, names the command and says nothing of
+    // the Trash while nothing goes there; a checked leftover does, with its own size.
+    const std::string command = "flatpak uninstall --noninteractive --user org.example.Player";
+    const std::string note = "Flatpak removes Player itself with \u201C" + command + "\u201D; that can't be put back.";
+    EXPECT_EQ(factTexts(S::header(review, context)), std::vector<std::string>{note});
+    EXPECT_EQ(S::bar(review, context).moveTitle, "Uninstall");
+    EXPECT_TRUE(S::bar(review, context).moveEnabled);
+    EXPECT_EQ(factTexts(S::header(review, {})).back(), "Flatpak removes Player itself; that can't be put back.")
+        << "without the places the installation is not known";
+    review.chosen.insert(review.leftovers[0].path);
+    EXPECT_EQ(
+        factTexts(S::header(review, context)),
+        (std::vector<std::string>{"1 KB goes to the Trash. You can put it back until you empty the Trash.", note}));
+    EXPECT_EQ(S::bar(review, context).moveTitle, "Uninstall");
+    // Without the app, what is checked goes to the Trash.
+    review.chosen.erase(deploy);
+    EXPECT_EQ(factTexts(S::header(review, context)),
+              std::vector<std::string>{"1 KB goes to the Trash. You can put it back until you empty the Trash."});
+    EXPECT_EQ(S::bar(review, context).moveTitle, "Move to Trash");
+    review.chosen = {deploy};
+    const auto removed = "Flatpak removed Player with \u201C" + command + "\u201D; that can't be put back.";
     cleanup::CleanupReport report;
     cleanup::CommandOutcome outcome;
     outcome.path = deploy;
@@ -339,7 +360,8 @@ TEST_F(UninstallSheetPresenterTest, AFlatpaksSheetAndResult) {
     report.commands = {outcome};
     auto result = S::result(review, report);
     EXPECT_EQ(result.title, "Player Was Uninstalled");
-    EXPECT_EQ(result.flatpakNote, note);
+    EXPECT_EQ(result.flatpakNote, removed);
+    EXPECT_FALSE(result.trashLine);
     ASSERT_EQ(result.commands.size(), 1u);
     EXPECT_EQ(result.commands[0].command, "flatpak uninstall --noninteractive --user org.example.Player");
     EXPECT_TRUE(result.leftAlone.empty());

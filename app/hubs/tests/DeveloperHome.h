@@ -1,8 +1,9 @@
 #pragma once
 // A Linux developer's home on the disk, shaped like this machine's developer data: an Android
 // virtual device with its settings, a system image and a platform, Gradle, pip, npm and cargo
-// caches, four projects (node_modules untouched for 200 days, a Rust target, a Maven target, a
-// Python .venv, each with its ".git"), a Hugging Face model and dataset, an LM Studio model and an Ollama store.
+// caches, five projects (node_modules and a dist build untouched for 200 days, a Rust target, a
+// Maven target, a CMake build, a Python .venv, each with its ".git"), a Hugging Face model and
+// dataset, an LM Studio model and an Ollama store.
 
 #include <chrono>
 #include <filesystem>
@@ -59,12 +60,17 @@ inline void layOutDeveloperHome(const std::filesystem::path& home, support::Date
     writeText(home / "code/web/.git/HEAD", "ref: refs/heads/main\n");
     writeText(home / "code/web/package.json", "{}\n");
     writeBytes(home / "code/web/node_modules/react/index.js", 2'500'000);
+    writeBytes(home / "code/web/dist/assets/app.js", 600'000);
     writeText(home / "code/rusty/.git/HEAD", "ref: refs/heads/main\n");
     writeText(home / "code/rusty/Cargo.toml", "[package]\nname = \"rusty\"\n");
     writeBytes(home / "code/rusty/target/debug/rusty", 3'000'000);
     writeText(home / "code/service/.git/HEAD", "ref: refs/heads/main\n");
     writeText(home / "code/service/pom.xml", "<project/>\n");
     writeBytes(home / "code/service/target/classes/App.class", 1'200'000);
+    writeText(home / "code/engine/.git/HEAD", "ref: refs/heads/main\n");
+    writeText(home / "code/engine/CMakeLists.txt", "project(engine CXX)\n");
+    writeText(home / "code/engine/build/CMakeCache.txt", "CMAKE_BUILD_TYPE:STRING=Release\n");
+    writeBytes(home / "code/engine/build/bin/engine", 1'400'000);
     writeText(home / "code/notebook/.git/HEAD", "ref: refs/heads/main\n");
     writeText(home / "code/notebook/.venv/pyvenv.cfg", "home = /usr/bin\n");
     writeBytes(home / "code/notebook/.venv/lib/python3.11/site-packages/numpy/core.so", 1'800'000);

@@ -105,16 +105,23 @@ TEST(DeveloperPagesOnAScannedHome, ListTheDevelopersData) {
         }
     }
 
-    // Projects: the web project untouched for 200 days first, the two others recently active.
+    // Projects: the web project untouched for 200 days first, the others recently active.
     const auto& projects = scanned.page(SidebarItem::projects);
     EXPECT_EQ(titles(group(projects, "group:stale")), std::vector<std::string>{"web"});
-    EXPECT_EQ(titles(group(projects, "group:active")), (std::vector<std::string>{"rusty", "notebook", "service"}));
+    EXPECT_EQ(titles(group(projects, "group:active")),
+              (std::vector<std::string>{"rusty", "notebook", "engine", "service"}));
+    // The web project's packages and, beside its package.json, its built "dist".
     const HubRow& web = group(projects, "group:stale")->children->at(0);
-    EXPECT_EQ(web.detail, "~/code/web \u00B7 node_modules");
-    EXPECT_EQ(titles(&web), std::vector<std::string>{"node_modules"});
+    EXPECT_EQ(web.detail, "~/code/web \u00B7 dist and node_modules");
+    EXPECT_EQ(titles(&web), (std::vector<std::string>{"node_modules", "dist"}));
+    EXPECT_EQ(rulesOf(&web), (std::vector<std::string>{"developer.node.build", "developer.node.node-modules"}));
     EXPECT_EQ(group(projects, "group:active")->children->at(1).detail, "~/code/notebook \u00B7 .venv");
+    // A CMake build folder, by the CMakeCache.txt inside it.
+    const HubRow& engine = group(projects, "group:active")->children->at(2);
+    EXPECT_EQ(engine.detail, "~/code/engine \u00B7 build");
+    EXPECT_EQ(rulesOf(&engine), std::vector<std::string>{"developer.cmake.build"});
     // A Maven project's target folder, beside its pom.xml, by the Maven rule.
-    const HubRow& service = group(projects, "group:active")->children->at(2);
+    const HubRow& service = group(projects, "group:active")->children->at(3);
     EXPECT_EQ(service.detail, "~/code/service \u00B7 target");
     EXPECT_EQ(rulesOf(&service), std::vector<std::string>{"developer.maven.target"});
 

@@ -225,6 +225,45 @@ TEST_F(LargeFilesPage, GroupsByHomeFolderEqualSizesByKey) {
     for (const auto& [path, key] : keys) EXPECT_EQ(HubBuilder::largeFileGroupKey(path), key) << path;
 }
 
+/// The page's rule decides what it lists: an old large archive or disk image in Downloads is one of
+/// the user's large files although a more specific rule explains it, and its row keeps that rule
+/// (the inspector files it under "Archives in Downloads"). A file inside another rule's item goes
+/// with that item.
+TEST_F(LargeFilesPage, FilesAMoreSpecificRuleExplainsAreListedToo) {
+    Home h;
+    // 2021-06-01, as the archive of the home this was found on.
+    const std::uint32_t in2021 = 1'622'505'600;
+    h.analyse({rules::testing::file("Downloads/photos-2020.tar.gz", 681'600'000, in2021),
+               rules::testing::file("Downloads/debian-11.iso", 650 * MB, daysAgo(900)),
+               rules::testing::file("Downloads/fresh.zip", 800 * MB, daysAgo(30)),
+               rules::testing::file("Downloads/small.zip", 200 * MB, daysAgo(900)),
+               rules::testing::file("code/web/package.json", 10, daysAgo(900)),
+               rules::testing::file("code/web/node_modules/cache/blob.tgz", 900 * MB, daysAgo(900)),
+               rules::testing::file("Videos/old.mkv", 700 * MB, daysAgo(800))},
+              now);
+    asked.clear();
+    const HubPage page = h.builder().largeFilesPage(inputs(h, {500 * MB, 1}));
+    EXPECT_EQ(ids(page.rows), (std::vector<std::string>{"group:folder:Downloads", "group:folder:Videos"}));
+    EXPECT_EQ(listedTitles(page), (std::vector<std::string>{"photos-2020.tar.gz", "debian-11.iso", "old.mkv"}));
+    EXPECT_EQ(asked.size(), 3u) << "only the files that passed the scan's tests";
+    const struct {
+        const char* title;
+        const char* rule;
+    } expected[] = {{"photos-2020.tar.gz", "downloads.folder.archives"},
+                    {"debian-11.iso", "downloads.folder.installers"},
+                    {"old.mkv", "other.files.large-and-old"}};
+    for (const auto& e : expected) {
+        const HubRow* row = findTitled(page.rows, e.title);
+        ASSERT_TRUE(row) << e.title;
+        EXPECT_EQ(row->ruleID, e.rule);
+        EXPECT_EQ(row->bytes, h.document->scan.tree.size(*row->node, SizeMode::allocated)) << e.title;
+        EXPECT_TRUE(row->removal) << e.title;
+    }
+    EXPECT_EQ(findTitled(page.rows, "photos-2020.tar.gz")->detail, "~/Downloads");
+    EXPECT_EQ(findTitled(page.rows, "photos-2020.tar.gz")->date, support::Date::fromUnix(in2021));
+    EXPECT_EQ(page.rows[0].detail, "2 items");
+}
+
 /// The summary says the page leaves out app data and cloud storage folders: on a Linux home that
 /// means the hidden folders of applications and the folders that sync clients keep.
 TEST_F(LargeFilesPage, AppDataAndCloudStorageFoldersAreLeftOutAsTheSummarySays) {

@@ -305,7 +305,9 @@ TEST(InspectorCardModels, ProtectedVerdictAndStricterItemsNote) {
         // The stricter item itself, and an item holding one of the same rules: no note.
         {"/Projects/big/kept",
          {"[hand.raised.fill] Review first (headline)",
-          std::string(safetyExplanation(Rule::Safety::review)) + " (secondary)",
+          // Its rule's owner makes it again: not said to be the user's own data.
+          "It can be made or downloaded again, but what uses it needs it until then. Decide item by item. "
+          "(secondary)",
           "Never pre-selected: it needs your choice."}},
         {"/Projects/same", {safe, safeText, "Pre-selected in the Cleanup checklist."}},
     };

@@ -6,6 +6,7 @@
 #include "app/core/Labels.h"
 #include "app/item-sheet/ItemPathSteps.h"
 #include "app/item-sheet/ItemSheetTexts.h"
+#include "app/testing/TestKit.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/Catalogs.h"
 
@@ -247,6 +248,86 @@ TEST(ItemSheetTexts, VerdictBoxByOffer) {
         EXPECT_EQ(verdictLabel(box.verdict).title, c.label);
         EXPECT_EQ(box.detail, c.detail);
         EXPECT_EQ(box.explanation, c.explanation);
+    }
+}
+
+/// A disk laid out as this machine's, analysed with the shipped catalog: items of each kind of rule,
+/// by safety and by whether its owner makes them again.
+const ScanDocument& kindsDocument() {
+    static const ScanDocument made = [] {
+        using namespace rules::testing;
+        node_model::DiskScan scan{buildTree("/", {file("var/cache/apt/archives/curl_8.5.0_amd64.deb", 400'000),
+                                                  file("var/cache/apt/archives/partial/x", 7), file("swapfile", 2000),
+                                                  file("home/u/.rustup/toolchains/stable-x86_64/lib/librustc.so", 7000),
+                                                  file("home/u/.cache/pip/http-v2/a/wheel", 3000),
+                                                  file("home/u/.cache/huggingface/hub/models--a--b/blobs/x", 9000),
+                                                  file("home/u/Downloads/tool_1.0_amd64.deb", 5000),
+                                                  file("home/u/Downloads/photos.zip", 6000),
+                                                  file("home/u/.local/share/Trash/files/old.txt", 100)}),
+                                  {}};
+        scan.info.rootPath = "/";
+        rules::RuleMatcher matcher(testing::realCatalog(), rules::PathContext("/", "/home/u"),
+                                   rules::Denylist::builtIn(), support::Date{});
+        return ScanDocument::make(std::move(scan), matcher, 1, support::Date{});
+    }();
+    return made;
+}
+
+/// The verdict box and the confirmation say what the item's rule says of it: a package cache or a
+/// toolchain to review is made again, not "your own data"; an installer in Downloads or the Trash,
+/// usually safe, is not said to be recreated.
+TEST(ItemSheetTexts, HeadingsFollowTheRuleAndItsSafety) {
+    const std::string remade =
+        "It can be made or downloaded again, but what uses it needs it until then. Decide item by item.";
+    const std::string seldomNeeded = "Nothing makes it again by itself, but it's seldom needed once it's done its job.";
+    const std::string ownData = "It's your own data, or hard to recreate. Decide item by item.";
+    const std::string recreated = "Its owner recreates it by itself when it needs it, and nothing you made is lost.";
+    const std::string download = "It can be recreated, but it takes a download, a reinstall or the tool's own command.";
+    const struct {
+        const char* path;
+        const char* rule;  ///< of the item that covers it
+        const char* label;
+        std::string detail;
+    } cases[] = {
+        {"/var/cache/apt/archives", "system-data.caches.linux-var-cache", "Review first",
+         "Inside /var/cache/apt: " + remade},
+        {"/var/cache/apt", "system-data.caches.linux-var-cache", "Review first", remade},
+        {"/var/cache/apt/archives/curl_8.5.0_amd64.deb", "system-data.apt.package-archives", "Safe", recreated},
+        {"/home/u/.cache/pip", "developer.pip.cache", "Safe", recreated},
+        {"/home/u/.cache/huggingface/hub", "ai-models.huggingface.hub-cache", "Usually safe", download},
+        {"/home/u/.rustup/toolchains/stable-x86_64", "developer.rustup.toolchains", "Review first", remade},
+        {"/home/u/Downloads/tool_1.0_amd64.deb", "downloads.folder.installers", "Usually safe", seldomNeeded},
+        {"/home/u/Downloads/photos.zip", "downloads.folder.archives", "Review first", ownData},
+        // Removed by hand: the box says how; the confirmation still says what it is.
+        {"/home/u/.local/share/Trash/files", "other.trash.home", "Usually safe", "Empty the Trash."},
+        {"/swapfile", "system-data.swap", "Managed by the system",
+         "The system or its owner manages it. It's never moved to the Trash."},
+    };
+    const auto& doc = kindsDocument();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto node = doc.scan.tree.nodeAtPath(c.path);
+        ASSERT_TRUE(node);
+        const auto covering = doc.itemContaining(*node);
+        ASSERT_TRUE(covering);
+        const rules::Rule& rule = doc.analysis.items()[static_cast<std::size_t>(*covering)].rule;
+        EXPECT_EQ(rule.id, c.rule);
+        const auto box = verdictBoxContent(doc, *node, TrashOffer::of(*node, doc));
+        EXPECT_EQ(verdictLabel(box.verdict).title, c.label);
+        EXPECT_EQ(box.detail, c.detail);
+        // What the rule says of its items holds in every sentence about them.
+        const std::string sentence(safetyExplanation(rule));
+        const std::string confirmation = confirmationTexts(doc, *node, node_model::SizeMode::allocated).message;
+        for (const std::string& text : {sentence, confirmation}) {
+            if (rule.regenerable) {
+                EXPECT_EQ(text.find("your own data"), std::string::npos) << text;
+            } else {
+                for (const char* claim : {"recreates it", "can be recreated", "made or downloaded again"})
+                    EXPECT_EQ(text.find(claim), std::string::npos) << text;
+            }
+        }
+        EXPECT_NE(confirmation.find(std::string(safetyTitle(rule.safety)) + ": " + sentence), std::string::npos)
+            << confirmation;
     }
 }
 

@@ -221,7 +221,7 @@ TEST(AppModel, EveryObservedPropertyHasANumberOfItsOwn) {
         }
     };
     AppModel::forEachObservedModel(add);
-    EXPECT_EQ(seen.size(), 55u);
+    EXPECT_EQ(seen.size(), 57u);
     EXPECT_EQ(AppModel::propertyName(HubsFeature::propertyID(HubsFeature::Property::hubSelection)), "hubSelection");
     EXPECT_EQ(AppModel::propertyName(-1), "");
 }

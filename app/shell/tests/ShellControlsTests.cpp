@@ -11,10 +11,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTranslator>
 #include <fstream>
+#include <optional>
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/UninstallReview.h"
@@ -31,6 +34,7 @@
 #include "app/shell/SidebarView.h"
 #include "app/testing/PageViewsForTests.h"
 #include "app/testing/WindowModelHarness.h"
+#include "support/testing/Catalogs.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
@@ -272,6 +276,81 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     if (trash->empty()->isEnabled()) {
         trash->empty()->click();
         EXPECT_TRUE(shell.model->cleanup().showsEmptyTrashConfirmation());
+    }
+}
+
+/// A catalog of the Qt texts that writes each longer, as a language with longer words would.
+class LongerWords final : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char*, int) const override {
+        return QStringLiteral("[%1 lorem ipsum]").arg(QString::fromUtf8(source));
+    }
+};
+
+/// The texts of the sidebar that a person can't read whole: a label or button narrower than its
+/// text, or reaching past what the column shows of it.
+QStringList cutTexts(SidebarView& sidebar) {
+    QStringList cut;
+    const auto* viewport = sidebar.findChild<QScrollArea*>()->viewport();
+    for (QWidget* widget : sidebar.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&sidebar)) continue;
+        const bool scrolled = viewport->isAncestorOf(widget);
+        const int shownRight = scrolled ? viewport->mapTo(&sidebar, QPoint(viewport->width(), 0)).x() : sidebar.width();
+        const int right = widget->mapTo(&sidebar, QPoint(widget->width(), 0)).x();
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+            const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height() + 1
+                                                : label->fontMetrics().horizontalAdvance(label->text()) <=
+                                                      label->contentsRect().width() + 1;
+            if (!fits || right > shownRight + 1) cut << label->text();
+        } else if (auto* button = qobject_cast<QPushButton*>(widget); button && !button->text().isEmpty()) {
+            if (button->sizeHint().width() > button->width() + 1 || right > shownRight + 1) cut << button->text();
+        }
+    }
+    return cut;
+}
+
+/// At its narrowest the column is as wide as its sizes, buttons and Trash line need, in English and
+/// where words are longer.
+TEST(SidebarViewWidget, EveryTextIsWholeAtTheNarrowestWidthWhereWordsAreLonger) {
+    Shell shell;
+    space_accounting::SpaceReport report;
+    report.volumeName = "Disk";
+    report.totalCapacity = 1'862'660'000'000;
+    report.availableCapacity = report.availableForImportantUsage = 22'840'000'000;
+    report.usedCapacity = 1'790'000'000'000;
+    shell.model->scan().setMeter(SpaceMeter(report, nullptr));
+    shell.model->scan().setDocument(WindowModelHarness::document());
+    TrashSummary trash;
+    trash.summary.itemCount = 214;
+    trash.summary.sizes = {6'300'000'000, 6'100'000'000, 6'300'000'000};
+    shell.model->cleanup().setTrashSummary(trash);
+    for (const bool longer : {false, true}) {
+        SCOPED_TRACE(longer ? "longer words" : "English");
+        LongerWords qtTexts;
+        std::optional<support::testing::TaggingCatalog> texts;
+        if (longer) {
+            QCoreApplication::installTranslator(&qtTexts);
+            texts.emplace();
+        }
+        SidebarView sidebar(*shell.model);
+        sidebar.resize(sidebar.minimumWidth(), 900);
+        sidebar.show();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            sidebar.resize(sidebar.minimumWidth(), 900);
+        }
+        const QStringList cut = cutTexts(sidebar);
+        EXPECT_TRUE(cut.isEmpty()) << sidebar.width() << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        // While the texts fit, the column stays in its usual range.
+        if (!longer) {
+            EXPECT_GE(sidebar.minimumWidth(), 250);
+            EXPECT_LE(sidebar.minimumWidth(), 360);
+            EXPECT_EQ(sidebar.maximumWidth(), 360);
+        }
+        EXPECT_TRUE(sidebar.trashBar()->summary()->text().contains(QStringLiteral("214")));
+        QCoreApplication::removeTranslator(&qtTexts);
     }
 }
 

@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -14,11 +18,13 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <fstream>
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/Appearance.h"
+#include "app/core/MapColors.h"
 #include "app/core/ViewFactories.h"
 #include "app/helper/HelperFeature.h"
 #include "app/inspector/InspectorView.h"
@@ -344,6 +350,80 @@ TEST(Appearance, TheToggleStoresTheSettingAndDrawsLightOrDarkAndSystemRestoresTh
             EXPECT_EQ(appliedStyleName(), platformStyle);
         }
     }
+}
+
+/// With Settings open, its pickers show the choice made elsewhere at once: the Appearance picker
+/// after a click on the toolbar's sun or moon and after the View menu's Appearance, the Map colors
+/// picker after the palette is stored by the settings feature from anywhere.
+TEST(Appearance, TheSettingsPickersHearTheToolbarAndTheViewMenu) {
+    WindowHarness harness;
+    auto& settings = harness.model->settings();
+    settings.setAppearance(AppAppearance::light);
+    applyAppearance(AppAppearance::light);
+    harness.window->actions().openSettings();
+    processEvents();
+    QWidget* window = harness.shell.windows().window("settings");
+    ASSERT_NE(window, nullptr);
+    auto* appearance = window->findChild<QComboBox*>(QStringLiteral("appearancePicker"));
+    auto* palette = window->findChild<QComboBox*>(QStringLiteral("palettePicker"));
+    ASSERT_TRUE(appearance && palette);
+    const auto shown = [&] { return static_cast<AppAppearance>(appearance->currentData().toInt()); };
+    EXPECT_EQ(shown(), AppAppearance::light);
+
+    // The toolbar's button, clicked: light becomes dark, and the picker says so.
+    auto* toolbar = harness.window->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    QAction* toggle = toolbar->findChild<QAction*>(QStringLiteral("appearanceToggle"));
+    ASSERT_NE(toggle, nullptr);
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(toggle));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(settings.appearance(), AppAppearance::dark);
+    EXPECT_EQ(shown(), AppAppearance::dark);
+    QTest::mouseClick(button, Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(shown(), AppAppearance::light);
+
+    // View ▸ Appearance ▸ Match System, chosen with clicks in the menus.
+    QMenuBar* bar = harness.window->menuBar();
+    QAction* viewMenu = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("View")) viewMenu = action;
+    ASSERT_NE(viewMenu, nullptr);
+    harness.window->activateWindow();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(viewMenu).center());
+    processEvents();
+    QMenu* view = viewMenu->menu();
+    ASSERT_TRUE(view->isVisible());
+    QMenu* appearances = view->findChild<QMenu*>(QStringLiteral("appearanceMenu"));
+    ASSERT_NE(appearances, nullptr);
+    // A click makes the submenu's row current; the arrow key opens it at once (a click waits for
+    // the style's delay).
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(appearances->menuAction()).center());
+    EXPECT_EQ(view->activeAction(), appearances->menuAction());
+    QTest::keyClick(view, Qt::Key_Right);
+    processEvents();
+    ASSERT_TRUE(appearances->isVisible());
+    QAction* system =
+        appearances->findChild<QAction*>(QStringLiteral("appearance-%1").arg(static_cast<int>(AppAppearance::system)));
+    ASSERT_NE(system, nullptr);
+    QTest::mouseClick(appearances, Qt::LeftButton, {}, appearances->actionGeometry(system).center());
+    processEvents();
+    EXPECT_EQ(settings.appearance(), AppAppearance::system);
+    EXPECT_EQ(shown(), AppAppearance::system);
+
+    // The map's colours, stored anew by the feature.
+    const auto shownPalette = [&] { return static_cast<MapPaletteStyle>(palette->currentData().toInt()); };
+    EXPECT_EQ(shownPalette(), MapPaletteStyle::standard);
+    settings.setPaletteStyle(MapPaletteStyle::colorBlindSafe);
+    EXPECT_EQ(shownPalette(), MapPaletteStyle::colorBlindSafe);
+    // And the picker still chooses, from the keyboard.
+    palette->setFocus();
+    QTest::keyClick(palette, Qt::Key_Home);
+    processEvents();
+    EXPECT_EQ(settings.paletteStyle(), MapPaletteStyle::standard);
+    applyAppearance(AppAppearance::system);
 }
 
 TEST(Appearance, SystemFollowsTheDesktopColorSchemeFromThePortal) {
