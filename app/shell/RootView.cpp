@@ -346,7 +346,7 @@ void RootView::refreshFolderChooser() {
         chooser->setLabelText(QFileDialog::Accept, QCoreApplication::translate("Shell", "Scan"));
         // It opens in the home folder, not in the folder the program was started from.
         chooser->setDirectory(QString::fromStdString(std::string(model_.environment().places.context.home())));
-        if (model_.environment().isRunningTests) chooser->setOption(QFileDialog::DontUseNativeDialog);
+        if (!model_.environment().nativeFileDialogs) chooser->setOption(QFileDialog::DontUseNativeDialog);
         connect(chooser, &QFileDialog::fileSelected, this, &RootView::scanChosenFolder);
         connect(chooser, &QFileDialog::finished, this, [this] {
             if (model_.settings().showsFolderPicker()) model_.settings().setShowsFolderPicker(false);
