@@ -20,6 +20,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/UrlRoutes.h"
 #include "platform/Logger.h"
+#include "platform/ProcessResources.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
 #include "platform/qt/SingleInstance.h"
@@ -62,6 +63,7 @@ bool displayMissing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::limitAllocatorPools(2);  // first: the program's many threads mostly wait
     const std::string subsystem = platform::BundleInfo::main().identifierOrFallback();
     // Every text in the user's language, the usage text too.
     platform::loadTranslations({platform::BundleInfo::main().bundlePath() / "Contents/Resources/translations"});

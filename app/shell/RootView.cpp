@@ -43,7 +43,6 @@
 namespace app {
 namespace {
 
-constexpr int sidebarMinimum = 250, sidebarMaximum = 360;
 constexpr int inspectorMinimum = 280, inspectorIdeal = 400, inspectorMaximum = 640;
 
 bool isPresented(const AppModel& model, SheetKind kind) {
@@ -122,6 +121,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     if (auto& make = viewFactories().highlightSection) sidebar->setHighlightSection(make(model_, sidebar));
     sidebar_ = sidebar;
 #else
+    constexpr int sidebarMinimum = 250, sidebarMaximum = 360;
     sidebar_ = makePlaceholder(QCoreApplication::translate("Shell", "Sidebar"), splitter_);
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
