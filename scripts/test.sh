@@ -51,10 +51,12 @@ times=()
 
 # step <name> <command...>: runs the command, prints its wall time, the processor time of all it ran
 # (user and system, which a busy machine stretches less than the wall time) and the disk in use
-# before it and at its peak (sampled every 5 s); fails as it does.
+# before it and at its peak (sampled every 5 s); fails as it does. A step that fails says why in its
+# line when its command wrote a reason, one line, to the file PARDLE_STEP_REASON names.
 step() {
-  local name=$1 start=$SECONDS before after code=0 disk_before peak_file sampler
+  local name=$1 start=$SECONDS before after code=0 disk_before peak_file sampler reason_file
   shift
+  reason_file=$(mktemp)
   before=$(cpu_seconds)
   disk_before=$(disk_used)
   peak_file=$(mktemp)
@@ -67,7 +69,7 @@ step() {
     done
   ) &
   sampler=$!
-  "$@" || code=$?
+  PARDLE_STEP_REASON=$reason_file "$@" || code=$?
   kill "$sampler" 2>/dev/null || true
   wait "$sampler" 2>/dev/null || true
   after=$(cpu_seconds)
@@ -77,7 +79,10 @@ step() {
   line=$(awk -v n="$name" -v w=$((SECONDS - start)) -v c="$(awk -v a="$before" -v b="$after" 'BEGIN { print b - a }')" \
     -v d="$disk_before" -v p="$peak" \
     'BEGIN { printf "%-16s %3d:%02d wall, %4d:%02d processor, disk %5.1f GB, peak %5.1f GB", n, w / 60, w % 60, c / 60, c % 60, d / 1024, p / 1024 }')
-  [ "$code" = 0 ] || line="$line (failed)"
+  if [ "$code" != 0 ]; then
+    if [ -s "$reason_file" ]; then line="$line (failed: $(head -n 1 "$reason_file"))"; else line="$line (failed)"; fi
+  fi
+  rm -f "$reason_file"
   echo "test.sh: $line" >&2
   times+=("$line")
   return "$code"
