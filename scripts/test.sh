@@ -4,9 +4,9 @@
 # installed, checked, booted and purged on a clean Debian 12 root (scripts/package.sh,
 # scripts/check-package.sh); every test marked for the sanitizer pass (all the others) under
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, where each source is compiled
-# alone; each fuzz program for 15 seconds (scripts/fuzz.sh, built beside the sanitizer pass); those
-# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/); last, that every source of
-# the tree was compiled alone in a pass (scripts/compiled-alone.py). Each test is compiled and run
+# alone; each fuzz program for 15 seconds (scripts/fuzz.sh, built beside the sanitizer pass); that
+# every source of the tree was compiled alone in a pass (scripts/compiled-alone.py); last, those
+# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/). Each test is compiled and run
 # once, in the pass that suits it; a developer's own build (`cmake --build build`, `ctest`) builds
 # and runs the whole suite. Each step's wall time, processor time and disk (in use before it and at
 # its peak, and what the build folders take at its end and peak) are printed as it ends
