@@ -11,6 +11,7 @@
 #include "agent/core/AgentPlaces.h"
 #include "agent/tray/AgentProgram.h"
 #include "platform/Logger.h"
+#include "platform/ProcessResources.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
 #include "platform/qt/Translations.h"
@@ -31,6 +32,7 @@ bool displayMissing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::limitAllocatorPools(2);  // first: the agent's threads mostly wait
     // Every text in the user's language: the agent's catalog is its application's, in the bundle
     // the agent's own bundle lies in (Pardle.app/Contents/Library/LoginItems/PardleAgent.app).
     const auto bundle = platform::BundleInfo::main().bundlePath();

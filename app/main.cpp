@@ -14,12 +14,14 @@
 #include "app/core/AppPlaces.h"
 #include "app/core/LaunchArguments.h"
 #include "app/core/PrivilegedHelper.h"
+#include "app/core/RunMode.h"
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/UrlRoutes.h"
 #include "platform/Logger.h"
+#include "platform/ProcessResources.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
 #include "platform/qt/SingleInstance.h"
@@ -62,6 +64,7 @@ bool displayMissing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::limitAllocatorPools(2);  // first: the program's many threads mostly wait
     const std::string subsystem = platform::BundleInfo::main().identifierOrFallback();
     // Every text in the user's language, the usage text too.
     platform::loadTranslations({platform::BundleInfo::main().bundlePath() / "Contents/Resources/translations"});
@@ -133,13 +136,18 @@ int main(int argc, char** argv) {
     }
 
     auto environment = app::AppModelEnvironment::standard();
+    // Decided once for the whole run: under a test host the program leaves out what its tests
+    // must not reach.
+    if (app::isRunningTests()) app::leaveOutUnderTestHost(environment);
     app::Announcer announcer(platform::Logger(subsystem, "announcements"));
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
     // Coming back to the program reads the access, the helper's state and the explainer again.
     environment.settings.watchAppActivation = app::watchApplicationActivation;
     auto defaults = platform::UserDefaults::suite(subsystem, platform::UserDefaults::folder(subsystem));
     app::SnapshotStore store{environment.places.cache() / "Scans"};
-    app::AppModel model(store, std::move(*defaults), app::PrivilegedHelper::live(), std::move(environment));
+    auto helper =
+        app::PrivilegedHelper::live(environment.places, environment.outsideServices, environment.bundleIdentifier);
+    app::AppModel model(store, std::move(*defaults), std::move(helper), std::move(environment));
 
     app::AppShell shell(model, announcer);
     instance->onActivate = [&shell](const QVariantMap&) {

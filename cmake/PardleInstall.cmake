@@ -183,12 +183,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://pardle.org/")
 # The libraries the programs link (found by dpkg-shlibdeps), and what they load or run at run
-# time, which no link shows: the unwinder the crash handler opens, Qt's SVG image plugin, pkexec
-# and polkit for the administrator's consent, and the helpers the maintainer scripts call. Qt's X11
-# platform plugin comes with libqt6gui6, which the link names (qt6-qpa-plugins holds only VNC and
-# touch input); the Wayland one is recommended, XWayland serves without it.
+# time, which no link shows: the unwinder the crash handler opens, the cryptography library the
+# update feed's signature is checked with, Qt's SVG image plugin, pkexec and polkit for the
+# administrator's consent, and the helpers the maintainer scripts call. Qt's X11 platform plugin
+# comes with libqt6gui6, which the link names (qt6-qpa-plugins holds only VNC and touch input); the
+# Wayland one is recommended, XWayland serves without it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libunwind8, libqt6svg6, pkexec, polkitd, init-system-helpers (>= 1.52)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libunwind8, libssl3, libqt6svg6, pkexec, polkitd, init-system-helpers (>= 1.52)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(_debian "${PROJECT_BINARY_DIR}/debian")
 configure_file("${PROJECT_SOURCE_DIR}/debian/postinst.in" "${_debian}/postinst" @ONLY)

@@ -148,7 +148,7 @@ bool startCrashReporting(const CrashStartContext& context) {
     const platform::BundleInfo& bundle = context.bundle ? *context.bundle : noBundle;
     const auto endpoint = crashReportEndpoint(bundle);
     if (!endpoint) return false;
-    if (context.isRunningTests) return false;
+    if (context.quietRun) return false;
     if (context.hasFixtureRoot) return false;
     auto client = crashClient();
     if (!client || client->isRunning()) return false;

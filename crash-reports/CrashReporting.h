@@ -49,7 +49,8 @@ void configureCrashReportOptions(CrashReportOptions& options, const std::string&
 /// What the start decides on.
 struct CrashStartContext {
     const platform::BundleInfo* bundle = nullptr;
-    bool isRunningTests = false;
+    /// A run that reaches no outside service (the program's run under a test host).
+    bool quietRun = false;
     bool hasFixtureRoot = false;
     std::filesystem::path cachesFolder;
     /// Made only when the client is started.
@@ -60,7 +61,7 @@ struct CrashStartContext {
 std::shared_ptr<CrashClient> crashClient();
 void installCrashClient(std::shared_ptr<CrashClient> client);
 
-/// Starts the process's client at most once: not without an endpoint, under a test run, with a
+/// Starts the process's client at most once: not without an endpoint, in a quiet run, with a
 /// fixture root, or when it already runs. Logs "Crash and error reports are on" when it starts.
 /// Gives whether it started the client now.
 bool startCrashReporting(const CrashStartContext& context);

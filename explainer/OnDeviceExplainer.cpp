@@ -2,10 +2,14 @@
 
 #include <thread>
 
+#include "platform/http/LoopbackHttp.h"
+
 namespace explainer {
 
 namespace json = support::json;
 using Ordered = nlohmann::ordered_json;
+using platform::HttpError;
+using platform::HttpRequest;
 
 const std::string OnDeviceExplainer::instructions =
     "You help people understand what is using space on their computer. You get facts about one file or folder "
@@ -349,6 +353,8 @@ ModelServerError serverErrorOf(HttpError error) {
             return ModelServerError::tooLarge;
         case HttpError::cancelled:
             return ModelServerError::cancelled;
+        case HttpError::malformed:
+            return ModelServerError::badAnswer;
         case HttpError::transport:
             break;
     }
@@ -378,7 +384,7 @@ bool sameModel(std::string_view listed, std::string_view wanted) {
 
 support::Result<std::vector<std::string>, ModelServerError> OnDeviceExplainer::listModels(
     const LocalModelSettings& settings, std::stop_token stop) {
-    auto response = fetchLoopback(HttpRequest{endpoint(settings, "/api/tags"), std::nullopt, 1u << 20}, stop);
+    auto response = platform::fetchLoopback(HttpRequest{endpoint(settings, "/api/tags"), std::nullopt, 1u << 20}, stop);
     if (!response) return support::unexpected(serverErrorOf(response.error()));
     if (response->status != 200) return support::unexpected(statusError(response->status));
     auto parsed = json::parse(response->body);
@@ -511,7 +517,7 @@ void OnDeviceExplainer::produce(const LocalModelSettings& settings, const ItemFa
         }
         return !stop.stop_requested();
     };
-    auto sent = sendLoopbackRequest(
+    auto sent = platform::sendLoopbackRequest(
         HttpRequest{endpoint(settings, "/api/generate"), generateRequestBody(model, facts), maxAnswerBytes}, onBody,
         stop);
     if (!sent) return fail(serverErrorOf(sent.error()));

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "explainer/ExplainerModel.h"
-#include "explainer/LoopbackHttp.h"
 #include "support/Clock.h"
 #include "support/Json.h"
 

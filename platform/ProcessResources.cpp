@@ -109,6 +109,10 @@ __attribute__((no_sanitize_thread)) bool populateWritable(const void* start, std
     return true;
 }
 
+void limitAllocatorPools(int pools) noexcept {
+    ::mallopt(M_ARENA_MAX, pools);
+}
+
 void releaseFreeMemory() noexcept {
     ::malloc_trim(0);
 }

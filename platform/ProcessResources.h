@@ -53,6 +53,12 @@ void adviseLargePages(const void* start, std::size_t bytes) noexcept;
 /// virtual machine's first-touch cost). False where the system cannot.
 bool populateWritable(const void* start, std::size_t bytes) noexcept;
 
+/// Lets the memory allocator keep at most `pools` pools for all the threads. By default it gives
+/// each new thread a pool of its own, up to eight per processor, and each pool keeps what was freed
+/// in it; a program of many mostly idle threads rests smaller with a few pools. Call it first in
+/// main, before any thread starts.
+void limitAllocatorPools(int pools) noexcept;
+
 /// Hands the memory the allocator keeps free back to the system (the allocator keeps what a
 /// finished piece of work freed for later use, so that the process would stay as large as at its
 /// peak). Takes a few milliseconds per hundred megabytes of heap; run it off the main thread.

@@ -10,7 +10,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config lld python3
   nlohmann-json3-dev libplist-dev libsqlite3-dev libicu-dev libfmt-dev
-  libmount-dev libblkid-dev libsystemd-dev libunwind-dev libcurl4-openssl-dev libssl-dev
+  libmount-dev libblkid-dev libsystemd-dev libunwind-dev libssl-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-base-dev-tools qt6-l10n-tools libqt6opengl6-dev libxkbcommon-dev
   libgl-dev
   dpkg-dev file lintian

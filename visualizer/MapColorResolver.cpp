@@ -60,8 +60,9 @@ MapColorResolver::Resolved MapColorResolver::resolve(const MapAppearance& appear
 const MapColorResolver::Resolved& MapColorResolver::resolved(const MapAppearance& appearance, const MapPalette& palette,
                                                              std::uint8_t key, Variant variant, std::int64_t depth) {
     const bool odd = (depth % 2) == 1;
-    const std::size_t slot = (std::size_t(key) * 4 + std::size_t(variant)) * 2 + (odd ? 1 : 0);
-    auto& entry = cache_[slot];
+    auto& keyCache = cache_[key];
+    if (!keyCache) keyCache = std::make_unique<KeyCache>();
+    auto& entry = (*keyCache)[std::size_t(variant) * 2 + (odd ? 1 : 0)];
     if (!entry) {
         entry = resolve(appearance, key, variant, odd, palette);
         ++cached_;
@@ -71,7 +72,7 @@ const MapColorResolver::Resolved& MapColorResolver::resolved(const MapAppearance
 
 void MapColorResolver::clearCache() {
     if (cached_ == 0) return;
-    cache_.fill(std::nullopt);
+    for (auto& keyCache : cache_) keyCache.reset();
     cached_ = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -74,7 +75,10 @@ public:
     bool isVivid = false;
 
 private:
-    std::array<std::optional<Resolved>, 256 * 4 * 2> cache_{};
+    /// The resolutions of one key, by variant and depth parity; made when the key is first asked
+    /// for (a map shows a few keys of the 256).
+    using KeyCache = std::array<std::optional<Resolved>, 4 * 2>;
+    std::array<std::unique_ptr<KeyCache>, 256> cache_{};
     std::size_t cached_ = 0;
 };
 

@@ -374,18 +374,7 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
         }
     }
 
-    if (report.runID && !report.trashed.empty()) {
-        const auto runID = *report.runID;
-        auto target = std::make_shared<CleanupUndoTarget>(runID);
-        model.undoTargets[runID] = target;
-        if (auto manager = model.windowUndoManager.lock()) {
-            ModelGuard<AppCore> owner(&model);
-            manager->registerUndo(target.get(), support::trText("Applications", "Uninstall"),
-                                  [owner, items = report.trashed, runID] {
-                                      if (owner) owner->cleanup().putBackRun(items, runID);
-                                  });
-        }
-    }
+    registerPutBackUndo(model, report, support::trText("Applications", "Uninstall"));
 
     ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
     AppCore* owner = &model;

@@ -165,56 +165,23 @@ UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, co
     setWindowModality(Qt::WindowModal);
     setMinimumSize(600, 480);
     resize(680, 640);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    contentLayout_ = new QVBoxLayout();
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(contentLayout_, 1);
-    layout->addWidget(sheetDivider(this));
-
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("buttonBar"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(16, 16, 16, 16);
-    statusBox_ = new QWidget(bar);
-    auto* statusLayout = new QHBoxLayout(statusBox_);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusSpinner_ = new QProgressBar(statusBox_);
-    statusSpinner_->setRange(0, 0);
-    statusSpinner_->setFixedWidth(48);
-    statusSpinner_->setTextVisible(false);
-    statusSpinner_->setAccessibleName(QString());
-    statusIcon_ = symbolLabel("exclamationmark.triangle", statusBox_);
-    statusText_ = new QLabel(statusBox_);
-    statusText_->setObjectName(QStringLiteral("status"));
-    statusText_->setWordWrap(true);
-    statusText_->setMaximumHeight(statusText_->fontMetrics().lineSpacing() * 2 + 2);
-    makeSecondary(statusText_);
-    statusLayout->addWidget(statusSpinner_);
-    statusLayout->addWidget(statusIcon_);
-    statusLayout->addWidget(statusText_, 1);
-    putBack_ = formButton(QCoreApplication::translate("Applications", "Put Back"), bar);
-    putBack_->setObjectName(QStringLiteral("putBack"));
+    footer_.emplace(this,
+                    SheetFooter::Titles{QCoreApplication::translate("Applications", "Put Back"),
+                                        QCoreApplication::translate("Applications", "Cancel"),
+                                        QCoreApplication::translate("Applications", "Move to Trash"),
+                                        QCoreApplication::translate("Applications", "Stop"),
+                                        QCoreApplication::translate("Applications", "Done")},
+                    QStringLiteral("moveToTrash"), SheetFooter::PutBack::first);
+    contentLayout_ = footer_->content();
+    putBack_ = footer_->putBack();
+    cancel_ = footer_->cancel();
+    move_ = footer_->main();
+    stop_ = footer_->stop();
+    done_ = footer_->done();
     putBack_->setToolTip(QCoreApplication::translate(
         "Applications", "Move everything this uninstall put in the Trash back where it was"));
-    cancel_ = formButton(QCoreApplication::translate("Applications", "Cancel"), bar);
-    cancel_->setObjectName(QStringLiteral("cancel"));
-    move_ = formButton(QCoreApplication::translate("Applications", "Move to Trash"), bar);
-    move_->setObjectName(QStringLiteral("moveToTrash"));
-    stop_ = formButton(QCoreApplication::translate("Applications", "Stop"), bar);
-    stop_->setObjectName(QStringLiteral("stop"));
     stop_->setToolTip(QCoreApplication::translate(
         "Applications", "Stop after the current item. What's done stays done, and Put Back still works for it."));
-    done_ = formButton(QCoreApplication::translate("Applications", "Done"), bar);
-    done_->setObjectName(QStringLiteral("done"));
-    barLayout->addWidget(putBack_);
-    barLayout->addWidget(statusBox_, 1);
-    barLayout->addWidget(cancel_);
-    barLayout->addWidget(move_);
-    barLayout->addWidget(stop_);
-    barLayout->addWidget(done_);
-    layout->addWidget(bar);
 
     connect(cancel_, &QPushButton::clicked, this, [this] { applications_.closeUninstallReview(); });
     connect(done_, &QPushButton::clicked, this, [this] { applications_.closeUninstallReview(); });
@@ -532,10 +499,11 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
 void UninstallReviewSheet::refreshBar(const UninstallReview& review, const UninstallSheetContext& context) {
     const auto bar = S::bar(review, context);
     using Status = UninstallBarState::Status;
-    statusSpinner_->setVisible(bar.status == Status::authorizing);
-    statusIcon_->setVisible(bar.status == Status::error);
-    statusText_->setVisible(bar.status != Status::none);
-    statusText_->setText(qtext(bar.statusText));
+    footer_->showStatus(bar.status == Status::authorizing ? SheetFooter::Status::waiting
+                        : bar.status == Status::error     ? SheetFooter::Status::failed
+                        : bar.status == Status::none      ? SheetFooter::Status::none
+                                                          : SheetFooter::Status::text,
+                        qtext(bar.statusText));
     cancel_->setVisible(bar.showsCancel);
     move_->setVisible(bar.showsMove);
     if (!bar.moveTitle.empty()) move_->setText(qtext(bar.moveTitle));

@@ -16,6 +16,7 @@
 
 #include "app/applications/CheckRows.h"
 #include "app/applications/UninstallSheetPresenter.h"
+#include "app/core/SheetFooter.h"
 
 class QLabel;
 class QProgressBar;
@@ -135,10 +136,7 @@ private:
     RowInputs rowInputs_;
     std::optional<UninstallListText> builtOutline_;
     QWidget* openApp_ = nullptr;
-    QWidget* statusBox_;
-    QProgressBar* statusSpinner_;
-    QLabel* statusIcon_;
-    QLabel* statusText_;
+    std::optional<SheetFooter> footer_;
     QPushButton* cancel_;
     QPushButton* move_;
     QPushButton* stop_;

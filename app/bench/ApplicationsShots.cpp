@@ -47,7 +47,7 @@ struct AppsWorld {
         environment.mainExecutor = main;
         environment.backgroundExecutor = main;
         environment.clock = clock;
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         environment.places = AppPlaces{rules::PathContext("/", "/home/u"), "/", folder.path(), std::nullopt};
         environment.bundleIdentifier = "org.example.Pardle";
         environment.applications.runningInstances = [] {

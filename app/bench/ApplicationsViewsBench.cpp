@@ -42,7 +42,7 @@ struct Fixture {
         environment.mainExecutor = main;
         environment.backgroundExecutor = main;
         environment.clock = std::make_shared<support::ManualClock>();
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         environment.places = app::AppPlaces{rules::PathContext("/", "/home/u"), "/", folder.path(), std::nullopt};
         model = std::make_unique<app::AppModel>(app::SnapshotStore{folder.path() + "/Scans"},
                                                 *platform::UserDefaults::suite("org.example.Pardle", folder.path()),

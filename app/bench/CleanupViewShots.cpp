@@ -54,7 +54,7 @@ struct World {
         environment.mainExecutor = main;
         environment.backgroundExecutor = main;
         environment.clock = clock;
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         environment.bundleIdentifier = "org.example.Pardle";
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},

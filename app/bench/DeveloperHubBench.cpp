@@ -266,7 +266,7 @@ void BM_GuiThreadPartOfAProjectsBuild(benchmark::State& state) {
     env.mainExecutor = std::make_shared<support::ManualExecutor>();
     env.backgroundExecutor = std::make_shared<support::ManualExecutor>();
     env.clock = std::make_shared<support::ManualClock>();
-    env.isRunningTests = true;
+    leaveOutUnderTestHost(env);
     env.places = AppPlaces{rules::PathContext("/", "/Users/bob"), "/", folder.path(), std::nullopt};
     AppModel model(SnapshotStore{folder.path() + "/Scans"},
                    *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt, std::move(env));

@@ -83,7 +83,7 @@ struct Model {
         environment.mainExecutor = std::make_shared<support::ManualExecutor>();
         environment.backgroundExecutor = std::make_shared<support::ManualExecutor>();
         environment.clock = std::make_shared<support::ManualClock>();
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         environment.places = app::AppPlaces::make(std::string("org.example.Pardle"), app::processEnvironment, {});
         model = std::make_unique<app::AppModel>(app::SnapshotStore{folder.path() + "/Scans"},
                                                 *platform::UserDefaults::suite("org.example.Pardle", folder.path()),

@@ -113,7 +113,7 @@ struct Model {
         env.mainExecutor = std::make_shared<support::ManualExecutor>();
         env.backgroundExecutor = std::make_shared<support::ManualExecutor>();
         env.clock = std::make_shared<support::ManualClock>();
-        env.isRunningTests = true;
+        leaveOutUnderTestHost(env);
         env.places = AppPlaces{rules::testing::bob, "/", folder.path(), std::nullopt};
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),

@@ -122,7 +122,7 @@ struct PageFixture {
         environment.mainExecutor = std::make_shared<support::ManualExecutor>();
         environment.backgroundExecutor = std::make_shared<support::ManualExecutor>();
         environment.clock = std::make_shared<support::ManualClock>();
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         model = std::make_unique<app::AppModel>(app::SnapshotStore{folder.path() + "/Scans"},
                                                 *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                                 std::nullopt, std::move(environment));

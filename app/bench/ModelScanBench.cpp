@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     const QString scanProgram = QString::fromStdString((here / "../../scanner/cli/pardle-scan").string());
 
     app::AppModelEnvironment environment = app::AppModelEnvironment::standard();
-    environment.isRunningTests = true;
+    leaveOutUnderTestHost(environment);
     auto timed = std::make_shared<TimedMainExecutor>(environment.mainExecutor);
     environment.mainExecutor = timed;
     app::AppModel model(app::SnapshotStore{folder.path() + "/Scans"},

@@ -73,7 +73,7 @@ void firstPaint(benchmark::State& state) {
     environment.mainExecutor = main;
     environment.backgroundExecutor = main;
     environment.clock = std::make_shared<support::ManualClock>();
-    environment.isRunningTests = true;
+    leaveOutUnderTestHost(environment);
     environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
     environment.bundleIdentifier = "org.example.Pardle";
     AppModel model(SnapshotStore{folder.path() + "/Scans"},

@@ -71,7 +71,7 @@ struct Stage {
         environment.mainExecutor = main;
         environment.backgroundExecutor = main;
         environment.clock = clock;
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         environment.bundleIdentifier = "org.example.Pardle";
         environment.loadSpaceReport = [this](const std::string&)

@@ -32,7 +32,7 @@ void BM_WhatChangedFirstPaint(benchmark::State& state) {
     const auto now = support::Date::fromUnix(1797483600.0 + 12 * 3600);
     clock->setNow(now);
     environment.clock = clock;
-    environment.isRunningTests = true;  // the page shows what the model holds, no store is read
+    leaveOutUnderTestHost(environment);  // the page shows what the model holds, no store is read
     environment.spaceHistory.calendar = [] { return HistoryCalendar("America/New_York", "en_US"); };
     AppModel model(SnapshotStore{folder.path() + "/Scans"},
                    *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt, environment);

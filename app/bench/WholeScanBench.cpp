@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     const auto json = QJsonDocument::fromJson(scanner.readAllStandardOutput()).object();
 
     app::AppModelEnvironment environment = app::AppModelEnvironment::standard();
-    environment.isRunningTests = true;
+    leaveOutUnderTestHost(environment);
     app::AppModel model(app::SnapshotStore{scans.empty() ? folder.path() + "/Scans" : scans},
                         *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt, environment);
     auto window = std::make_unique<app::MainWindow>(model, app::WindowActions{});

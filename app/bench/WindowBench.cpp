@@ -65,7 +65,7 @@ struct Fixture {
     Fixture() {
         application();
         app::AppModelEnvironment environment = app::AppModelEnvironment::standard();
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         const app::SnapshotStore store{folder.path() + "/Scans"};
         model = std::make_unique<app::AppModel>(
             store, *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt, environment);

@@ -447,19 +447,7 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
                                 {"bytes", saturatingAdd(report.trashedBytes(), report.commandFreedBytes())},
                                 {"cancelled", report.wasCancelled}});
 
-    if (report.runID && !report.trashed.empty()) {
-        const auto runID = *report.runID;
-        auto target = std::make_shared<CleanupUndoTarget>(runID);
-        model_.undoTargets[runID] = target;
-        if (auto manager = model_.windowUndoManager.lock()) {
-            ModelGuard<AppCore> guard(&model_);
-            manager->registerUndo(target.get(), support::trText("Cleanup", "Move to Trash"),
-                                  [guard, items = report.trashed, runID] {
-                                      // Undo runs the put back on the main thread; no redo is registered.
-                                      if (guard) guard->cleanup().putBackRun(items, runID);
-                                  });
-        }
-    }
+    registerPutBackUndo(model_, report, support::trText("Cleanup", "Move to Trash"));
 
     const bool ranCommands = std::any_of(steps.begin(), steps.end(), isCommand);
     const bool movedApp = std::any_of(report.trashed.begin(), report.trashed.end(),
@@ -666,6 +654,20 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
                     rescanFormerFolders(model_, options, std::move(outermost), std::move(finish));
                 });
         });
+}
+
+void registerPutBackUndo(AppCore& model, const cleanup::CleanupReport& report, const std::string& actionName) {
+    if (!report.runID || report.trashed.empty()) return;
+    const auto runID = *report.runID;
+    auto target = std::make_shared<CleanupUndoTarget>(runID);
+    model.undoTargets[runID] = target;
+    if (auto manager = model.windowUndoManager.lock()) {
+        ModelGuard<AppCore> guard(&model);
+        manager->registerUndo(target.get(), actionName, [guard, items = report.trashed, runID] {
+            // Undo runs the put back on the main thread; no redo is registered.
+            if (guard) guard->cleanup().putBackRun(items, runID);
+        });
+    }
 }
 
 void CleanupFeature::putBackReview() {

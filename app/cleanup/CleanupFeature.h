@@ -275,4 +275,9 @@ void fillCleanupServices(CoreEnvironment& environment);
 /// the model's own operations.
 void fillCleanupFlow(CleanupEnvironment& cleanup);
 
+/// Offers the put back of a finished run that moved items into the Trash as the window's undo
+/// action named `actionName` (a cleanup's, an uninstall's, an item sheet's move); the action goes
+/// when the run is put back. A run that moved nothing offers none.
+void registerPutBackUndo(AppCore& model, const cleanup::CleanupReport& report, const std::string& actionName);
+
 }  // namespace app

@@ -70,55 +70,18 @@ CleanupReviewSheet::CleanupReviewSheet(CleanupFeature& cleanup, HelperFeature& h
     setWindowModality(Qt::WindowModal);
     setMinimumSize(560, 440);
     resize(640, 600);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    contentLayout_ = new QVBoxLayout();
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(contentLayout_, 1);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
-
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("buttonBar"));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(16, 16, 16, 16);
-    statusBox_ = new QWidget(bar);
-    auto* statusLayout = new QHBoxLayout(statusBox_);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusSpinner_ = new QProgressBar(statusBox_);
-    statusSpinner_->setRange(0, 0);
-    statusSpinner_->setFixedWidth(48);
-    statusSpinner_->setTextVisible(false);
-    statusSpinner_->setAccessibleName(QString());
-    statusIcon_ = symbolLabel("exclamationmark.triangle", statusBox_);
-    statusText_ = new QLabel(statusBox_);
-    statusText_->setObjectName(QStringLiteral("status"));
-    statusText_->setWordWrap(true);
-    statusText_->setMaximumHeight(statusText_->fontMetrics().lineSpacing() * 2 + 2);
-    makeSecondary(statusText_);
-    statusLayout->addWidget(statusSpinner_);
-    statusLayout->addWidget(statusIcon_);
-    statusLayout->addWidget(statusText_, 1);
-    putBack_ = formButton(QCoreApplication::translate("Cleanup", "Put Back"), bar);
-    putBack_->setObjectName(QStringLiteral("putBack"));
-    cancel_ = formButton(QCoreApplication::translate("Cleanup", "Cancel"), bar);
-    cancel_->setObjectName(QStringLiteral("cancel"));
-    main_ = formButton(QString(), bar);
-    main_->setObjectName(QStringLiteral("mainAction"));
-    stop_ = formButton(QCoreApplication::translate("Cleanup", "Stop"), bar);
-    stop_->setObjectName(QStringLiteral("stop"));
-    done_ = formButton(QCoreApplication::translate("Cleanup", "Done"), bar);
-    done_->setObjectName(QStringLiteral("done"));
-    barLayout->addWidget(statusBox_, 1);
-    barLayout->addWidget(putBack_);
-    barLayout->addStretch(0);
-    barLayout->addWidget(cancel_);
-    barLayout->addWidget(main_);
-    barLayout->addWidget(stop_);
-    barLayout->addWidget(done_);
-    layout->addWidget(bar);
+    footer_.emplace(this,
+                    SheetFooter::Titles{QCoreApplication::translate("Cleanup", "Put Back"),
+                                        QCoreApplication::translate("Cleanup", "Cancel"), QString(),
+                                        QCoreApplication::translate("Cleanup", "Stop"),
+                                        QCoreApplication::translate("Cleanup", "Done")},
+                    QStringLiteral("mainAction"), SheetFooter::PutBack::afterStatus);
+    contentLayout_ = footer_->content();
+    putBack_ = footer_->putBack();
+    cancel_ = footer_->cancel();
+    main_ = footer_->main();
+    stop_ = footer_->stop();
+    done_ = footer_->done();
 
     connect(cancel_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().closeCleanupReview(cleanup_); });
     connect(done_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().closeCleanupReview(cleanup_); });
@@ -292,10 +255,11 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
 }
 
 void CleanupReviewSheet::refreshBar() {
-    statusSpinner_->setVisible(shown_.status == ReviewSheetPresentation::Status::authorizing);
-    statusIcon_->setVisible(shown_.status == ReviewSheetPresentation::Status::error);
-    statusText_->setVisible(shown_.status != ReviewSheetPresentation::Status::none);
-    statusText_->setText(qtext(shown_.statusText));
+    using Shown = ReviewSheetPresentation::Status;
+    footer_->showStatus(shown_.status == Shown::authorizing ? SheetFooter::Status::waiting
+                        : shown_.status == Shown::error     ? SheetFooter::Status::failed
+                                                            : SheetFooter::Status::none,
+                        qtext(shown_.statusText));
     auto apply = [](QPushButton* button, const SheetButton& state) {
         button->setVisible(state.shown);
         if (!state.shown) {

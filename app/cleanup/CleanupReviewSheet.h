@@ -14,6 +14,7 @@
 #include "app/cleanup/CleanupResultPresenter.h"
 #include "app/cleanup/ReviewSheetPresenter.h"
 #include "app/core/AppIcon.h"
+#include "app/core/SheetFooter.h"
 
 class QProgressBar;
 class QPushButton;
@@ -77,10 +78,7 @@ private:
     QWidget* content_ = nullptr;
     ReviewHeader* header_ = nullptr;
     ReviewList* list_ = nullptr;
-    QWidget* statusBox_;
-    QProgressBar* statusSpinner_;
-    QLabel* statusIcon_;
-    QLabel* statusText_;
+    std::optional<SheetFooter> footer_;
     QPushButton* cancel_;
     QPushButton* main_;
     QPushButton* stop_;

@@ -39,7 +39,10 @@ struct CoreEnvironment {
     /// The lanes of the background work; an empty lane runs on `backgroundExecutor`.
     ModelLanes lanes;
     std::shared_ptr<const support::Clock> clock;
-    bool isRunningTests = false;
+    /// Whether this run reaches the services outside the program: crash reports, usage statistics,
+    /// update checks and the privileged helper. The program turns it off once, at start-up, in a run
+    /// under a test host (`leaveOutUnderTestHost`); nothing else asks how the program runs.
+    bool outsideServices = true;
     AppPlaces places{rules::PathContext("/", "/"), "/", {}, std::nullopt};
     std::optional<std::string> bundleIdentifier;
     /// The bundle's identifier, or the application's own where there is no bundle: the subsystem

@@ -1,16 +1,15 @@
 #include "app/core/CrashSetup.h"
 
 #include "app/core/AppPlaces.h"
-#include "app/core/RunMode.h"
 #include "crash-reports/CrashReporting.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/crash/CrashCapture.h"
 
 namespace app {
 
-bool startCrashReporting() {
+bool startCrashReporting(bool outsideServices) {
     return crash_reports::startCrashReporting({&platform::BundleInfo::main(),
-                                               isRunningTests(),
+                                               !outsideServices,
                                                AppPlaces::shared().fixtureRoot.has_value(),
                                                userCachesFolder(processEnvironment),
                                                {}});

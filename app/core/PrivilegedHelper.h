@@ -18,13 +18,11 @@ struct PrivilegedHelper {
     helper_client::HelperDaemon daemon;
     helper_client::HelperClient client;
 
-    /// None with a fixture root, under a test run, without a bundle identifier, or when the
-    /// helper's connection cannot be formed; otherwise the daemon and a client with a new, empty
-    /// authorization and the administrator prompt.
-    static std::optional<PrivilegedHelper> live(const AppPlaces& places, bool isRunningTests,
+    /// None with a fixture root, in a run that reaches no outside service, without a bundle
+    /// identifier, or when the helper's connection cannot be formed; otherwise the daemon and a
+    /// client with a new, empty authorization and the administrator prompt.
+    static std::optional<PrivilegedHelper> live(const AppPlaces& places, bool outsideServices,
                                                 const std::optional<std::string>& bundleIdentifier);
-    /// The same for this process (its places, run mode and bundle).
-    static std::optional<PrivilegedHelper> live();
 };
 
 }  // namespace app

@@ -1,8 +1,9 @@
 #pragma once
-// Whether the program runs inside an automated test host. Several start-up steps switch
-// themselves off when it does: crash reporting, usage statistics, the privileged helper, the
-// agent's registration and restart, the updater, the model's launch task and history recording.
-// The model takes the flag from its environment, so a test of the launch can turn it off.
+// Whether the program runs inside an automated test host. The program asks once, at start-up,
+// and leaves out of its environment what such a run must not reach (`leaveOutUnderTestHost`:
+// crash reporting, usage statistics, the privileged helper, the agent's registration and restart,
+// the updater, the model's launch task and the history's recording and reading); no other code
+// asks how the program runs.
 
 #include <functional>
 

@@ -27,7 +27,7 @@ void failRecording(const AppCore& model, const history::HistoryError& error, con
 void recordScanInHistory(AppCore& model, std::shared_ptr<const ScanDocument> document,
                          const std::optional<space_accounting::SpaceReport>& spaceReport, std::function<void()> done) {
     const auto& environment = model.environment();
-    if (!document || environment.isRunningTests || document->scan.info.rootPath != environment.places.scanRoot) {
+    if (!document || document->scan.info.rootPath != environment.places.scanRoot) {
         if (done) done();
         return;
     }

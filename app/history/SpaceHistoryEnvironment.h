@@ -25,6 +25,8 @@ struct SpaceHistoryEnvironment {
         recordScanInHistory;
     /// The calendar days are counted in; the current locale's in the current zone when none.
     std::function<HistoryCalendar()> calendar;
+    /// Whether a load of the history page reads the store; off, a load leaves the page as it is.
+    bool readsHistory = true;
 };
 
 }  // namespace app

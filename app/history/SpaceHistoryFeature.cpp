@@ -86,7 +86,7 @@ void SpaceHistoryFeature::load(AppCore& model, std::function<void()> done) {
     const auto finish = [done] {
         if (done) done();
     };
-    if (model.environment().isRunningTests) {
+    if (!environment().readsHistory) {
         finish();
         return;
     }

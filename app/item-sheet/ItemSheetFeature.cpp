@@ -183,18 +183,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
                                            std::string name, std::string sheetID, std::int64_t revision,
                                            std::optional<cleanup::CleanupPlan::Refusal> refusal, Done done) {
     // The undo action of a run that moved something into the Trash.
-    if (report.runID && !report.trashed.empty()) {
-        const std::string runID = *report.runID;
-        auto target = std::make_shared<CleanupUndoTarget>(runID);
-        model_.undoTargets[runID] = target;
-        if (auto manager = model_.windowUndoManager.lock()) {
-            ModelGuard<AppCore> weak(&model_);
-            manager->registerUndo(target.get(), support::trText("ItemSheet", "Move to Trash"),
-                                  [weak, items = report.trashed, runID] {
-                                      if (weak) weak->cleanup().putBackRun(items, runID);
-                                  });
-        }
-    }
+    registerPutBackUndo(model_, report, support::trText("ItemSheet", "Move to Trash"));
 
     auto shared = std::make_shared<std::pair<cleanup::CleanupReport, std::vector<cleanup::CleanupStep>>>(
         std::move(report), std::move(steps));

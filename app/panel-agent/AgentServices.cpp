@@ -187,7 +187,6 @@ void restartIfDue(AppCore& model) {
 }  // namespace
 
 void refreshAgentState(AppCore& model) {
-    if (model.environment().isRunningTests) return;
     // The login item asks the session bus whether the agent runs: read on the agent's lane.
     inLane(&model, Lane::agent, agentReader(model),
            [&model](const AgentReading& reading) { applyReading(model, reading); });
@@ -195,7 +194,6 @@ void refreshAgentState(AppCore& model) {
 
 void setAgentEnabled(AppCore& model, bool on) {
     const auto& environment = model.environment();
-    if (environment.isRunningTests) return;
     const auto& system = model.panelAgent().environment();
     setProblem(model, std::nullopt);
     auto defaults = freshDefaults(model);
@@ -247,7 +245,7 @@ void setAgentEnabled(AppCore& model, bool on) {
 
 void restartAgentAfterUpdate(AppCore& model) {
     const auto& environment = model.environment();
-    if (environment.places.fixtureRoot || environment.isRunningTests) return;
+    if (environment.places.fixtureRoot) return;
     // The status the decision needs is read on the agent's lane (at launch just before this call):
     // decide once that reading has landed.
     afterAgentLane(model, [&model] { restartIfDue(model); });

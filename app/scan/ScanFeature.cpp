@@ -443,7 +443,7 @@ void ScanFeature::scanFinished(const std::string& path, scanner::ScanOutcome out
         readSpaceReport(&model_, [this, document](std::optional<space_accounting::SpaceReport> report) {
             setSpaceReport(std::move(report));
             model_.updateMeter();
-            if (model_.spaceHistory().environment().recordScanInHistory && !model_.environment().isRunningTests &&
+            if (model_.spaceHistory().environment().recordScanInHistory &&
                 document->scan.info.rootPath == model_.environment().places.scanRoot)
                 model_.spaceHistory().environment().recordScanInHistory(model_, document, spaceReport());
             const auto store = model_.store();

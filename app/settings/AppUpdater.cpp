@@ -26,8 +26,8 @@ std::optional<std::string> updateSigningKey(const platform::BundleInfo& bundle) 
     return key;
 }
 
-bool updateFeedIsConfigured(const platform::BundleInfo& bundle, bool runningTests, bool hasFixtureRoot) {
-    if (runningTests || hasFixtureRoot) return false;
+bool updateFeedIsConfigured(const platform::BundleInfo& bundle, bool quietRun, bool hasFixtureRoot) {
+    if (quietRun || hasFixtureRoot) return false;
     if (!updateSigningKey(bundle)) return false;
     const auto feed = bundle.string("UpdateFeedURL");
     if (!feed) return false;

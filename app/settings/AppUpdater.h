@@ -46,9 +46,9 @@ bool isBetaBuild(const platform::BundleInfo& bundle);
 /// in base64 (white space around it ignored); none when it holds no such key.
 std::optional<std::string> updateSigningKey(const platform::BundleInfo& bundle);
 
-/// Whether this run may have an updater: not a test run, no fixture root, a usable signing key (a
+/// Whether this run may have an updater: not a quiet run, no fixture root, a usable signing key (a
 /// key that can't be used is no key) and an https feed address with a host.
-bool updateFeedIsConfigured(const platform::BundleInfo& bundle, bool runningTests, bool hasFixtureRoot);
+bool updateFeedIsConfigured(const platform::BundleInfo& bundle, bool quietRun, bool hasFixtureRoot);
 
 /// The channels the updater may offer, from the user's choice and the build's.
 class UpdateChannels {

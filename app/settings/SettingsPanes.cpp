@@ -36,12 +36,12 @@ ReportChannels ReportChannels::of(const AppCore& model) {
         channels.crashService = hostOf(*endpoint);
     }
     // The statistics client runs where the bundle names a token and a usable collector (and the run
-    // is neither a test nor under a fixture root, which `quiet` covers below).
+    // reaches the outside services and is not under a fixture root, which `quiet` covers below).
     const auto& bundle = platform::BundleInfo::main();
     if (usageStatisticsToken(bundle))
         if (auto host = usageStatisticsHost(bundle, defaultUsageStatisticsHost()))
             channels.usageService = hostOf(*host);
-    channels.isRunningTests = model.environment().isRunningTests;
+    channels.outsideServices = model.environment().outsideServices;
     channels.hasFixtureRoot = model.environment().places.fixtureRoot.has_value();
     return channels;
 }
@@ -79,7 +79,7 @@ GeneralSettingsPane GeneralSettingsPane::make(const platform::UserDefaults& defa
     pane.appearance = storedAppearance(defaults);
     const auto palette = defaults.stringValue("mapPaletteStyle");
     pane.palette = mapPaletteStyleFromString(palette ? std::optional<std::string_view>(*palette) : std::nullopt);
-    const bool quiet = channels.isRunningTests || channels.hasFixtureRoot;
+    const bool quiet = !channels.outsideServices || channels.hasFixtureRoot;
     const auto value = [quiet](const std::optional<std::string>& service) -> std::string {
         if (!service || quiet) return trText("Settings", "Not sent by this build");
         //: The host name of the service the reports go to.
@@ -190,7 +190,7 @@ HelperSettingsPane HelperSettingsPane::make(const HelperState& helper, bool isTu
 
 bool HelperSettingsPane::lacksSignature(const AppCore& model) {
     const auto& environment = model.environment();
-    if (environment.isRunningTests || environment.places.fixtureRoot) return false;
+    if (!environment.outsideServices || environment.places.fixtureRoot) return false;
     if (!environment.bundleIdentifier || environment.bundleIdentifier->empty()) return false;
     return !helper_protocol::HelperIdentity::ownTeamIdentifier().has_value();
 }

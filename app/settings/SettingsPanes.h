@@ -24,7 +24,8 @@ struct ReportChannels {
     std::optional<std::string> crashService;
     /// The service usage statistics go to, none when the build has no token.
     std::optional<std::string> usageService;
-    bool isRunningTests = false;
+    /// Whether the run reaches the outside services (see `CoreEnvironment::outsideServices`).
+    bool outsideServices = true;
     bool hasFixtureRoot = false;
 
     /// This build's channels (its bundle) and the model's run mode and places.

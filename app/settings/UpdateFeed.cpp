@@ -232,13 +232,13 @@ std::unique_ptr<AppUpdater> replaceAppUpdater(std::unique_ptr<AppUpdater> update
     return previous;
 }
 
-AppUpdater& startAppUpdater(platform::UserDefaults defaults, bool runningTests, bool hasFixtureRoot,
+AppUpdater& startAppUpdater(platform::UserDefaults defaults, bool quietRun, bool hasFixtureRoot,
                             std::function<void(const UpdateCheckOutcome&, bool userInitiated)> tell) {
     auto& shared = processUpdater();
     if (shared.updater) return *shared.updater;
     const auto& bundle = platform::BundleInfo::main();
     shared.defaults = std::make_unique<platform::UserDefaults>(std::move(defaults));
-    const bool configured = updateFeedIsConfigured(bundle, runningTests, hasFixtureRoot);
+    const bool configured = updateFeedIsConfigured(bundle, quietRun, hasFixtureRoot);
     FeedUpdateController* made = nullptr;
     shared.updater = std::make_unique<AppUpdater>(
         *shared.defaults, isBetaBuild(bundle), configured,

@@ -121,12 +121,12 @@ private:
 /// The process's updater: made by `startAppUpdater`, none before.
 AppUpdater* appUpdater();
 /// Makes the process's updater once, from this build's bundle, with the application's defaults:
-/// with a feed controller only where the bundle names a usable feed and neither tests nor a
-/// fixture root run; `tell` shows the outcome of a check. Later calls return the same updater.
+/// with a feed controller only where the bundle names a usable feed and the run reaches the outside
+/// services and has no fixture root; `tell` shows the outcome of a check. Later calls return the same updater.
 /// Puts an updater in the process's place (tests drive one with a fake controller); gives back the
 /// one it replaces.
 std::unique_ptr<AppUpdater> replaceAppUpdater(std::unique_ptr<AppUpdater> updater);
-AppUpdater& startAppUpdater(platform::UserDefaults defaults, bool runningTests, bool hasFixtureRoot,
+AppUpdater& startAppUpdater(platform::UserDefaults defaults, bool quietRun, bool hasFixtureRoot,
                             std::function<void(const UpdateCheckOutcome&, bool userInitiated)> tell);
 
 }  // namespace app

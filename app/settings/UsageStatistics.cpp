@@ -164,17 +164,17 @@ void UsageStatisticsClient::shutdown(int waitMs) {
 }
 
 bool usageStatisticsAllowed(const std::optional<std::string>& token, const std::optional<std::string>& host,
-                            bool runningTests, bool hasFixtureRoot) {
-    return token && host && !runningTests && !hasFixtureRoot;
+                            bool quietRun, bool hasFixtureRoot) {
+    return token && host && !quietRun && !hasFixtureRoot;
 }
 
-bool startUsageStatistics() {
+bool startUsageStatistics(bool outsideServices) {
     if (sharedClient()) return false;
     const auto& bundle = platform::BundleInfo::main();
     const auto token = usageStatisticsToken(bundle);
     if (!token) return false;
     const auto host = usageStatisticsHost(bundle, defaultUsageStatisticsHost());
-    if (!usageStatisticsAllowed(token, host, isRunningTests(), AppPlaces::shared().fixtureRoot.has_value()))
+    if (!usageStatisticsAllowed(token, host, !outsideServices, AppPlaces::shared().fixtureRoot.has_value()))
         return false;
     UsageStatisticsClient::Configuration configuration{
         *token,

@@ -104,17 +104,17 @@ private:
     int pending_ = 0;
 };
 
-/// Starts usage statistics for this process when its rules allow (a token, a usable host, not a
-/// test run, no fixture root, not yet started); gives whether they started now. The life-cycle's
-/// opening event is sent then, and its closing one at quit.
-bool startUsageStatistics();
+/// Starts usage statistics for this process when its rules allow (a token, a usable host, a run
+/// that reaches the outside services, no fixture root, not yet started); gives whether they
+/// started now. The life-cycle's opening event is sent then, and its closing one at quit.
+bool startUsageStatistics(bool outsideServices);
 /// Whether usage statistics run in this process.
 bool usageStatisticsStarted();
 /// The running client, none while statistics are off.
 UsageStatisticsClient* usageStatistics();
 /// The rules of `startUsageStatistics`: whether statistics may start.
 bool usageStatisticsAllowed(const std::optional<std::string>& token, const std::optional<std::string>& host,
-                            bool runningTests, bool hasFixtureRoot);
+                            bool quietRun, bool hasFixtureRoot);
 
 /// Points the environment's statistics seams at the process's client.
 void fillUsageStatistics(CoreEnvironment& environment);

@@ -11,7 +11,6 @@
 #include "app/cleanup/CleanupServices.h"
 #include "app/core/NameSearch.h"
 #include "app/core/NodePaint.h"
-#include "app/core/RunMode.h"
 #include "app/helper/HelperFeature.h"
 #include "app/history/HistoryServices.h"
 #include "app/history/SpaceHistoryFeature.h"
@@ -152,7 +151,6 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.lanes = ModelLanes::standard();
     environment.clock =
         std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
-    environment.isRunningTests = app::isRunningTests();
     environment.places = AppPlaces::shared();
     environment.bundleIdentifier = platform::BundleInfo::main().identifier();
     environment.nameSearch = searchForModel;
@@ -187,6 +185,19 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillAgentServices(environment, environment.panelAgent, environment.settings);
     useHistoryServices(environment.spaceHistory);
     return environment;
+}
+
+void leaveOutUnderTestHost(AppModelEnvironment& environment) {
+    environment.launches = false;
+    environment.nativeFileDialogs = false;
+    environment.outsideServices = false;
+    environment.spaceHistory.recordScanInHistory = nullptr;
+    environment.spaceHistory.readsHistory = false;
+    // The agent's switch stays offered where it was; it, the reading and the restart do nothing.
+    auto& agent = environment.panelAgent;
+    if (agent.refreshAgentState) agent.refreshAgentState = [](AppCore&) {};
+    if (agent.setAgentEnabled) agent.setAgentEnabled = [](AppCore&, bool) {};
+    if (agent.restartAgentAfterUpdate) agent.restartAgentAfterUpdate = [](AppCore&) {};
 }
 
 std::string_view AppModel::propertyName(int propertyID) {

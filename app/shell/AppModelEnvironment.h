@@ -48,10 +48,22 @@ struct AppModelEnvironment : CoreEnvironment {
     /// The inspector feature's seams.
     InspectorEnvironment inspector;
 
+    /// Whether `AppModel::start` does the launch work (reload, watchers, the first scan); off, it
+    /// returns at once and the model stays unstarted.
+    bool launches = true;
+
+    /// Whether the folder chooser is the desktop's own dialog; off, it is Qt's, which a test drives.
+    bool nativeFileDialogs = true;
+
     /// The program's environment: the main executor queued to the GUI thread, one background
-    /// queue, the system clock, the process's run mode, places and bundle identifier.
+    /// queue, the system clock, the process's places and bundle identifier.
     static AppModelEnvironment standard();
 };
+
+/// What a run under a test host leaves out, chosen once at start-up by the program (and by a test
+/// that wants such a run): the launch work, the history's recording and reading, the agent's
+/// reading, registration and restart, and the outside services; its folder chooser is Qt's own.
+void leaveOutUnderTestHost(AppModelEnvironment& environment);
 
 /// The read table of the persisted view settings.
 struct ViewSettings {

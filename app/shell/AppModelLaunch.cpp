@@ -70,7 +70,7 @@ std::optional<std::string> keepBadSnapshot(const std::filesystem::path& file) {
 }  // namespace
 
 void AppModel::start(std::function<void()> done) {
-    if (hasStarted || environment().isRunningTests) {
+    if (hasStarted || !environment().launches) {
         if (done) done();
         return;
     }

@@ -110,12 +110,13 @@ WindowActions AppShell::actions() {
 }
 
 void AppShell::startServices() {
-    startCrashReporting();
-    startUsageStatistics();
+    const bool outsideServices = model_.environment().outsideServices;
+    startCrashReporting(outsideServices);
+    startUsageStatistics(outsideServices);
     // The updater checks a feed only where the build names one; the outcome of a check is told in
     // an alert over the main window.
     startAppUpdater(
-        model_.defaults(), model_.environment().isRunningTests, model_.environment().places.fixtureRoot.has_value(),
+        model_.defaults(), !outsideServices, model_.environment().places.fixtureRoot.has_value(),
         [this](const UpdateCheckOutcome& outcome, bool) {
             const auto message =
                 updateCheckMessage(outcome, appDisplayName(),

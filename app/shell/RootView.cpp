@@ -42,7 +42,6 @@
 namespace app {
 namespace {
 
-constexpr int sidebarMinimum = 250, sidebarMaximum = 360;
 constexpr int inspectorMinimum = 280, inspectorIdeal = 400, inspectorMaximum = 640;
 
 bool isPresented(const AppModel& model, SheetKind kind) {
@@ -121,6 +120,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     if (auto& make = viewFactories().highlightSection) sidebar->setHighlightSection(make(model_, sidebar));
     sidebar_ = sidebar;
 #else
+    constexpr int sidebarMinimum = 250, sidebarMaximum = 360;
     sidebar_ = makePlaceholder(QCoreApplication::translate("Shell", "Sidebar"), splitter_);
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
@@ -346,7 +346,7 @@ void RootView::refreshFolderChooser() {
         chooser->setLabelText(QFileDialog::Accept, QCoreApplication::translate("Shell", "Scan"));
         // It opens in the home folder, not in the folder the program was started from.
         chooser->setDirectory(QString::fromStdString(std::string(model_.environment().places.context.home())));
-        if (model_.environment().isRunningTests) chooser->setOption(QFileDialog::DontUseNativeDialog);
+        if (!model_.environment().nativeFileDialogs) chooser->setOption(QFileDialog::DontUseNativeDialog);
         connect(chooser, &QFileDialog::fileSelected, this, &RootView::scanChosenFolder);
         connect(chooser, &QFileDialog::finished, this, [this] {
             if (model_.settings().showsFolderPicker()) model_.settings().setShowsFolderPicker(false);

@@ -45,6 +45,40 @@ const char* const thinningPrompt = PARDLE_TR_NOOP(
     "Snapshots", "Enter an administrator's name and password to remove Time Machine's old local snapshots.");
 }  // namespace
 
+void SnapshotsFeature::changeSnapshots(const char* prompt, bool allPurgeable,
+                                       std::function<ChangeOutcome(helper_client::HelperClient&)> change) {
+    model_.requestAdministratorRight(
+        support::translated("Snapshots", prompt), [this, allPurgeable, change = std::move(change)](bool granted) {
+            if (!granted) {
+                mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+                return;
+            }
+            auto read = model_.environment().availableSpace;
+            auto client = model_.privilegedHelper()->client;
+            inLane(
+                &model_, Lane::snapshots,
+                [read, client, change]() mutable {
+                    const std::int64_t before = read ? read().value_or(0) : 0;
+                    return std::make_pair(before, change(client));
+                },
+                [this, allPurgeable](auto answered) {
+                    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+                    const std::int64_t before = answered.first;
+                    auto outcome = std::move(answered.second);
+                    measureFreedSpace(before, allPurgeable, [this, outcome](std::int64_t freed) {
+                        auto result = outcome(freed);
+                        mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                        model_.refreshSpaceReport([this, result = std::move(result)] {
+                            mutateSnapshotPage([&](SnapshotPage& page) {
+                                page.result = result;
+                                page.activity.reset();
+                            });
+                        });
+                    });
+                });
+        });
+}
+
 void SnapshotsFeature::deleteSnapshots() {
     if (!canDeleteSnapshots()) return;
     std::vector<std::string> dates;
@@ -57,40 +91,17 @@ void SnapshotsFeature::deleteSnapshots() {
     if (dates.empty()) return;
     const auto count = static_cast<std::int64_t>(dates.size());
     mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
-    model_.requestAdministratorRight(
-        support::translated("Snapshots", deletionPrompt), [this, dates, allPurgeable](bool granted) {
-            if (!granted) {
-                mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
-                return;
-            }
-            auto read = model_.environment().availableSpace;
-            auto client = model_.privilegedHelper()->client;
-            inLane(
-                &model_, Lane::snapshots,
-                [read, client, dates]() mutable {
-                    const std::int64_t before = read ? read().value_or(0) : 0;
-                    return std::make_pair(before, client.deleteLocalSnapshots(dates));
-                },
-                [this, allPurgeable](auto answered) {
-                    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
-                    const std::int64_t before = answered.first;
-                    auto reply = std::move(answered.second);
-                    measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
-                        model_.cleanupServices().snapshotsLog.info(
-                            "Deleted local snapshots: {}",
-                            reply ? std::to_string(reply->deleted.size())
-                                  : "failed: " + reply.error().detail.value_or(
-                                                     std::string(cleanup::toString(reply.error().problem))));
-                        mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
-                        model_.refreshSpaceReport([this, reply, freed, allPurgeable] {
-                            mutateSnapshotPage([&](SnapshotPage& page) {
-                                page.result = SnapshotPage::deletionMessage(reply, freed, allPurgeable);
-                                page.activity.reset();
-                            });
-                        });
-                    });
-                });
+    auto log = model_.cleanupServices().snapshotsLog;
+    changeSnapshots(deletionPrompt, allPurgeable, [dates, allPurgeable, log](helper_client::HelperClient& client) {
+        auto reply = client.deleteLocalSnapshots(dates);
+        return ChangeOutcome([reply = std::move(reply), allPurgeable, log](std::int64_t freed) {
+            log.info("Deleted local snapshots: {}",
+                     reply ? std::to_string(reply->deleted.size())
+                           : "failed: " +
+                                 reply.error().detail.value_or(std::string(cleanup::toString(reply.error().problem))));
+            return SnapshotPage::deletionMessage(reply, freed, allPurgeable);
         });
+    });
 }
 
 void SnapshotsFeature::thinSnapshots() {
@@ -101,35 +112,12 @@ void SnapshotsFeature::thinSnapshots() {
     for (const auto& row : SnapshotPage::rows(model_.scan().spaceReport()))
         if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.purgeable();
     mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
-    model_.requestAdministratorRight(
-        support::translated("Snapshots", thinningPrompt), [this, bytes, allPurgeable](bool granted) {
-            if (!granted) {
-                mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
-                return;
-            }
-            auto read = model_.environment().availableSpace;
-            auto client = model_.privilegedHelper()->client;
-            inLane(
-                &model_, Lane::snapshots,
-                [read, client, bytes]() mutable {
-                    const std::int64_t before = read ? read().value_or(0) : 0;
-                    return std::make_pair(before, client.thinLocalSnapshots(bytes, 4));
-                },
-                [this, allPurgeable](auto answered) {
-                    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
-                    const std::int64_t before = answered.first;
-                    auto reply = std::move(answered.second);
-                    measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
-                        mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
-                        model_.refreshSpaceReport([this, reply, freed, allPurgeable] {
-                            mutateSnapshotPage([&](SnapshotPage& page) {
-                                page.result = SnapshotPage::thinningMessage(reply, freed, allPurgeable);
-                                page.activity.reset();
-                            });
-                        });
-                    });
-                });
+    changeSnapshots(thinningPrompt, allPurgeable, [bytes, allPurgeable](helper_client::HelperClient& client) {
+        auto reply = client.thinLocalSnapshots(bytes, 4);
+        return ChangeOutcome([reply = std::move(reply), allPurgeable](std::int64_t freed) {
+            return SnapshotPage::thinningMessage(reply, freed, allPurgeable);
         });
+    });
 }
 
 namespace {

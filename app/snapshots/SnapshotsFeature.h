@@ -17,6 +17,14 @@ namespace app {
 
 class AppCore;
 
+}  // namespace app
+
+namespace helper_client {
+class HelperClient;
+}  // namespace helper_client
+
+namespace app {
+
 // The observed properties of the snapshots feature's model, in declaration order, numbered from 1200 (see
 // ObservedModel.h).
 // clang-format off
@@ -59,6 +67,15 @@ Q_SIGNALS:
     void snapshotPageChanged();
 
 private:
+    /// The page's result of a change for the space it freed; made on the snapshots' lane.
+    using ChangeOutcome = std::function<SnapshotResult(std::int64_t freedBytes)>;
+    /// The steps deleting and thinning share: the administrator's right asked with `prompt` (a
+    /// refusal ends the activity), the available space read and `change` sent to the helper on the
+    /// snapshots' lane, the freed space measured, the selection cleared, the space report read
+    /// again, and then the page's result and the end of the activity.
+    void changeSnapshots(const char* prompt, bool allPurgeable,
+                         std::function<ChangeOutcome(helper_client::HelperClient&)> change);
+
     AppCore& model_;
     SnapshotPage snapshotPage_;
 };

@@ -123,7 +123,6 @@ struct ScanHarness {
         environment.mainExecutor = executor;
         environment.backgroundExecutor = executor;
         environment.clock = clock;
-        environment.isRunningTests = false;
         environment.places = AppPlaces{rules::PathContext("/", home), "/", folder.path() + "/support", std::nullopt};
         environment.bundleIdentifier = "org.example.Pardle";
         environment.announce = [this](const std::string& text) { announcements.push_back(text); };

@@ -26,7 +26,7 @@ ModelHarness::ModelHarness(const std::function<void(AppModelEnvironment&)>& fill
     environment.mainExecutor = main;
     environment.backgroundExecutor = background;
     environment.clock = clock;
-    environment.isRunningTests = true;
+    leaveOutUnderTestHost(environment);
     environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
     environment.bundleIdentifier = "org.example.Pardle";
     // The hub pages have a builder (one that builds nothing), so that they are offered.

@@ -68,7 +68,7 @@ TEST(CrashReporting, ReleaseNameAndCacheFolder) {
 
 struct StartCase {
     std::string endpoint;
-    bool isRunningTests;
+    bool quietRun;
     bool hasFixtureRoot;
     bool starts;
     std::string what;
@@ -91,7 +91,7 @@ TEST(CrashReporting, StartConditions) {
         installCrashClient(client);
         const auto bundle = bundleWith(folder, endpointKey(c.endpoint));
         int scrubbersMade = 0;
-        CrashStartContext context{&bundle, c.isRunningTests, c.hasFixtureRoot, folder.path(), [&] {
+        CrashStartContext context{&bundle, c.quietRun, c.hasFixtureRoot, folder.path(), [&] {
                                       ++scrubbersMade;
                                       return ReportScrubber("/opt/Pardle.app", {"robin"}, {"robins-box"});
                                   }};

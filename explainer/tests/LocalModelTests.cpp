@@ -2,13 +2,17 @@
 
 #include <future>
 
-#include "explainer/LoopbackHttp.h"
 #include "explainer/OnDeviceExplainer.h"
 #include "explainer/tests/FakeModelServer.h"
+#include "platform/http/LoopbackHttp.h"
 
 namespace explainer {
 namespace {
 
+using platform::fetchLoopback;
+using platform::HttpError;
+using platform::HttpRequest;
+using platform::isLoopbackURL;
 using testing::FakeModelServer;
 using testing::piece;
 using Step = FakeModelServer::Step;

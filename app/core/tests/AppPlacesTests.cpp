@@ -126,12 +126,13 @@ TEST(AppPlaces, SharedIsBuiltOnceFromTheLaunch) {
 namespace app {
 namespace {
 
-TEST(CrashSetup, NeverStartsInATestRunOrWithoutEndpoint) {
+TEST(CrashSetup, NeverStartsWithoutOutsideServicesOrWithoutEndpoint) {
     EXPECT_TRUE(testing::inChildProcess([] {
         auto client = std::make_shared<crash_reports::RecordingCrashClient>();
         crash_reports::installCrashClient(client);
-        // A test program has no bundle, so no endpoint, and it runs as a test.
-        return !startCrashReporting() && !client->isRunning() && client->startCount() == 0;
+        // A test program has no bundle, so no endpoint.
+        return !startCrashReporting(false) && !startCrashReporting(true) && !client->isRunning() &&
+               client->startCount() == 0;
     }));
 }
 

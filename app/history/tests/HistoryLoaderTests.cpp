@@ -44,12 +44,12 @@ struct Loader {
         environment.mainExecutor = main;
         environment.backgroundExecutor = background;
         environment.clock = clock;
-        environment.isRunningTests = testRun;
         environment.places = AppPlaces{rules::PathContext(root.string(), home.string()), root.string(),
                                        fs::path(folder.path()) / "support", root.string()};
         environment.scan.loadCatalog = [] { return rules::RuleCatalog::loadBundled(); };
         environment.spaceHistory.calendar = [] { return newYork(); };
         fillSpaceHistoryServices(environment);
+        if (testRun) leaveOutUnderTestHost(environment);
         store = *history::HistoryStore::open(environment.places.supportFolder / "History");
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/support/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),

@@ -32,9 +32,9 @@ struct HistoryHarness {
 
     std::unique_ptr<AppModel> model(const std::string& scanRoot) {
         auto environment = scan.environment();
-        environment.isRunningTests = runningTests;
         environment.places.scanRoot = scanRoot;
         useHistoryServices(environment.spaceHistory);
+        if (runningTests) leaveOutUnderTestHost(environment);
         return std::make_unique<AppModel>(scan.store(), scan.defaults(), std::nullopt, std::move(environment));
     }
     std::filesystem::path historyFolder() const {
@@ -79,7 +79,7 @@ std::vector<double> ages(const std::vector<SizeRecord>& records) {
     return out;
 }
 
-TEST(RecordScanInHistory, OnlyAScanOfExactlyTheScanRootIsRecordedAndNothingUnderATestRun) {
+TEST(RecordScanInHistory, AScanOfExactlyTheScanRootRecordsItsEntry) {
     HistoryHarness harness;
     auto model = harness.model(harness.tree);
     harness.scanFolder(*model, harness.tree + "/a");
@@ -91,13 +91,17 @@ TEST(RecordScanInHistory, OnlyAScanOfExactlyTheScanRootIsRecordedAndNothingUnder
     EXPECT_EQ(records[0].source, SizeRecord::Source::scan);
     EXPECT_EQ(records[0].folderThreshold, 500'000'000u);
     EXPECT_TRUE(records[0].fullDiskAccess);
+    EXPECT_EQ(records[0].root, harness.tree);
+}
 
+// The program under a test host records and reads no history: its scan of the scan root leaves no
+// store behind, and a load leaves the page as it is.
+TEST(RecordScanInHistory, UnderATestHostNothingIsRecordedOrRead) {
     HistoryHarness testRun;
     testRun.runningTests = true;
     auto quiet = testRun.model(testRun.tree);
     testRun.scanFolder(*quiet, testRun.tree);
     ASSERT_TRUE(quiet->scan().document());
-    EXPECT_TRUE(testRun.recorded(*quiet, quiet->scan().document(), std::nullopt));
     EXPECT_FALSE(std::filesystem::exists(testRun.historyFolder()));
     EXPECT_TRUE(testRun.loaded(*quiet));
     EXPECT_FALSE(quiet->spaceHistory().historyPage().isLoaded);

@@ -53,9 +53,9 @@ struct AgentHarness {
 
     std::unique_ptr<AppModel> model() {
         auto environment = scan.environment();
-        environment.isRunningTests = runningTests;
         environment.places.fixtureRoot = fixtureRoot;
         fakes.fill(environment);
+        if (runningTests) leaveOutUnderTestHost(environment);
         return std::make_unique<AppModel>(scan.store(), scan.defaults(), std::nullopt, std::move(environment));
     }
     platform::UserDefaults defaults() const { return scan.defaults(); }

@@ -330,20 +330,20 @@ TEST(GeneralSettingsPaneTest, ReportRowsAndTheirExplanation) {
         bool explained;
     };
     const Case cases[] = {
-        {{std::nullopt, std::nullopt, false, false}, "Not sent by this build", "Not sent by this build", false},
-        {{"reports.example.org", std::nullopt, false, false},
+        {{std::nullopt, std::nullopt, true, false}, "Not sent by this build", "Not sent by this build", false},
+        {{"reports.example.org", std::nullopt, true, false},
          "Sent to reports.example.org",
          "Not sent by this build",
          true},
-        {{"reports.example.org", "stats.example.org", false, false},
+        {{"reports.example.org", "stats.example.org", true, false},
          "Sent to reports.example.org",
          "Sent to stats.example.org",
          true},
-        {{"reports.example.org", "stats.example.org", true, false},
+        {{"reports.example.org", "stats.example.org", false, false},
          "Not sent by this build",
          "Not sent by this build",
          false},
-        {{"reports.example.org", "stats.example.org", false, true},
+        {{"reports.example.org", "stats.example.org", true, true},
          "Not sent by this build",
          "Not sent by this build",
          false},
@@ -360,8 +360,7 @@ TEST(GeneralSettingsPaneTest, ReportRowsAndTheirExplanation) {
             << c.crash;
     }
     // The explanation names only what is sent.
-    const auto crashOnly =
-        GeneralSettingsPane::make(defaults, {"reports.example.org", std::nullopt, false, false}, "P");
+    const auto crashOnly = GeneralSettingsPane::make(defaults, {"reports.example.org", std::nullopt, true, false}, "P");
     EXPECT_EQ(crashOnly.reportsExplanation->find("usage"), std::string::npos);
     // A test run of this very program sends nothing.
     auto model = harness.model();
@@ -510,7 +509,7 @@ TEST(HelperSettingsPaneTest, EachStatusHasItsRowsAndUnavailableNamesTheRealCause
     for (const auto& c : cases) {
         WindowModelHarness harness;
         auto model = modelWith(harness, [&c](AppModelEnvironment& environment) {
-            environment.isRunningTests = c.testRun;
+            environment.outsideServices = !c.testRun;
             if (c.fixture) environment.places.fixtureRoot = "/fixture";
             environment.bundleIdentifier = c.identifier;
         });

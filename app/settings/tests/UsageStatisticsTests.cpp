@@ -99,8 +99,9 @@ TEST(UsageStatistics, TokenHostAndStartGates) {
                           GateCase{token, std::nullopt, false, false, false}, GateCase{token, host, true, false, false},
                           GateCase{token, host, false, true, false}})
         EXPECT_EQ(usageStatisticsAllowed(c.token, c.host, c.tests, c.fixture), c.allowed);
-    // This process is a test run: statistics never start in it.
-    EXPECT_FALSE(startUsageStatistics());
+    // This test program has no bundle, so no token: statistics never start in it.
+    EXPECT_FALSE(startUsageStatistics(false));
+    EXPECT_FALSE(startUsageStatistics(true));
     EXPECT_FALSE(usageStatisticsStarted());
 }
 

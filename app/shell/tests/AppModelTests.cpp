@@ -51,7 +51,6 @@ struct Harness {
         environment.mainExecutor = main;
         environment.backgroundExecutor = background;
         environment.clock = clock;
-        environment.isRunningTests = false;
         environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         environment.bundleIdentifier = "org.example.Pardle";
         environment.scan.breakdownTables = [this](const ScanDocument&, SizeMode, const SpaceMeter*) {
@@ -384,16 +383,14 @@ TEST(AppAlertTexts, ScanFailure) {
     EXPECT_EQ(AppAlert::scanFailureOther().message, "Something went wrong while scanning. Try again.");
 }
 
-TEST(PrivilegedHelperHandle, NoneUnderAFixtureRootATestRunOrWithoutIdentifier) {
+TEST(PrivilegedHelperHandle, NoneUnderAFixtureRootWithoutOutsideServicesOrWithoutIdentifier) {
     const auto plain = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
     const auto fixture =
         AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {"-FixtureRoot", "/fx"});
-    EXPECT_FALSE(PrivilegedHelper::live(fixture, false, "org.example.Pardle").has_value());
-    EXPECT_FALSE(PrivilegedHelper::live(plain, true, "org.example.Pardle").has_value());
-    EXPECT_FALSE(PrivilegedHelper::live(plain, false, std::nullopt).has_value());
-    EXPECT_FALSE(PrivilegedHelper::live(plain, false, std::string()).has_value());
-    // This test program runs as a test and has no bundle.
-    EXPECT_FALSE(PrivilegedHelper::live().has_value());
+    EXPECT_FALSE(PrivilegedHelper::live(fixture, true, "org.example.Pardle").has_value());
+    EXPECT_FALSE(PrivilegedHelper::live(plain, false, "org.example.Pardle").has_value());
+    EXPECT_FALSE(PrivilegedHelper::live(plain, true, std::nullopt).has_value());
+    EXPECT_FALSE(PrivilegedHelper::live(plain, true, std::string()).has_value());
 }
 
 // A program whose identity names its team gets a handle: the daemon and a client for the helper of
@@ -403,7 +400,7 @@ TEST(PrivilegedHelperHandle, MadeForAnIdentifierWithoutAFixtureRoot) {
     constexpr const char* inner = "PARDLE_PRIVILEGED_HELPER_HANDLE_INNER";
     if (std::getenv(inner)) {
         const auto plain = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
-        auto handle = PrivilegedHelper::live(plain, false, "org.example.Pardle");
+        auto handle = PrivilegedHelper::live(plain, true, "org.example.Pardle");
         ASSERT_TRUE(handle.has_value());
         EXPECT_EQ(handle->daemon.appIdentifier(), "org.example.Pardle");
         ASSERT_TRUE(handle->client.connection());
@@ -417,7 +414,7 @@ TEST(PrivilegedHelperHandle, MadeForAnIdentifierWithoutAFixtureRoot) {
         // Under a fixture root the same program has none.
         const auto fixture =
             AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {"-FixtureRoot", "/fx"});
-        EXPECT_FALSE(PrivilegedHelper::live(fixture, false, "org.example.Pardle").has_value());
+        EXPECT_FALSE(PrivilegedHelper::live(fixture, true, "org.example.Pardle").has_value());
         return;
     }
     if (::geteuid() != 0) GTEST_SKIP() << "the identity must belong to root";

@@ -35,7 +35,7 @@ TEST(ModelLaunch, RunsOnceAndNeverUnderATestRun) {
     {
         ScanHarness harness;
         auto environment = harness.environment();
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         AppModel model(harness.store(), harness.defaults(), std::nullopt, environment);
         bool done = false;
         model.start([&] { done = true; });

@@ -100,7 +100,6 @@ TEST(PrivateFiles, AfterAScanNoFileOfOursUnderTheHomeIsReadableByAnotherUser) {
     platform::moveEarlierLayout(id, platform::AppFolders::of(id));
     {
         auto environment = AppModelEnvironment::standard();
-        environment.isRunningTests = false;
         environment.places.scanRoot = home();
         auto defaults = platform::UserDefaults::suite(id, platform::UserDefaults::folder(id));
         ASSERT_TRUE(defaults);

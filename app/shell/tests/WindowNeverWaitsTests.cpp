@@ -314,7 +314,6 @@ void writeFile(const fs::path& path, const std::string& text,
 AppModelEnvironment programEnvironment(const std::vector<std::string>& arguments, const std::string& modelServer,
                                        Announcer& announcer) {
     auto environment = AppModelEnvironment::standard();
-    environment.isRunningTests = false;
     environment.places = AppPlaces::make(environment.bundleIdentifier, processEnvironment, arguments);
     // The launch scans the scan root when there is no last scan: the test's home, not the machine.
     environment.places.scanRoot = environment.places.context.home();

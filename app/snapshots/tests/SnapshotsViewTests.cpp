@@ -84,7 +84,7 @@ struct Page {
         app::testing::application();
         rig.manager->setStatus(status);
         auto environment = harness.environment();
-        environment.isRunningTests = true;
+        leaveOutUnderTestHost(environment);
         environment.loadSpaceReport = [this](const std::string&)
             -> support::Result<space_accounting::SpaceReport, space_accounting::SpaceReportError> {
             std::lock_guard lock(mutex);
