@@ -176,12 +176,13 @@ if [ "$sanitize" = 1 ]; then
   # and of all they use, and those that only need compiling alone here (the benchmarks' and the
   # picture programs', and the plain pass's programs and tests, which it compiles in batches): no
   # program is linked that no test of the pass runs. One build of them all keeps both cores busy
-  # until the last object, where a build for each group of test programs waited on its slowest.
+  # until the last object, where a build for each group of test programs waited on its slowest; a
+  # source that does not compile leaves the others compiled (-k 0), so each that fails is listed.
   sanitize_objects() {
     local objects
     mapfile -t objects < <(cd build-sanitize && ninja -t targets all | sed -n 's|^\([^:]*\.o\): .*|\1|p')
     [ ${#objects[@]} -gt 0 ] || { echo "test.sh: build-sanitize names no object to build" >&2; return 1; }
-    (cd build-sanitize && ninja -j "$jobs" "${objects[@]}")
+    (cd build-sanitize && ninja -k 0 -j "$jobs" "${objects[@]}")
   }
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt"
   if [ "$by_program" = ON ]; then
