@@ -159,7 +159,10 @@ function(pardle_precompile_programs)
       get_target_property(own ${target} PRECOMPILE_HEADERS)
       get_target_property(refused ${target} DISABLE_PRECOMPILE_HEADERS)
       get_target_property(decided ${target} PARDLE_PCH_DECIDED)
-      if(reused OR own OR refused OR decided)
+      # A target compiled with sanitizers of its own choosing (the tests' program that is never
+      # sanitized) cannot use a header precompiled with the build's.
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      if(reused OR own OR refused OR decided OR options MATCHES "-f(no-)?sanitize")
         continue()
       endif()
       get_target_property(links ${target} LINK_LIBRARIES)
