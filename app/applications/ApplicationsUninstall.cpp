@@ -422,7 +422,7 @@ void ApplicationsFeature::putBackUninstall(AppCore& model) {
     if (!report || !report->runID || model.cleanup().isPuttingBack()) return;
     const auto id = uninstallReview_->id;
     ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
-    model.cleanup().putBackRun(report->trashed, *report->runID, [guard, id](CleanupFeature::PutBackAnswer answer) {
+    Q_EMIT putBackRequested(report->trashed, *report->runID, [guard, id](CleanupFeature::PutBackAnswer answer) {
         // A refused put back stores nothing, so that Put Back stays offered.
         if (!guard || answer.refused || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
         guard->mutateUninstallReview(

@@ -89,6 +89,10 @@ Q_SIGNALS:
     /// then `then` runs. The shell connects it to `ScanFeature::relocateMovedItems`.
     void itemsMoved(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
                     std::optional<std::int64_t> revision, std::function<void()> then);
+    /// Put Back of a run this feature made: the shell hands it to `CleanupFeature::putBackRun`,
+    /// which answers on the main thread.
+    void putBackRequested(std::vector<cleanup::TrashedItem> items, std::string runID,
+                          std::function<void(CleanupFeature::PutBackAnswer)> answer);
     void sheetChanged();
     /// A move of the sheet's item ran a tool's own command (the hubs' tool rows change then).
     void toolCommandsRan();

@@ -54,6 +54,16 @@ void wireMoves(AppModel& model, Mover& mover, ScanFeature& scan) {
                      });
 }
 
+/// Put Back of an uninstall or of the item sheet's move: the cleanup puts the run back.
+template <class Mover>
+void wirePutBacks(AppModel& model, Mover& mover, CleanupFeature& cleanup) {
+    QObject::connect(&mover, &Mover::putBackRequested, &model,
+                     [&cleanup](std::vector<cleanup::TrashedItem> items, std::string runID,
+                                std::function<void(CleanupFeature::PutBackAnswer)> answer) {
+                         cleanup.putBackRun(std::move(items), std::move(runID), std::move(answer));
+                     });
+}
+
 /// A scan and a folder rescan wait while a cleanup or an uninstall is being reviewed; the sizes
 /// the scan announces are the map's; without Full Disk Access the scan leaves the protected
 /// folders out.
@@ -138,15 +148,18 @@ void wireSettings(AppModel& model, SettingsFeature& settings) {
     });
 }
 
-/// A tool's own command run from the item sheet changes the hubs' tool rows: they are read again.
+/// The item sheet's moves: the scan follows them, and their Put Back is the cleanup's. A tool's own
+/// command run from the item sheet changes the hubs' tool rows: they are read again.
 void wireItemSheet(AppModel& model, ItemSheetFeature& itemSheet) {
     wireMoves(model, itemSheet, model.scan());
+    wirePutBacks(model, itemSheet, model.cleanup());
     QObject::connect(&itemSheet, &ItemSheetFeature::toolCommandsRan, &model, [&model] { refreshHubTools(model); });
 }
 
-/// An uninstall's moves: the scan follows them.
+/// An uninstall's moves: the scan follows them, and its Put Back is the cleanup's.
 void wireApplications(AppModel& model, ApplicationsFeature& applications) {
     wireMoves(model, applications, model.scan());
+    wirePutBacks(model, applications, model.cleanup());
 }
 
 }  // namespace
