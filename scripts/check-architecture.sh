@@ -21,9 +21,10 @@
 #      includes app/shell (the model and the window around the features), and a feature's folder
 #      includes of another feature only the headers that one lists as PUBLIC_HEADERS in its
 #      CMakeLists.txt (pardle_app_folder).
-#   scripts/check-architecture.sh
+#   scripts/check-architecture.sh [ROOT]   checks the tree at ROOT (by default this checkout)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(cd "$(dirname "$0")" && pwd)
+cd "${1:-$here/..}"
 
 # ---- 1. layers ----
 
@@ -39,8 +40,11 @@ declare -A layer=(
   [translations]=8
 )
 
+# The files of the tree as it stands (committed or not, not ignored), without tests, benchmarks, test
+# kits and fuzz programs.
 checked() {
-  git ls-files "$@" | grep -v -E '/tests/|/bench/|/testing/|^fuzz/'
+  git ls-files --cached --others --exclude-standard -- "$@" | sort -u | grep -v -E '/tests/|/bench/|/testing/|^fuzz/' |
+    while IFS= read -r file; do [ -f "$file" ] && printf '%s\n' "$file"; done
 }
 
 status=0
@@ -82,7 +86,7 @@ done < <(checked '*.cpp' '*.h' | xargs -r grep -l -E "$qt_pattern" || true)
 
 # ---- 3. the platform boundary ----
 
-bash scripts/check-platform-boundary.sh || status=1
+bash "$here/check-platform-boundary.sh" "$PWD" || status=1
 
 # ---- 4. include paths ----
 
@@ -101,48 +105,13 @@ while IFS=: read -r file line text; do
   status=1
 done < <(checked 'app/*.cpp' 'app/*.h' | xargs -r grep -n -E '^\s*friend\b' | grep -v -E 'friend\s+[^;]*\boperator\b' || true)
 
-# The accessor of a feature: ScanFeature -> scan, MapToolsFeature -> mapTools.
-accessor() { local stem=${1%Feature}; echo "${stem,}"; }
-while IFS= read -r file; do
-  mapfile -t features < <(grep -o -E '^[^ /#][^(]*\b[A-Z][A-Za-z]*Feature::[A-Za-z_~]+\(' "$file" |
-    grep -o -E '[A-Z][A-Za-z]*Feature::' | sort -u | sed 's/::$//')
-  [ "${#features[@]}" = 1 ] || continue
-  own=$(accessor "${features[0]}")
-  while IFS=: read -r line text; do
-    echo "architecture: $file:$line: ${features[0]} writes another feature's state; that goes through the" \
-      "model's coordinating operation or a signal:$text" >&2
-    status=1
-  done < <(grep -n -E '\b[a-z][A-Za-z]*\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' "$file" |
-    grep -v -E "\b$own\(\)\s*(\.|->)\s*(set|mutate)[A-Z]" |
-    grep -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' || true)
-done < <(checked 'app/*.cpp')
-
-# A feature's members declared without const (its operations), by accessor: scan -> "scan rescanFolder …".
-declare -A writers=()
-for header in app/*/*Feature.h; do
-  name=$(basename "$header" .h)
-  writers[$(accessor "$name")]=" $(perl -0777 -ne '
-    s{//[^\n]*}{}g;
-    while (/\b([a-z]\w*)\s*\(([^;{()]|\([^()]*\))*\)\s*(const)?\s*(override)?\s*[;{]/g) {
-      next if $1 =~ /^(if|for|while|switch|return|sizeof|assign|mutate|connect|emit)$/;
-      if ($3) { $const{$1} = 1 } else { $writer{$1} = 1 }
-    }
-    END { print join(" ", grep { !$const{$_} } sort keys %writer) }' "$header") "
-done
-while IFS= read -r file; do
-  mapfile -t features < <(grep -o -E '^[^ /#][^(]*\b[A-Z][A-Za-z]*Feature::[A-Za-z_~]+\(' "$file" |
-    grep -o -E '[A-Z][A-Za-z]*Feature::' | sort -u | sed 's/::$//')
-  [ "${#features[@]}" = 1 ] || continue
-  own=$(accessor "${features[0]}")
-  while IFS=: read -r line used member; do
-    [ "$used" = "$own" ] && continue
-    [[ "${writers[$used]}" == *" $member "* ]] || continue
-    echo "architecture: $file:$line: ${features[0]} calls $used().$member, which changes another feature; that" \
-      "goes through the model's coordinating operation (AppCore) or a signal" >&2
-    status=1
-  done < <(grep -n -o -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*[a-z][A-Za-z0-9_]*\(' "$file" |
-    sed -E 's/^([0-9]+):([a-zA-Z]+)\(\)\s*(\.|->)\s*([A-Za-z0-9_]+)\($/\1:\2:\4/')
-done < <(checked 'app/*.cpp')
+# The features' headers are read as C++ (scripts/architecture-features.pl): default arguments,
+# templates, attributes and declarations over several lines included.
+while IFS= read -r found; do
+  echo "architecture: $found" >&2
+  status=1
+done < <(perl "$here/architecture-features.pl" $(checked 'app/*/*Feature.h' | grep -E '^app/[^/]+/[A-Z][A-Za-z0-9]*Feature\.h$') \
+  -- $(checked 'app/*/*.cpp'))
 
 # ---- 6. the application's folders ----
 
