@@ -40,11 +40,14 @@ declare -A layer=(
   [translations]=8
 )
 
-# The files of the tree as it stands (committed or not, not ignored), without tests, benchmarks, test
-# kits and fuzz programs.
-checked() {
-  git ls-files --cached --others --exclude-standard -- "$@" | sort -u | grep -v -E '/tests/|/bench/|/testing/|^fuzz/' |
+# The files of the tree as it stands (committed or not, not ignored); checked: without tests,
+# benchmarks, test kits and fuzz programs.
+listed() {
+  git ls-files --cached --others --exclude-standard -- "$@" | sort -u |
     while IFS= read -r file; do [ -f "$file" ] && printf '%s\n' "$file"; done
+}
+checked() {
+  listed "$@" | grep -v -E '/tests/|/bench/|/testing/|^fuzz/'
 }
 
 status=0
@@ -91,7 +94,8 @@ bash "$here/check-platform-boundary.sh" "$PWD" || status=1
 # ---- 4. include paths ----
 
 source_dir='include_directories\s*\([^)]*\$\{(PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR|CMAKE_CURRENT_LIST_DIR)\}'
-if git ls-files 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' | xargs -r grep -n -E "$source_dir" >&2; then
+mapfile -t cmake_files < <(listed 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake')
+if [ ${#cmake_files[@]} -gt 0 ] && grep -n -E "$source_dir" "${cmake_files[@]}" >&2; then
   echo "architecture: an include path above names a folder of sources; a target reaches other headers" \
     "by linking their target (cmake/Pardle.cmake)" >&2
   status=1
@@ -117,7 +121,7 @@ done < <(perl "$here/architecture-features.pl" $(checked 'app/*/*Feature.h' | gr
 
 # The public headers of each folder of the application, from its CMakeLists.txt.
 declare -A public=()
-for list in app/*/CMakeLists.txt; do
+for list in $(checked 'app/*/CMakeLists.txt' | grep -E '^app/[^/]+/CMakeLists.txt$'); do
   folder=$(basename "$(dirname "$list")")
   public[$folder]=" $(awk '/^ *PUBLIC_HEADERS/ { on = 1; next } on && /^ *[A-Z_]+( |$)/ { on = 0 } on { gsub(/[()]/, ""); printf "%s ", $1 }' "$list")"
 done
