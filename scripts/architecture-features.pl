@@ -21,7 +21,7 @@ sub strip_code {
     $text =~ s{
         (R"([^(\s]{0,16})\(.*?\)\2")          # a raw string literal
       | ("(?:\\.|[^"\\\n])*")                 # a string literal
-      | ('(?:\\.|[^'\\\n])+')                 # a character literal
+      | ((?<![0-9A-Fa-f])'(?:\\[^\n']{1,10}|[^'\\\n]{1,4})')   # a character literal (not 1'000)
       | (//[^\n]*)                            # a line comment
       | (/\*.*?\*/)                           # a block comment
     }{

@@ -12,11 +12,16 @@
 #   4. Each target exports only its own headers (cmake/Pardle.cmake), so the build holds the target
 #      graph: no CMake file puts the project root, or a folder of sources, on an include path.
 #   5. The app model's features keep to their own state: no `friend` in app/ other than the
-#      operators of a value (`friend bool operator==`), and a source that defines the operations of
-#      one feature calls no other feature's writers (`set…`, `mutate…`); what changes two features
-#      goes through a coordinating operation of the model or a signal.
-#      A feature reads another only through its const queries: the sources of a feature's
-#      operations call no member of another feature that is declared without `const`.
+#      operators of a value (`friend bool operator==`), and a source of one feature (one that defines
+#      the members of one `…Feature` class, or else any source of the folder of one feature: its
+#      views, presenters and services) calls, through another feature's accessor (`scan()`,
+#      `mapTools()`, … named after each app/<folder>/<Name>Feature.h), no member that feature's
+#      header declares without `const` (nor any `set…` or `mutate…`), no seam of that feature's
+#      environment (`scan().environment().…`), and hands no seam the whole model (`AppCore&`).
+#      What changes another feature is a signal (or a result) that the shell connects.
+#      scripts/architecture-features.pl reads the headers as C++: default arguments (`= {}`),
+#      templates, attributes, `noexcept`, `= 0`, trailing return types, inline bodies and
+#      declarations over several lines; scripts/tests/architecture-checks.sh holds it to fixtures.
 #   6. The application's folders: app/core includes no other folder of the application, nothing
 #      includes app/shell (the model and the window around the features), and a feature's folder
 #      includes of another feature only the headers that one lists as PUBLIC_HEADERS in its
@@ -115,7 +120,7 @@ while IFS= read -r found; do
   echo "architecture: $found" >&2
   status=1
 done < <(perl "$here/architecture-features.pl" $(checked 'app/*/*Feature.h' | grep -E '^app/[^/]+/[A-Z][A-Za-z0-9]*Feature\.h$') \
-  -- $(checked 'app/*/*.cpp'))
+  -- $(checked 'app/*/*.cpp' 'app/*/*.h'))
 
 # ---- 6. the application's folders ----
 
