@@ -252,8 +252,16 @@ for my $file (@sources) {
     # The names that hold the whole model (an `AppCore&`) in this source and in its feature's header.
     my %whole = (model_ => 1);
     $whole{$1} = 1 while $text =~ /\bAppCore\s*&\s*(\w+)/g;
-    while ($text =~ /\b($accessors)\s*\(\s*\)\s*(?:\.|->)\s*(\w+)\s*(?:<[^;(){}<>]*>\s*)?\(/g) {
-        my ($used, $member, $open) = ($1, $2, pos($text) - 1);
+    # A reference or pointer kept of another feature (`auto& scan = model_.scan();`) reaches it too;
+    # a const one reaches its queries only.
+    my %alias;
+    while ($text =~ /(?<![\w:])(const\s+)?(?:auto|[A-Z]\w*Feature)\s*([&*])\s*(\w+)\s*=\s*&?\s*(?:\w+\s*(?:\.|->)\s*)?($accessors)\s*\(\s*\)\s*;/g) {
+        $alias{$3} = $4 unless $1 || $4 eq $own_accessor;
+    }
+    my $aliases = join '|', map { quotemeta } sort keys %alias;
+    $aliases = '(?!)' unless $aliases;
+    while ($text =~ /(?:\b($accessors)\s*\(\s*\)|(?<![\w.>])($aliases)\b)\s*(?:\.|->)\s*(\w+)\s*(?:<[^;(){}<>]*>\s*)?\(/g) {
+        my ($used, $member, $open) = ($1 // $alias{$2}, $3, pos($text) - 1);
         my $line = line_of($text, $-[0]);
         next if $used eq $own_accessor;
         if ($member eq 'environment') {

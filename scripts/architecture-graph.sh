@@ -5,8 +5,9 @@
 #   scripts/architecture-graph.sh --write [ROOT]   replaces the section in docs/architecture.md
 #   scripts/architecture-graph.sh --check [ROOT]   fails when docs/architecture.md differs from the
 #       graph, when targets use one another (a cycle of target_link_libraries: each is printed with
-#       the links that close it), and when a folder of the application includes a header of a
-#       folder whose target does not stand below its own (an include that runs back up)
+#       the links that close it), when a folder of the application includes a header of a
+#       folder whose target does not stand below its own (an include that runs back up), and when
+#       a folder's links and its includes of the other folders differ
 # ROOT is the source tree (by default this checkout); nothing is written there but by --write.
 set -euo pipefail
 mode=${1:-print}
@@ -221,6 +222,34 @@ includes_up() {
   return $code
 }
 
+# Fails where a folder of the application links another's target but includes none of its headers
+# (a link the sources do not need, which can close a cycle), or includes another's headers without
+# linking its target (the graph would not show the dependency).
+links_match_includes() {
+  local code=0 from to
+  while read -r from to; do
+    [ -d "$top/app/${from#app-}" ] && [ -d "$top/app/${to#app-}" ] || continue
+    if [ "$(include_count "$from" "$to")" = 0 ]; then
+      echo "architecture-graph: $from links $to ($(made_in "$from")), but no source of app/${from#app-}" \
+        "includes a header of app/${to#app-}: take the link out" >&2
+      code=1
+    fi
+  done < <(grep -E '^app-[a-z-]+ app-[a-z-]+$' "$work/links" | sort -u)
+  local file line used header
+  while IFS=: read -r file line used header; do
+    [[ "$file" == app/*/* ]] || continue
+    from=${file#app/}
+    from=app-${from%%/*}
+    to=app-$used
+    [ "$from" != "$to" ] && [ -f "$top/app/$used/CMakeLists.txt" ] || continue
+    grep -qxF "$from $to" "$work/links" && continue
+    echo "architecture-graph: $file:$line: includes app/$used/$header, but $from does not link $to:" \
+      "list $to in $from's links ($(made_in "$from")), PUBLIC if a header of $from includes it" >&2
+    code=1
+  done <"$work/includes"
+  return $code
+}
+
 case "$mode" in
   print) printf '%s\n' "$section" ;;
   --write)
@@ -230,6 +259,7 @@ case "$mode" in
     code=0
     cycles || code=1
     includes_up || code=1
+    links_match_includes || code=1
     if ! replace | cmp -s - "$page"; then
       echo "architecture-graph: docs/architecture.md does not match the target graph;" \
            "run scripts/architecture-graph.sh --write" >&2

@@ -219,6 +219,13 @@ void CleanupFeature::run() {
     model_.scan().environment().reloadEverything(model_); // expect: another feature's seam
     environment_.refresh(model_); // expect: the whole model handed to a seam
     environment_.tell(1);
+    auto& scan = model_.scan();
+    scan.count();
+    scan.plain(); // expect: a reference kept of another feature
+    ScanFeature* pointer = &model_.scan();
+    pointer->withDefault(); // expect
+    const auto& reading = model_.scan();
+    reading.count();
 }
 EOF
 cat >"$tree/app/cleanup/CleanupView.cpp" <<'EOF'
@@ -274,7 +281,7 @@ EOF
   printf 'add_library(app-three STATIC Three.cpp)\ntarget_link_libraries(app-three PUBLIC app-two)\n' >"$tree/app/three/CMakeLists.txt"
   printf '%s\nint one() { return 1; }\n' "$3" >"$tree/app/one/One.cpp"
   printf '#include "app/one/One.h"\nint two() { return 2; }\n' >"$tree/app/two/Two.cpp"
-  printf '#include "app/two/Two.h"\n#include "app/one/One.h"\nint three() { return 3; }\n' >"$tree/app/three/Three.cpp"
+  printf '#include "app/two/Two.h"\nint three() { return 3; }\n' >"$tree/app/three/Three.cpp"
   printf '#pragma once\n' | tee "$tree/app/one/One.h" "$tree/app/two/Two.h" "$tree/app/three/Three.h" >/dev/null
   printf '# Fixture\n\n<!-- target graph: begin (scripts/architecture-graph.sh --write redraws it) -->\n<!-- target graph: end -->\n' \
     >"$tree/docs/architecture.md"
@@ -294,6 +301,19 @@ output=$work/up.out
 bash "$tree/scripts/architecture-graph.sh" --check >"$output" 2>&1 &&
   fail "architecture-graph.sh --check passed an include that runs back up"
 compare "$tree" "$output" "architecture-graph.sh, an include up"
+
+# A link without an include fails, and so does an include without a link.
+tree=$(graph_tree unneeded 'target_link_libraries(app-one PRIVATE app-two)' '')
+bash "$tree/scripts/architecture-graph.sh" --check >"$work/unneeded.out" 2>&1 &&
+  fail "architecture-graph.sh --check passed a link without an include"
+grep -q -F 'app-one links app-two (app/one/CMakeLists.txt), but no source of app/one includes a header of app/two: take the link out' \
+  "$work/unneeded.out" || fail "architecture-graph.sh --check did not name the link without an include: $(cat "$work/unneeded.out")"
+tree=$(graph_tree unlinked "" '#include "app/one/One.h"')
+printf '#include "app/two/Two.h"\n#include "app/one/One.h" // expect\n' >"$tree/app/three/Three.cpp"
+output=$work/unlinked.out
+bash "$tree/scripts/architecture-graph.sh" --check >"$output" 2>&1 &&
+  fail "architecture-graph.sh --check passed an include without a link"
+compare "$tree" "$output" "architecture-graph.sh, an include without a link"
 
 # A link that closes a cycle fails, even with the page redrawn; the cycle is printed.
 tree=$(graph_tree cycle 'target_link_libraries(app-one PRIVATE app-three)' '#include "app/three/Three.h"')
