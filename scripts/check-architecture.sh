@@ -119,8 +119,11 @@ done < <(checked 'app/*.cpp' 'app/*.h' | xargs -r grep -n -E '^\s*friend\b' | gr
 while IFS= read -r found; do
   echo "architecture: $found" >&2
   status=1
-done < <(perl "$here/architecture-features.pl" $(checked 'app/*/*Feature.h' | grep -E '^app/[^/]+/[A-Z][A-Za-z0-9]*Feature\.h$') \
-  -- $(checked 'app/*/*.cpp' 'app/*/*.h'))
+done < <(
+  mapfile -t headers < <(checked 'app/*/*Feature.h' | grep -E '^app/[^/]+/[A-Z][A-Za-z0-9]*Feature\.h$')
+  mapfile -t sources < <(checked 'app/*/*.cpp' 'app/*/*.h')
+  perl "$here/architecture-features.pl" ${headers[@]+"${headers[@]}"} -- ${sources[@]+"${sources[@]}"}
+)
 
 # ---- 6. the application's folders ----
 
