@@ -30,6 +30,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "${1:-$here/..}"
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+  { echo "architecture: $PWD is not a git checkout; the check reads the files git knows of" >&2; exit 2; }
 
 # ---- 1. layers ----
 
