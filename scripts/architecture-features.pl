@@ -258,6 +258,18 @@ for my $file (@sources) {
     while ($text =~ /(?<![\w:])(const\s+)?(?:auto|[A-Z]\w*Feature)\s*([&*])\s*(\w+)\s*=\s*&?\s*(?:\w+\s*(?:\.|->)\s*)?($accessors)\s*\(\s*\)\s*;/g) {
         $alias{$3} = $4 unless $1 || $4 eq $own_accessor;
     }
+    # In the sources of a feature's own operations, a reference to another feature it is handed or
+    # keeps (`ScanFeature& scan`, a member `ScanFeature& scan_` in its header) reaches it too. (Its
+    # views take the features they show.)
+    if (@defined == 1) {
+        my $declared = $text . strip_code(read_file($header_of{$own_accessor}));
+        while ($declared =~ /(?<![\w:])(const\s+)?([A-Z]\w*Feature)\s*[&*]\s*(\w+)\s*[,);=]/g) {
+            my ($const, $class, $name) = ($1, $2, $3);
+            next if $const || $class eq $own;
+            my $used = accessor($class);
+            $alias{$name} = $used if $feature_of{$used};
+        }
+    }
     my $aliases = join '|', map { quotemeta } sort keys %alias;
     $aliases = '(?!)' unless $aliases;
     while ($text =~ /(?:\b($accessors)\s*\(\s*\)|(?<![\w.>])($aliases)\b)\s*(?:\.|->)\s*(\w+)\s*(?:<[^;(){}<>]*>\s*)?\(/g) {

@@ -174,10 +174,12 @@ class CleanupFeature : public ObservedModel {
 public:
     void run();
     void plain();
+    void handed(ScanFeature& given, const ScanFeature& seen);
     const CleanupEnvironment& environment() const { return environment_; }
 
 private:
     AppCore& model_;
+    ScanFeature& kept_;
     CleanupEnvironment environment_;
 };
 EOF
@@ -226,6 +228,12 @@ void CleanupFeature::run() {
     pointer->withDefault(); // expect
     const auto& reading = model_.scan();
     reading.count();
+}
+
+void CleanupFeature::handed(ScanFeature& given, const ScanFeature& seen) {
+    given.plain(); // expect: another feature handed to an operation
+    kept_.withDefault(); // expect: another feature kept by a member
+    seen.count();
 }
 EOF
 cat >"$tree/app/cleanup/CleanupView.cpp" <<'EOF'
