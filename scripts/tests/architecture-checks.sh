@@ -124,6 +124,7 @@ public:
     virtual void reload(Done done = nullptr) = 0;
     void quietly() noexcept;
     auto trailing(int x) -> std::optional<int>;
+    auto label() -> const std::string&;
     void inlineBody(int value = {}) {
         if (value > 0) { options_.depth = value; }
     }
@@ -208,6 +209,7 @@ void CleanupFeature::run() {
     model_.scan().reload(); // expect
     model_.scan().quietly(); // expect
     model_.scan().trailing(1); // expect
+    model_.scan().label(); // expect: const in the return type only
     model_.scan().inlineBody(); // expect
     model_.scan().callback(); // expect
     model_.scan().invokable(); // expect
