@@ -274,6 +274,7 @@ git -C "$tree" add -A
 
 # graph_tree <name> <links of app-one> <includes of app/one>: three folders app/one, app/two,
 # app/three, each the static library app-<folder>; app-three links app-two, app-two links app-one.
+# Each configuration costs a second: a tree is drawn (--write) only where the page must match.
 graph_tree() {
   local tree
   tree=$(new_tree "$1")
@@ -295,38 +296,33 @@ EOF
   printf '#pragma once\n' | tee "$tree/app/one/One.h" "$tree/app/two/Two.h" "$tree/app/three/Three.h" >/dev/null
   printf '# Fixture\n\n<!-- target graph: begin (scripts/architecture-graph.sh --write redraws it) -->\n<!-- target graph: end -->\n' \
     >"$tree/docs/architecture.md"
-  bash "$tree/scripts/architecture-graph.sh" --write >/dev/null 2>"$work/$1.write" ||
-    fail "architecture-graph.sh --write failed on $1: $(cat "$work/$1.write")"
   echo "$tree"
 }
 
-# Without a cycle, and with every include running down, the check passes.
+# Without a cycle, and with every include running down to a target it links, the check passes.
 tree=$(graph_tree acyclic "" '#include "app/one/One.h"')
+bash "$tree/scripts/architecture-graph.sh" --write >/dev/null 2>"$work/acyclic.write" ||
+  fail "architecture-graph.sh --write failed: $(cat "$work/acyclic.write")"
 bash "$tree/scripts/architecture-graph.sh" --check >"$work/acyclic.out" 2>&1 ||
   fail "architecture-graph.sh --check failed a graph without a cycle: $(cat "$work/acyclic.out")"
 
-# An include that runs back up (app/one includes app/three, which stands above it) fails.
-tree=$(graph_tree up "" '#include "app/three/Three.h" // expect')
-output=$work/up.out
-bash "$tree/scripts/architecture-graph.sh" --check >"$output" 2>&1 &&
-  fail "architecture-graph.sh --check passed an include that runs back up"
-compare "$tree" "$output" "architecture-graph.sh, an include up"
-
-# A link without an include fails, and so does an include without a link.
-tree=$(graph_tree unneeded 'target_link_libraries(app-one PRIVATE app-two)' '')
-bash "$tree/scripts/architecture-graph.sh" --check >"$work/unneeded.out" 2>&1 &&
-  fail "architecture-graph.sh --check passed a link without an include"
-grep -q -F 'app-one links app-two (app/one/CMakeLists.txt), but no source of app/one includes a header of app/two: take the link out' \
-  "$work/unneeded.out" || fail "architecture-graph.sh --check did not name the link without an include: $(cat "$work/unneeded.out")"
-tree=$(graph_tree unlinked "" '#include "app/one/One.h"')
+# An include that runs back up (app/one includes app/three, which stands above it), a link without
+# an include (app-one links app-two) and an include without a link (app/three includes app/one)
+# fail, each include by its line.
+tree=$(graph_tree faults 'target_link_libraries(app-one PRIVATE app-two)' '#include "app/three/Three.h" // expect')
 printf '#include "app/two/Two.h"\n#include "app/one/One.h" // expect\n' >"$tree/app/three/Three.cpp"
-output=$work/unlinked.out
+output=$work/faults.out
 bash "$tree/scripts/architecture-graph.sh" --check >"$output" 2>&1 &&
-  fail "architecture-graph.sh --check passed an include without a link"
-compare "$tree" "$output" "architecture-graph.sh, an include without a link"
+  fail "architecture-graph.sh --check passed an include up, a link without an include and an include without a link"
+compare "$tree" "$output" "architecture-graph.sh"
+grep -q -F 'app-one links app-two (app/one/CMakeLists.txt), but no source of app/one includes a header of app/two: take the link out' \
+  "$output" || fail "architecture-graph.sh --check did not name the link without an include: $(cat "$output")"
 
-# A link that closes a cycle fails, even with the page redrawn; the cycle is printed.
+# A link that closes a cycle fails, though the page is drawn from the graph; the cycle is printed
+# with the links inside it.
 tree=$(graph_tree cycle 'target_link_libraries(app-one PRIVATE app-three)' '#include "app/three/Three.h"')
+bash "$tree/scripts/architecture-graph.sh" --write >/dev/null 2>"$work/cycle.write" ||
+  fail "architecture-graph.sh --write failed on a cycle: $(cat "$work/cycle.write")"
 output=$work/cycle.out
 bash "$tree/scripts/architecture-graph.sh" --check >"$output" 2>&1 &&
   fail "architecture-graph.sh --check passed a cycle of targets"
