@@ -234,19 +234,17 @@ exit 0 unless $accessors;
 
 for my $file (@sources) {
     my $text = strip_code(read_file($file));
-    # The feature the source belongs to: the one feature whose members it defines, or else the one
+    # The feature the source belongs to: the one feature whose members it defines, or else the
     # feature of its folder (its views, presenters and services).
     my %defined = map { $_ => 1 } ($text =~ /^[^\s\/#][^(;]*?\b([A-Z]\w*Feature)::~?\w+\s*\(/mg);
     my @defined = sort grep { $feature_of{accessor($_)} } keys %defined;
     my $own;
     if (@defined == 1) { $own = $defined[0] }
-    elsif (!@defined) {
+    else {
         (my $folder = $file) =~ s{/[^/]*$}{};
         my @of_folder = keys %{$folder_feature{$folder} // {}};
         next unless @of_folder == 1;
         $own = $of_folder[0];
-    } else {
-        next;
     }
     my $own_accessor = accessor($own);
     # The names that hold the whole model (an `AppCore&`) in this source and in its feature's header.
