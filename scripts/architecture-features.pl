@@ -247,7 +247,7 @@ for my $file (@sources) {
         $own = $of_folder[0];
     }
     my $own_accessor = accessor($own);
-    # The names that hold the whole model (an `AppCore&`) in this source and in its feature's header.
+    # The names that hold the whole model (`model_`, and each `AppCore&` the source declares).
     my %whole = (model_ => 1);
     $whole{$1} = 1 while $text =~ /\bAppCore\s*&\s*(\w+)/g;
     # A reference or pointer kept of another feature (`auto& scan = model_.scan();`) reaches it too;
@@ -286,10 +286,12 @@ for my $file (@sources) {
               " $own to what $feature_of{$used} does, or gives $own the narrow service it needs\n";
             next;
         }
-        next unless ($writer{$used}{$member} && !$const{$used}{$member}) || $member =~ /^(?:set|mutate)[A-Z]/;
+        my $declared = $writer{$used}{$member} && !$const{$used}{$member};
+        next unless $declared || $member =~ /^(?:set|mutate)[A-Z]/;
         print "$file:$line: $own calls $used().$member, which changes $feature_of{$used}",
-          " ($member is declared without const in $header_of{$used}); emit a signal of $own",
-          " (or return a result) and connect it to $feature_of{$used}::$member in the shell\n";
+          ($declared ? " ($member is declared without const in $header_of{$used})" : " (a set… or mutate…)"),
+          "; emit a signal of $own (or return a result) and connect it to $feature_of{$used}::$member",
+          " in the shell\n";
     }
     # A seam of the feature's own environment handed the whole model.
     while ($text =~ /\benvironment(?:_|\s*\(\s*\))\s*(?:\.|->)\s*(\w+)\s*\(/g) {
