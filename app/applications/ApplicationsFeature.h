@@ -20,6 +20,7 @@
 #include "app/core/CoreEnvironment.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "cleanup/restore/PutBack.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "history/HistoryStore.h"
 #include "support/Clock.h"
@@ -161,9 +162,9 @@ Q_SIGNALS:
     void itemsMoved(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
                     std::optional<std::int64_t> revision, std::function<void()> then);
     /// Put Back of a run this feature made: the shell hands it to `CleanupFeature::putBackRun`,
-    /// which answers on the main thread.
+    /// which answers on the main thread: refused (nothing was put back), or one result per item.
     void putBackRequested(std::vector<cleanup::TrashedItem> items, std::string runID,
-                          std::function<void(CleanupFeature::PutBackAnswer)> answer);
+                          std::function<void(bool refused, std::vector<cleanup::PutBack::Result> results)> answer);
     void applicationsPageChanged();
     void uninstallReviewChanged();
     void uninstallProgressChanged();

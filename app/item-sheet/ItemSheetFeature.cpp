@@ -250,13 +250,14 @@ void ItemSheetFeature::putBackItemSheetMove() {
     if (!canPutBackItemSheetMove()) return;
     const auto move = *sheet_->lastMove;
     ModelGuard<AppCore> weak(&model_);
-    Q_EMIT putBackRequested(move.trashed, *move.runID, [weak, moveID = move.id](CleanupFeature::PutBackAnswer answer) {
-        // A refused put back leaves the move as it was.
-        if (!weak || answer.refused) return;
-        const auto& sheet = weak->itemSheet().sheet();
-        if (!sheet || !sheet->lastMove || sheet->lastMove->id != moveID) return;
-        weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& shown) { shown->lastMove->isPutBack = true; });
-    });
+    Q_EMIT putBackRequested(
+        move.trashed, *move.runID, [weak, moveID = move.id](bool refused, std::vector<cleanup::PutBack::Result>) {
+            // A refused put back leaves the move as it was.
+            if (!weak || refused) return;
+            const auto& sheet = weak->itemSheet().sheet();
+            if (!sheet || !sheet->lastMove || sheet->lastMove->id != moveID) return;
+            weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& shown) { shown->lastMove->isPutBack = true; });
+        });
 }
 
 }  // namespace app

@@ -59,8 +59,11 @@ template <class Mover>
 void wirePutBacks(AppModel& model, Mover& mover, CleanupFeature& cleanup) {
     QObject::connect(&mover, &Mover::putBackRequested, &model,
                      [&cleanup](std::vector<cleanup::TrashedItem> items, std::string runID,
-                                std::function<void(CleanupFeature::PutBackAnswer)> answer) {
-                         cleanup.putBackRun(std::move(items), std::move(runID), std::move(answer));
+                                std::function<void(bool, std::vector<cleanup::PutBack::Result>)> answer) {
+                         cleanup.putBackRun(std::move(items), std::move(runID),
+                                            [answer = std::move(answer)](CleanupFeature::PutBackAnswer answered) {
+                                                if (answer) answer(answered.refused, std::move(answered.results));
+                                            });
                      });
 }
 
