@@ -1,20 +1,39 @@
 # Precompiled headers: which heavy shared headers each kind of target precompiles, decided here.
-#   test programs                   GoogleTest, GoogleMock and nlohmann-json (one header shared by
-#                                   every test program without Qt)
-#   library modules that code JSON  nlohmann-json (one header shared by all of them)
-#   Qt Widgets targets              the Qt Widgets headers (and GoogleTest's for Qt test programs);
-#                                   other Qt targets are too small to gain from one
+#   test programs                   GoogleTest, GoogleMock, nlohmann-json and the standard library's
+#                                   most used headers (one header shared by every test program
+#                                   without Qt)
+#   library modules that code JSON  nlohmann-json and the standard library's most used headers (one
+#                                   header shared by all of them)
+#   Qt Widgets targets              the Qt Widgets headers most of them use (and GoogleTest's for Qt
+#                                   test programs); other Qt targets are too small to gain from one
+#   the other programs              the benchmarks, the picture programs and the programs' own
+#                                   sources (pardle_precompile_programs): the library modules'
+#                                   header that suits them (the JSON one without Qt, the Qt Widgets
+#                                   one with it)
 # Each kind shares one precompiled header among its targets, made once by a holder target. With the
 # sources compiled in batches a header of each target's own cost more than it saved: about 20 s to
 # make, for some 2 s less per batch, and most Qt test programs are one or two batches.
 # A precompiled header only speeds compiling up: each listed header is still included by the files
-# that use it, and a precompiled header the compiler cannot use is ignored.
+# that use it, and a precompiled header the compiler cannot use is ignored. They hold headers of the
+# system, the standard library, Qt and the libraries the project uses, never the project's own: a
+# source compiled alone with one still sees no name that another source of the project gives. (A
+# source that forgets to include a header the precompiled one holds still compiles in every build
+# that uses it; the libraries the fuzz programs use are compiled without one in the sanitizer pass,
+# and scripts/check-includes.sh checks every source without one.)
 option(PARDLE_PRECOMPILED_HEADERS "Precompile the heavy shared headers" ON)
 
-set(PARDLE_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
-set(PARDLE_PCH_JSON_HEADERS <nlohmann/json.hpp>)
-set(PARDLE_PCH_QT_HEADERS <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QPainter> <QtGui/QPixmap>
-    <QtWidgets/QApplication> <QtWidgets/QWidget>)
+set(PARDLE_PCH_STD_HEADERS <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional>
+    <set> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+set(PARDLE_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> ${PARDLE_PCH_STD_HEADERS})
+set(PARDLE_PCH_JSON_HEADERS <nlohmann/json.hpp> ${PARDLE_PCH_STD_HEADERS})
+# The Qt headers that the application's, the agent's and the visualizer's sources include most.
+set(PARDLE_PCH_QT_HEADERS <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QTimer> <QtCore/QPointer>
+    <QtCore/QLocale> <QtCore/QUrl> <QtCore/QAbstractItemModel> <QtCore/QAbstractTableModel> <QtCore/QCoreApplication>
+    <QtCore/QElapsedTimer> <QtCore/QEventLoop> <QtGui/QImage> <QtGui/QKeyEvent> <QtGui/QPainter> <QtGui/QPalette>
+    <QtGui/QPixmap> <QtWidgets/QApplication> <QtWidgets/QDialog> <QtWidgets/QFrame> <QtWidgets/QHBoxLayout>
+    <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QMenu> <QtWidgets/QMessageBox> <QtWidgets/QProgressBar>
+    <QtWidgets/QPushButton> <QtWidgets/QStackedWidget> <QtWidgets/QStyle> <QtWidgets/QStyledItemDelegate>
+    <QtWidgets/QTableView> <QtWidgets/QToolButton> <QtWidgets/QTreeView> <QtWidgets/QVBoxLayout> <QtWidgets/QWidget>)
 
 # A library target that only carries a shared precompiled header.
 function(_pardle_pch_holder name)
@@ -29,8 +48,8 @@ endfunction()
 if(PARDLE_PRECOMPILED_HEADERS)
   _pardle_pch_holder(pardle-pch-json nlohmann_json::nlohmann_json)
   target_precompile_headers(pardle-pch-json PRIVATE ${PARDLE_PCH_JSON_HEADERS})
-  _pardle_pch_holder(pardle-pch-widgets Qt6::Widgets)
-  target_precompile_headers(pardle-pch-widgets PRIVATE ${PARDLE_PCH_QT_HEADERS})
+  _pardle_pch_holder(pardle-pch-widgets Qt6::Widgets nlohmann_json::nlohmann_json)
+  target_precompile_headers(pardle-pch-widgets PRIVATE ${PARDLE_PCH_QT_HEADERS} ${PARDLE_PCH_JSON_HEADERS})
 endif()
 # The test programs' holders exist only where the tests are built (GoogleTest installed).
 if(PARDLE_PRECOMPILED_HEADERS AND PARDLE_TESTS)
@@ -79,6 +98,8 @@ function(pardle_precompile_module target uses_qt)
   if(NOT PARDLE_PRECOMPILED_HEADERS)
     return()
   endif()
+  # Decided here, with or without one (pardle_precompile_programs leaves it).
+  set_target_properties(${target} PROPERTIES PARDLE_PCH_DECIDED ON)
   if(uses_qt STREQUAL "Widgets")
     target_precompile_headers(${target} REUSE_FROM pardle-pch-widgets)
     return()
@@ -112,4 +133,50 @@ function(pardle_precompile_tests target uses_qt)
   else()
     target_precompile_headers(${target} REUSE_FROM pardle-pch-tests)
   endif()
+endfunction()
+
+# pardle_precompile_programs(<folder>...): the targets of the folders (and of the folders below them)
+# that no function above decided on (a library module without JSON or Qt keeps none) and that none
+# was refused (the fuzz programs and the libraries they use, fuzz/CMakeLists.txt): the benchmarks, the picture programs and the
+# programs' own sources. Test programs made without pardle_tests get a test program's; the others
+# the library modules' that suits what they link. Called once all the folders are added.
+function(pardle_precompile_programs)
+  if(NOT PARDLE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(folders ${ARGN})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" OR target MATCHES "^pardle-pch-")
+        continue()
+      endif()
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(refused ${target} DISABLE_PRECOMPILE_HEADERS)
+      get_target_property(decided ${target} PARDLE_PCH_DECIDED)
+      # A target compiled with sanitizers of its own choosing (the tests' program that is never
+      # sanitized) cannot use a header precompiled with the build's.
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      if(reused OR own OR refused OR decided OR options MATCHES "-f(no-)?sanitize")
+        continue()
+      endif()
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT links)
+        set(links)
+      endif()
+      pardle_uses_qt(uses_qt ${links})
+      if(PARDLE_TESTS AND (GTest::gtest IN_LIST links OR GTest::gtest_main IN_LIST links OR GTest::gmock IN_LIST links))
+        pardle_precompile_tests(${target} ${uses_qt})
+      elseif(uses_qt STREQUAL "Widgets")
+        target_precompile_headers(${target} REUSE_FROM pardle-pch-widgets)
+      elseif(NOT uses_qt)
+        target_precompile_headers(${target} REUSE_FROM pardle-pch-json)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

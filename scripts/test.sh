@@ -4,13 +4,13 @@
 # installed, checked, booted and purged on a clean Debian 12 root (scripts/package.sh,
 # scripts/check-package.sh); every test marked for the sanitizer pass (all the others) under
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, where each source is compiled
-# alone; each fuzz program for 15 seconds (scripts/fuzz.sh, built beside the sanitizer pass); those
-# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/); last, that every source of
-# the tree was compiled alone in a pass (scripts/compiled-alone.py). Each test is compiled and run
+# alone; each fuzz program for 15 seconds (scripts/fuzz.sh, built beside the sanitizer pass); that
+# every source of the tree was compiled alone in a pass (scripts/compiled-alone.py); last, those
+# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/). Each test is compiled and run
 # once, in the pass that suits it; a developer's own build (`cmake --build build`, `ctest`) builds
 # and runs the whole suite. Each step's wall time, processor time and disk (in use before it and at
-# its peak) are printed as it ends ("test.sh: <step> <m:ss> wall, <m:ss> processor, disk ..."), and
-# all of them at the end.
+# its peak, and what the build folders take at its end and peak) are printed as it ends
+# ("test.sh: <step> <m:ss> wall, <m:ss> processor, disk ..."), and all of them at the end.
 #   scripts/test.sh               everything
 #   scripts/test.sh --no-sanitize the checks, the plain pass and the package step; the plain pass
 #                                 then builds and runs every test
@@ -51,39 +51,55 @@ times=()
 
 # step <name> <command...>: runs the command, prints its wall time, the processor time of all it ran
 # (user and system, which a busy machine stretches less than the wall time) and the disk in use
-# before it and at its peak (sampled every 5 s); fails as it does.
+# before it and at its peak (sampled every 5 s); fails as it does. A step that fails says why in its
+# line when its command wrote a reason, one line, to the file PARDLE_STEP_REASON names.
 step() {
-  local name=$1 start=$SECONDS before after code=0 disk_before peak_file sampler
+  local name=$1 start=$SECONDS before after code=0 disk_before peak_file sampler reason_file
   shift
+  reason_file=$(mktemp)
   before=$(cpu_seconds)
   disk_before=$(disk_used)
   peak_file=$(mktemp)
-  echo "$disk_before" >"$peak_file"
+  echo "$disk_before $(folders_used)" >"$peak_file"
   (
-    peak=$disk_before
+    read -r peak folders_peak <"$peak_file"
     while sleep 5; do
       used=$(disk_used)
-      if [ "$used" -gt "$peak" ]; then peak=$used; echo "$peak" >"$peak_file"; fi
+      folders=$(folders_used)
+      [ "$used" -le "$peak" ] || peak=$used
+      [ "$folders" -le "$folders_peak" ] || folders_peak=$folders
+      echo "$peak $folders_peak" >"$peak_file"
     done
   ) &
   sampler=$!
-  "$@" || code=$?
+  PARDLE_STEP_REASON=$reason_file "$@" || code=$?
   kill "$sampler" 2>/dev/null || true
   wait "$sampler" 2>/dev/null || true
   after=$(cpu_seconds)
-  local line peak
-  peak=$(cat "$peak_file")
+  local line peak folders_peak folders
+  read -r peak folders_peak <"$peak_file"
   rm -f "$peak_file"
+  folders=$(folders_used)
+  [ "$folders" -le "$folders_peak" ] || folders_peak=$folders
   line=$(awk -v n="$name" -v w=$((SECONDS - start)) -v c="$(awk -v a="$before" -v b="$after" 'BEGIN { print b - a }')" \
-    -v d="$disk_before" -v p="$peak" \
-    'BEGIN { printf "%-16s %3d:%02d wall, %4d:%02d processor, disk %5.1f GB, peak %5.1f GB", n, w / 60, w % 60, c / 60, c % 60, d / 1024, p / 1024 }')
-  [ "$code" = 0 ] || line="$line (failed)"
+    -v d="$disk_before" -v p="$peak" -v f="$folders" -v fp="$folders_peak" \
+    'BEGIN { printf "%-16s %3d:%02d wall, %4d:%02d processor, disk %5.1f GB, peak %5.1f GB, build folders %4.1f GB, peak %4.1f GB", n, w / 60, w % 60, c / 60, c % 60, d / 1024, p / 1024, f / 1024, fp / 1024 }')
+  if [ "$code" != 0 ]; then
+    if [ -s "$reason_file" ]; then line="$line (failed: $(head -n 1 "$reason_file"))"; else line="$line (failed)"; fi
+  fi
+  rm -f "$reason_file"
   echo "test.sh: $line" >&2
   times+=("$line")
   return "$code"
 }
-# The disk space in use on the checkout's file system, in MiB.
+# The disk space in use on the checkout's file system, in MiB; and what the checkout's build folders
+# take of it (the figure of this run alone where other work shares the file system; the compiler
+# cache is outside them).
 disk_used() { df -B1M --output=used "$top" | tail -n 1 | tr -d ' '; }
+folders_used() {
+  local folders=("$top"/build "$top"/build-*)
+  du -smc "${folders[@]}" 2>/dev/null | tail -n 1 | cut -f 1
+}
 # The user and system seconds of the programs this shell has run and waited for (with theirs).
 ticks=$(getconf CLK_TCK)
 cpu_seconds() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($14 + $15) / t }' "/proc/$$/stat"; }
@@ -156,13 +172,17 @@ if [ "$sanitize" = 1 ]; then
       -DPARDLE_BENCHMARKS=ON -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=OFF -DPARDLE_TESTS_BY_PROGRAM=$by_program \
       -DPARDLE_FUZZ=$fuzz_build >/dev/null
   }
-  # The benchmarks' sources, each compiled alone (not linked), and the plain pass's programs and
-  # tests, which it compiles in batches.
-  sanitize_benchmarks() {
+  # Every object of the folder first, each source alone: the sources of the sanitizer pass's tests
+  # and of all they use, and those that only need compiling alone here (the benchmarks' and the
+  # picture programs', and the plain pass's programs and tests, which it compiles in batches): no
+  # program is linked that no test of the pass runs. One build of them all keeps both cores busy
+  # until the last object, where a build for each group of test programs waited on its slowest; a
+  # source that does not compile leaves the others compiled (-k 0), so each that fails is listed.
+  sanitize_objects() {
     local objects
-    mapfile -t objects < <(cd build-sanitize && ninja -t targets all | sed -n 's|^\([^:]*/bench/[^:]*\.o\): .*|\1|p')
-    cmake --build build-sanitize -j "$jobs" --target unit-tests &&
-      { [ ${#objects[@]} -eq 0 ] || (cd build-sanitize && ninja -j "$jobs" "${objects[@]}"); }
+    mapfile -t objects < <(cd build-sanitize && ninja -t targets all | sed -n 's|^\([^:]*\.o\): .*|\1|p')
+    [ ${#objects[@]} -gt 0 ] || { echo "test.sh: build-sanitize names no object to build" >&2; return 1; }
+    (cd build-sanitize && ninja -k 0 -j "$jobs" "${objects[@]}")
   }
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt"
   if [ "$by_program" = ON ]; then
@@ -171,13 +191,13 @@ if [ "$sanitize" = 1 ]; then
     sanitize_pass() {
       local code=0
       sanitize_configure || return 1
-      sanitize_benchmarks || code=1
+      sanitize_objects || code=1
       bash scripts/test-in-groups.sh build-sanitize build-sanitize/sanitize-programs.txt sanitize "$jobs" 600 || code=1
       return $code
     }
   else
     sanitize_pass() {
-      sanitize_configure && sanitize_benchmarks && cmake --build build-sanitize -j "$jobs" --target sanitize-tests &&
+      sanitize_configure && sanitize_objects && cmake --build build-sanitize -j "$jobs" --target sanitize-tests &&
         (cd build-sanitize && ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"})
     }
   fi

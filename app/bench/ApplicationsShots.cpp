@@ -322,8 +322,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         flatpak.phase = UninstallReview::Phase::ready();
         world.model->applications().setUninstallReview(flatpak);
         appsFlush();
-        written &= app_bench::textsTranslated(sheet, out, name("uninstall-flatpak-ready")) &
-                   app_bench::save(sheet.grab(), out, name("uninstall-flatpak-ready"));
+        written &= app_bench::textsTranslated(sheet, out, name("uninstall-flatpak-ready"));
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-flatpak-ready"));
         flatpak.chosen = {player.path, flatpak.leftovers[0].path};
         cleanup::CleanupReport removed;
         removed.runID = "run2";

@@ -339,6 +339,15 @@ TEST(SystemSampler, FittingMemoryToUseScalesTheEstimatesFirst) {
 // pages to four times that; and all the rows together stay within the memory in use.
 TEST(SystemSampler, OnThisMachinePagesFourProcessesShareCountOnce) {
     constexpr std::size_t size = 64u << 20;
+    // What the forked parent holds besides the 64 MiB is what this test program holds at the fork
+    // (far more under the sanitizers, whose shadow and allocator pages are resident too).
+    const auto residentNow = [] {
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t total = 0, resident = 0;
+        statm >> total >> resident;
+        return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    };
+    const std::uint64_t inherited = residentNow();
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t parent = ::fork();
@@ -393,7 +402,8 @@ TEST(SystemSampler, OnThisMachinePagesFourProcessesShareCountOnce) {
     }
     EXPECT_GE(ownPages, 4 * size) << "each counts the pages as its own";
     EXPECT_GE(shares, size);
-    EXPECT_LT(shares, size + size / 4) << "one copy of the 64 MiB, and the little else they hold";
+    EXPECT_LT(shares, size + inherited + size / 4)
+        << "one copy of the 64 MiB, and what the program held when it forked (" << inherited << " bytes)";
 
     SystemSampler sampler;
     const auto sample = sampler.sample(Parts::of({Parts::memory(), Parts::processes()})).get();
