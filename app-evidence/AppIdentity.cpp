@@ -3,12 +3,12 @@
 #include <array>
 #include <string_view>
 
-#include "app-evidence/Hashing.h"
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LaunchdJob.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
 #include "platform/fsops/FileOps.h"
+#include "support/Hash.h"
 #include "support/Paths.h"
 
 namespace app_evidence {
@@ -258,38 +258,19 @@ void from_json(const support::json::Json& j, AppIdentity& identity) {
 
 std::size_t std::hash<app_evidence::AppIdentity::Signer>::operator()(
     const app_evidence::AppIdentity::Signer& signer) const noexcept {
-    using app_evidence::detail::hashCombine;
-    std::size_t seed = 0;
-    hashCombine(seed, signer.value.index());
-    if (const auto* developer = std::get_if<app_evidence::AppIdentity::Signer::Developer>(&signer.value))
-        hashCombine(seed, std::hash<std::string>{}(developer->name));
-    return seed;
+    const auto* developer = std::get_if<app_evidence::AppIdentity::Signer::Developer>(&signer.value);
+    return support::hashValues(signer.value.index(),
+                               developer ? std::string_view(developer->name) : std::string_view());
 }
 
 std::size_t std::hash<app_evidence::AppIdentity::BundledJob>::operator()(
     const app_evidence::AppIdentity::BundledJob& job) const noexcept {
-    using app_evidence::detail::hashField;
-    std::size_t seed = 0;
-    hashField(seed, job.label);
-    hashField(seed, job.isDaemon);
-    return seed;
+    return support::hashValues(job.label, job.isDaemon);
 }
 
 std::size_t std::hash<app_evidence::AppIdentity>::operator()(const app_evidence::AppIdentity& identity) const noexcept {
-    using app_evidence::detail::hashField;
-    std::size_t seed = 0;
-    hashField(seed, identity.path);
-    hashField(seed, identity.bundleID);
-    hashField(seed, identity.name);
-    hashField(seed, identity.version);
-    hashField(seed, identity.executableName);
-    hashField(seed, identity.teamID);
-    hashField(seed, identity.signer);
-    hashField(seed, identity.groupIDs);
-    hashField(seed, identity.helperBundleIDs);
-    hashField(seed, identity.bundledJobs);
-    hashField(seed, identity.isFromAppStore);
-    hashField(seed, identity.isProtectedByMacOS);
-    hashField(seed, identity.isOwnedByAnotherUser);
-    return seed;
+    return support::hashValues(identity.path, identity.bundleID, identity.name, identity.version,
+                               identity.executableName, identity.teamID, identity.signer, identity.groupIDs,
+                               identity.helperBundleIDs, identity.bundledJobs, identity.isFromAppStore,
+                               identity.isProtectedByMacOS, identity.isOwnedByAnotherUser);
 }

@@ -3,11 +3,11 @@
 #include <cerrno>
 
 #include "app-evidence/AppIdentity.h"
-#include "app-evidence/Hashing.h"
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
 #include "platform/fsops/FileOps.h"
+#include "support/Hash.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
@@ -88,11 +88,5 @@ void from_json(const support::json::Json& j, LaunchdJob& job) {
 }  // namespace app_evidence
 
 std::size_t std::hash<app_evidence::LaunchdJob>::operator()(const app_evidence::LaunchdJob& job) const noexcept {
-    using app_evidence::detail::hashField;
-    std::size_t seed = 0;
-    hashField(seed, job.label);
-    hashField(seed, job.program);
-    hashField(seed, job.bundleProgram);
-    hashField(seed, job.associatedBundleIDs);
-    return seed;
+    return support::hashValues(job.label, job.program, job.bundleProgram, job.associatedBundleIDs);
 }

@@ -1,7 +1,7 @@
 #include "app-evidence/LeftoverFolder.h"
 
-#include "app-evidence/Hashing.h"
 #include "support/EnumStrings.h"
+#include "support/Hash.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
@@ -207,8 +207,5 @@ bool LeftoverFolder::isSystemData(std::string_view path) {
 
 std::size_t std::hash<app_evidence::LeftoverFolder>::operator()(
     const app_evidence::LeftoverFolder& folder) const noexcept {
-    std::size_t seed = 0;
-    app_evidence::detail::hashField(seed, folder.logicalPath);
-    app_evidence::detail::hashCombine(seed, static_cast<std::size_t>(folder.kind));
-    return seed;
+    return support::hashValues(folder.logicalPath, folder.kind);
 }

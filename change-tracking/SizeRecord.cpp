@@ -209,44 +209,20 @@ support::Result<SizeRecord, json::Failure> decodeSizeRecord(std::string_view tex
     return json::decode<SizeRecord>(text);
 }
 
+// The hashes of a record's parts, which support::hashValues finds beside their types.
+static std::size_t hashValue(const SizeRecord::Size& s) {
+    return support::hashValues(s.allocated, s.logical, s.items);
+}
+static std::size_t hashValue(const SizeRecord::Unreadable& u) {
+    return support::hashValues(u.folders, u.fingerprint);
+}
+static std::size_t hashValue(const SizeRecord::Space& s) {
+    return support::hashValues(s.capacity, s.available);
+}
+
 std::size_t hashValue(const SizeRecord& r) {
-    std::size_t seed = 0;
-    std::hash<std::string> hs;
-    std::hash<std::uint64_t> hu;
-    std::hash<std::int64_t> hi;
-    support::hashCombine(seed, std::hash<support::Date>{}(r.date));
-    support::hashCombine(seed, static_cast<std::size_t>(r.source));
-    support::hashCombine(seed, hs(r.root));
-    support::hashCombine(seed, r.volumeUUID ? hs(*r.volumeUUID) : 1);
-    support::hashCombine(seed, r.fullDiskAccess ? 1 : 0);
-    for (const auto& [id, s] : r.rules) {
-        support::hashCombine(seed, hs(id));
-        support::hashCombine(seed, hu(s.allocated));
-        support::hashCombine(seed, hu(s.logical));
-        support::hashCombine(seed, hi(s.items));
-    }
-    for (const auto& [id, u] : r.unreadable) {
-        support::hashCombine(seed, hs(id));
-        support::hashCombine(seed, hi(u.folders));
-        support::hashCombine(seed, hs(u.fingerprint));
-    }
-    support::hashCombine(seed, r.catalog ? hs(*r.catalog) : 1);
-    for (const auto& [path, bytes] : r.folders) {
-        support::hashCombine(seed, hs(path));
-        support::hashCombine(seed, hu(bytes));
-    }
-    support::hashCombine(seed, hu(r.folderThreshold));
-    if (r.unreadableFolders) {
-        for (const auto& p : *r.unreadableFolders) support::hashCombine(seed, hs(p));
-    } else {
-        support::hashCombine(seed, 1);
-    }
-    if (r.space) {
-        support::hashCombine(seed, hi(r.space->capacity));
-        support::hashCombine(seed, hi(r.space->available));
-    }
-    support::hashCombine(seed, std::hash<double>{}(r.duration));
-    return seed;
+    return support::hashValues(r.date, r.source, r.root, r.volumeUUID, r.fullDiskAccess, r.rules, r.unreadable,
+                               r.catalog, r.folders, r.folderThreshold, r.unreadableFolders, r.space, r.duration);
 }
 
 }  // namespace change_tracking

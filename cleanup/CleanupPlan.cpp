@@ -8,20 +8,6 @@ namespace cleanup {
 
 namespace {
 
-template <class T>
-void combine(std::size_t& seed, const T& value) {
-    support::hashCombine(seed, std::hash<T>{}(value));
-}
-void combineRaw(std::size_t& seed, std::size_t value) {
-    combine(seed, value);
-}
-
-template <class T>
-void combineOptional(std::size_t& seed, const std::optional<T>& value) {
-    combine(seed, value.has_value());
-    if (value) combine(seed, *value);
-}
-
 const std::vector<TrashTarget> noTargets;
 
 }  // namespace
@@ -157,81 +143,38 @@ void from_json(const support::json::Json& json, CleanupPlan::Refusal& refusal) {
 }
 
 std::size_t hashValue(const rules::RuleMatchOptions& options) {
-    std::size_t seed = 0;
-    combine(seed, static_cast<int>(options.kind));
-    for (const auto* list : {&options.siblings, &options.contains, &options.exclude}) {
-        combineRaw(seed, list->size());
-        for (const auto& text : *list) combine(seed, text);
-    }
-    combineOptional(seed, options.minSize);
-    combineOptional(seed, options.unchangedDays);
-    return seed;
+    return support::hashValues(options.kind, options.siblings, options.contains, options.exclude, options.minSize,
+                               options.unchangedDays);
 }
 
 std::size_t hashValue(const CleanupPart& part) {
-    std::size_t seed = 0;
-    combine(seed, part.itemIndex);
-    combine(seed, part.node);
-    combine(seed, part.title);
-    return seed;
+    return support::hashValues(part.itemIndex, part.node, part.title);
 }
 
 std::size_t hashValue(const AppReference& app) {
-    std::size_t seed = 0;
-    combine(seed, app.name);
-    combineOptional(seed, app.bundleID);
-    return seed;
+    return support::hashValues(app.name, app.bundleID);
 }
 
 std::size_t hashValue(const TrashTarget& target) {
-    std::size_t seed = 0;
-    combine(seed, target.node);
-    combine(seed, target.path);
-    combine(seed, target.logicalPath);
-    combine(seed, node_model::value(target.kind));
-    combine(seed, target.sizes);
-    combine(seed, target.conditions.has_value());
-    if (target.conditions) combineRaw(seed, hashValue(*target.conditions));
-    return seed;
+    const std::optional<std::size_t> conditions =
+        target.conditions ? std::optional(hashValue(*target.conditions)) : std::nullopt;
+    return support::hashValues(target.node, target.path, target.logicalPath, target.kind, target.sizes, conditions);
 }
 
 std::size_t hashValue(const CleanupStep::Action& action) {
-    std::size_t seed = 0;
-    combineRaw(seed, action.index());
-    if (const auto* trash = std::get_if<CleanupStep::Trash>(&action)) {
-        combineRaw(seed, trash->targets.size());
-        for (const auto& target : trash->targets) combineRaw(seed, hashValue(target));
-    } else {
-        const auto& command = std::get<CleanupStep::Command>(action);
-        combineRaw(seed, command.argv.size());
-        for (const auto& argument : command.argv) combine(seed, argument);
-        combine(seed, command.partial);
-        combine(seed, command.asAdministrator);
-    }
-    return seed;
+    if (const auto* trash = std::get_if<CleanupStep::Trash>(&action))
+        return support::hashValues(action.index(), trash->targets);
+    const auto& command = std::get<CleanupStep::Command>(action);
+    return support::hashValues(action.index(), command.argv, command.partial, command.asAdministrator);
 }
 
 std::size_t hashValue(const CleanupStep& step) {
-    std::size_t seed = 0;
-    combine(seed, step.id);
-    combineOptional(seed, step.itemIndex);
-    combineRaw(seed, rules::hashValue(step.rule.get()));
-    combineOptional(seed, step.node);
-    combine(seed, step.path);
-    combine(seed, step.logicalPath);
-    combine(seed, step.sizes);
-    combineRaw(seed, hashValue(step.action));
-    combine(seed, step.keptNestedItems);
-    combineOptional(seed, step.title);
-    combineOptional(seed, step.measurePath);
-    return seed;
+    return support::hashValues(step.id, step.itemIndex, step.rule.get(), step.node, step.path, step.logicalPath,
+                               step.sizes, hashValue(step.action), step.keptNestedItems, step.title, step.measurePath);
 }
 
 std::size_t hashValue(const CleanupPlan::Refused& refused) {
-    std::size_t seed = 0;
-    combine(seed, refused.itemIndex);
-    combine(seed, static_cast<int>(refused.reason));
-    return seed;
+    return support::hashValues(refused.itemIndex, refused.reason);
 }
 
 }  // namespace cleanup

@@ -59,10 +59,6 @@ struct ToolLocator {
 template <>
 struct std::hash<cleanup::ToolLocator> {
     std::size_t operator()(const cleanup::ToolLocator& locator) const noexcept {
-        std::size_t seed = locator.folders.size();
-        for (const auto& folder : locator.folders) {
-            support::hashCombine(seed, std::hash<std::string>{}(folder));
-        }
-        return seed;
+        return support::hashValues(locator.folders);
     }
 };

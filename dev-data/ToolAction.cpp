@@ -95,16 +95,6 @@ std::optional<cleanup::CleanupStep> ToolAction::cleanupStep(const rules::RuleCat
 }  // namespace dev_data
 
 std::size_t std::hash<dev_data::ToolAction>::operator()(const dev_data::ToolAction& action) const noexcept {
-    using support::hashField;
-    std::size_t seed = 0;
-    hashField(seed, action.argv.size());
-    for (const auto& argument : action.argv) hashField(seed, argument);
-    hashField(seed, action.ruleID);
-    hashField(seed, action.title);
-    hashField(seed, action.path);
-    hashField(seed, action.measurePath.has_value());
-    hashField(seed, action.measurePath ? *action.measurePath : std::string());
-    hashField(seed, action.bytes);
-    hashField(seed, std::string(rules::toString(action.safety)));
-    return seed;
+    return support::hashValues(action.argv, action.ruleID, action.title, action.path, action.measurePath, action.bytes,
+                               action.safety);
 }

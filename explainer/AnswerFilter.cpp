@@ -292,9 +292,5 @@ AnswerGrounding AnswerGrounding::fromFacts(const ItemFacts& facts) {
 }  // namespace explainer
 
 size_t std::hash<explainer::AnswerGrounding>::operator()(const explainer::AnswerGrounding& v) const noexcept {
-    size_t seed = 0;
-    explainer::detail::hashField(seed, v.identifiers.size());
-    for (const auto& id : v.identifiers) explainer::detail::hashField(seed, id);
-    explainer::detail::hashField(seed, v.isPersonalFolder);
-    return seed;
+    return support::hashValues(v.identifiers, v.isPersonalFolder);
 }

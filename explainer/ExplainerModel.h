@@ -156,8 +156,6 @@ public:
 template <>
 struct std::hash<explainer::ExplainerFailure> {
     size_t operator()(const explainer::ExplainerFailure& v) const noexcept {
-        size_t seed = std::hash<int>{}(static_cast<int>(v.reason));
-        explainer::detail::hashField(seed, v.availability);
-        return seed;
+        return support::hashValues(v.reason, v.availability);
     }
 };

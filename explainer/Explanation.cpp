@@ -126,25 +126,9 @@ void from_json(const json::Json& j, Explanation& v) {
 
 }  // namespace explainer
 
-using explainer::detail::hashField;
-
 size_t std::hash<explainer::Explanation>::operator()(const explainer::Explanation& v) const noexcept {
-    size_t seed = 0;
-    hashField(seed, v.summary);
-    hashField(seed, v.owner);
-    hashField(seed, v.kind);
-    hashField(seed, v.recreation);
-    hashField(seed, v.details);
-    explainer::detail::hashField(seed, v.written);  // qualified: support::hashField also takes a support::Date
-    hashField(seed, v.bytes);
-    return seed;
+    return support::hashValues(v.summary, v.owner, v.kind, v.recreation, v.details, v.written, v.bytes);
 }
 size_t std::hash<explainer::ExplanationDraft>::operator()(const explainer::ExplanationDraft& v) const noexcept {
-    size_t seed = 0;
-    hashField(seed, v.summary);
-    hashField(seed, v.owner);
-    hashField(seed, v.kind);
-    hashField(seed, v.recreation);
-    hashField(seed, v.details);
-    return seed;
+    return support::hashValues(v.summary, v.owner, v.kind, v.recreation, v.details);
 }

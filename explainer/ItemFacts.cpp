@@ -510,51 +510,21 @@ void from_json(const json::Json& j, ItemFacts& v) {
 
 }  // namespace explainer
 
-using explainer::detail::hashField;
+using support::hashValues;
 
 size_t std::hash<explainer::ItemFacts::Entry>::operator()(const explainer::ItemFacts::Entry& v) const noexcept {
-    size_t seed = 0;
-    hashField(seed, v.name);
-    hashField(seed, v.bytes);
-    hashField(seed, v.isFolder);
-    return seed;
+    return hashValues(v.name, v.bytes, v.isFolder);
 }
 size_t std::hash<explainer::ItemFacts::Extension>::operator()(const explainer::ItemFacts::Extension& v) const noexcept {
-    size_t seed = 0;
-    hashField(seed, v.name);
-    hashField(seed, v.files);
-    hashField(seed, v.bytes);
-    return seed;
+    return hashValues(v.name, v.files, v.bytes);
 }
 size_t std::hash<explainer::ItemFacts::App>::operator()(const explainer::ItemFacts::App& v) const noexcept {
-    size_t seed = 0;
-    hashField(seed, v.bundleID);
-    hashField(seed, v.name);
-    hashField(seed, v.isInstalled);
-    return seed;
+    return hashValues(v.bundleID, v.name, v.isInstalled);
 }
 size_t std::hash<explainer::ItemFacts::Limits>::operator()(const explainer::ItemFacts::Limits& v) const noexcept {
-    size_t seed = 0;
-    hashField(seed, v.entries);
-    hashField(seed, v.extensions);
-    hashField(seed, v.walk);
-    return seed;
+    return hashValues(v.entries, v.extensions, v.walk);
 }
 size_t std::hash<explainer::ItemFacts>::operator()(const explainer::ItemFacts& v) const noexcept {
-    size_t seed = 0;
-    hashField(seed, v.path);
-    hashField(seed, v.isFolder);
-    hashField(seed, v.fileKind);
-    hashField(seed, v.bytes);
-    hashField(seed, v.files);
-    hashField(seed, v.folders);
-    hashField(seed, v.countsAreLowerBounds);
-    hashField(seed, v.newestChange);
-    hashField(seed, v.oldestChange);
-    hashField(seed, v.largest);
-    hashField(seed, v.extensions);
-    hashField(seed, v.app);
-    hashField(seed, v.explainedInside);
-    hashField(seed, v.notes);
-    return seed;
+    return hashValues(v.path, v.isFolder, v.fileKind, v.bytes, v.files, v.folders, v.countsAreLowerBounds,
+                      v.newestChange, v.oldestChange, v.largest, v.extensions, v.app, v.explainedInside, v.notes);
 }

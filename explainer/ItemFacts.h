@@ -124,23 +124,6 @@ void from_json(const support::json::Json& json, ItemFacts::App& value);
 void to_json(support::json::Json& json, const ItemFacts& value);
 void from_json(const support::json::Json& json, ItemFacts& value);
 
-namespace detail {
-using support::hashCombine;
-template <class T>
-void hashField(std::size_t& seed, const T& value) {
-    hashCombine(seed, std::hash<T>{}(value));
-}
-template <class T>
-void hashField(std::size_t& seed, const std::optional<T>& value) {
-    hashCombine(seed, value ? std::hash<T>{}(*value) : 0x5bd1e995u);
-}
-template <class T>
-void hashField(std::size_t& seed, const std::vector<T>& values) {
-    hashCombine(seed, values.size());
-    for (const auto& v : values) hashField(seed, v);
-}
-}  // namespace detail
-
 }  // namespace explainer
 
 template <>

@@ -211,8 +211,6 @@ struct std::hash<helper_protocol::PutBackRequest> {
 template <>
 struct std::hash<helper_protocol::EraseResult> {
     std::size_t operator()(const helper_protocol::EraseResult& v) const noexcept {
-        std::size_t seed = std::hash<std::int64_t>{}(v.erasedCount);
-        for (const auto& path : v.failedPaths) support::hashField(seed, path);
-        return seed;
+        return support::hashValues(v.erasedCount, v.failedPaths);
     }
 };

@@ -32,10 +32,5 @@ void from_json(const json::Json& j, SpaceSample& s) {
 }  // namespace history
 
 std::size_t std::hash<history::SpaceSample>::operator()(const history::SpaceSample& s) const noexcept {
-    std::size_t seed = std::hash<support::Date>{}(s.date);
-    auto mix = [&](std::size_t v) { support::hashCombine(seed, v); };
-    mix(s.volumeUUID ? std::hash<std::string>{}(*s.volumeUUID) : 1);
-    mix(std::hash<std::int64_t>{}(s.capacity));
-    mix(std::hash<std::int64_t>{}(s.available));
-    return seed;
+    return support::hashValues(s.date, s.volumeUUID, s.capacity, s.available);
 }

@@ -197,13 +197,10 @@ std::pair<DiskScan, NodeIDMap> DiskScan::applyingRelocations(const NodeRelocatio
 }  // namespace node_model
 
 std::size_t std::hash<node_model::NodeRelocation>::operator()(const node_model::NodeRelocation& r) const noexcept {
-    using support::hashField;
-    std::size_t seed = r.value.index();
-    if (const auto* move = std::get_if<node_model::NodeRelocation::Move>(&r.value)) {
-        hashField(seed, move->to);
-        hashField(seed, move->name);
-    } else if (const auto* collapse = std::get_if<node_model::NodeRelocation::Collapse>(&r.value)) {
-        hashField(seed, collapse->to);
-    }
-    return seed;
+    using node_model::NodeRelocation;
+    if (const auto* move = std::get_if<NodeRelocation::Move>(&r.value))
+        return support::hashValues(r.value.index(), move->to, move->name);
+    if (const auto* collapse = std::get_if<NodeRelocation::Collapse>(&r.value))
+        return support::hashValues(r.value.index(), collapse->to);
+    return support::hashValues(r.value.index());
 }

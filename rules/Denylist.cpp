@@ -6,6 +6,7 @@
 #include "platform/ReadFile.h"
 #include "platform/volumes/MountTable.h"
 #include "rules/PathContext.h"
+#include "support/Hash.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
 
@@ -204,9 +205,7 @@ bool Denylist::isInUserFolder(std::string_view text) const {
 }  // namespace rules
 
 std::size_t std::hash<rules::Denylist>::operator()(const rules::Denylist& list) const noexcept {
-    std::size_t seed = list.folders().size();
-    for (const auto& entry : list.protectedTrees()) seed = seed * 31 + std::hash<std::string>{}(entry);
-    for (const auto& entry : list.protectedPackageExtensions()) seed = seed * 31 + std::hash<std::string>{}(entry);
-    for (const auto& entry : list.userFolders()) seed = seed * 31 + std::hash<std::string>{}(entry);
-    return seed;
+    // The folders are a set without an order: their count alone takes part.
+    return support::hashValues(list.folders().size(), list.protectedTrees(), list.protectedPackageExtensions(),
+                               list.userFolders());
 }

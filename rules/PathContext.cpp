@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/machine/UserAccounts.h"
+#include "support/Hash.h"
 #include "support/Unicode.h"
 
 namespace rules {
@@ -119,6 +120,6 @@ bool operator==(const PathContext& a, const PathContext& b) {
 }  // namespace rules
 
 std::size_t std::hash<rules::PathContext>::operator()(const rules::PathContext& context) const noexcept {
-    return std::hash<std::string>{}(support::nfc(context.root())) * 31 +
-           std::hash<std::string>{}(support::nfc(context.home()));
+    // Equal contexts are those with canonically equivalent paths: their NFC forms take part.
+    return support::hashValues(support::nfc(context.root()), support::nfc(context.home()));
 }

@@ -409,8 +409,9 @@ std::optional<std::int64_t> RuleMatcher::walkPath(std::string_view path, std::ve
     std::string accumulated;
     std::vector<MatchState> next;
     std::vector<std::int32_t> completed;
+    // Once no pattern is under way nothing deeper can match: the walk ends there.
     std::string_view rest = path;
-    while (!rest.empty()) {
+    while (!rest.empty() && !states.empty()) {
         auto slash = rest.find('/');
         std::string_view component = rest.substr(0, slash);
         if (!component.empty()) {
@@ -474,30 +475,10 @@ bool RuleMatcher::hasIncludeWithoutGlobstar(const MatchCursor& cursor) const {
 
 std::optional<PathMatch> RuleMatcher::matchPath(std::string_view path) const {
     std::optional<PathMatch> match;
-    const Compiled& c = *compiled_;
-    std::vector<MatchState> states = c.initialStates;
-    std::string accumulated;
-    std::vector<MatchState> next;
-    std::vector<std::int32_t> completed;
-    std::string_view rest = path;
-    while (!rest.empty() && !states.empty()) {
-        auto slash = rest.find('/');
-        std::string_view component = rest.substr(0, slash);
-        if (!component.empty()) {
-            accumulated.push_back('/');
-            accumulated.append(component);
-            next.clear();
-            completed.clear();
-            advanceInto(states.data(), states.data() + states.size(), component, next, completed);
-            auto rule = resolveWith(next, completed, [&](const CompiledPattern& pattern) {
-                return optionsHoldAtPath(pattern, accumulated);
-            });
-            states.swap(next);
-            if (rule) match = PathMatch{c.catalog.rules()[static_cast<std::size_t>(*rule)], accumulated};
-        }
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
+    std::vector<MatchState> states;
+    walkPath(path, states, [&](const std::string& itemPath, std::int64_t rule) {
+        match = PathMatch{compiled_->catalog.rules()[static_cast<std::size_t>(rule)], itemPath};
+    });
     return match;
 }
 

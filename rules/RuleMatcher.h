@@ -18,6 +18,7 @@
 #include "rules/PathPattern.h"
 #include "rules/RuleCatalog.h"
 #include "support/Date.h"
+#include "support/Hash.h"
 
 namespace rules {
 
@@ -169,7 +170,6 @@ private:
 template <>
 struct std::hash<rules::RuleMatch> {
     std::size_t operator()(const rules::RuleMatch& match) const noexcept {
-        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(match.node.value) << 32) ^
-                                          static_cast<std::uint64_t>(match.ruleIndex));
+        return support::hashValues(match.node, match.ruleIndex);
     }
 };

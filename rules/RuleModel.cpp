@@ -89,11 +89,6 @@ void requireObject(const json::Json& value) {
     if (!value.is_object()) json::fail("expected an object");
 }
 
-template <class T>
-void combine(std::size_t& seed, const T& value) {
-    support::hashCombine(seed, std::hash<T>{}(value));
-}
-
 }  // namespace
 
 bool RuleMatchOptions::conditionsHold(std::optional<std::uint64_t> size, bool isDataless, support::Date now,
@@ -255,21 +250,11 @@ support::Result<GroupsFile, json::Failure> decodeGroupsFile(std::string_view byt
 }
 
 std::size_t hashValue(const Rule& rule) {
-    std::size_t seed = 0;
-    combine(seed, rule.id);
-    combine(seed, rule.title);
-    combine(seed, rule.group);
-    for (const auto& path : rule.paths) combine(seed, path);
-    combine(seed, static_cast<int>(rule.safety));
-    return seed;
+    return support::hashValues(rule.id, rule.title, rule.group, rule.paths, rule.safety);
 }
 
 std::size_t hashValue(const RuleGroup& group) {
-    std::size_t seed = 0;
-    combine(seed, group.id);
-    combine(seed, group.title);
-    combine(seed, static_cast<int>(group.category));
-    return seed;
+    return support::hashValues(group.id, group.title, group.category);
 }
 
 }  // namespace rules

@@ -36,9 +36,17 @@ bool firesBefore(const detail::PendingTimer& a, const detail::PendingTimer& b) {
     return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
 }
 
+/// `delay` from now on the steady clock, saturating (a negative delay counts as zero).
+SteadyTime steadyDeadline(Duration delay) {
+    const auto now = std::chrono::steady_clock::now();
+    if (delay <= Duration::zero()) return now;
+    return delay >= SteadyTime::max() - now ? SteadyTime::max() : now + delay;
+}
+
 /// The real clocks' timers: one thread, started with the first timer, that waits for the earliest
-/// deadline on the steady clock and hands each due timer to its executor. It lives as long as the
-/// program (it is never destroyed, so no timer thread is joined while statics go away).
+/// deadline on the steady clock and hands each due timer to its executor, keeping a repeating one
+/// again a period later. It lives as long as the program (it is never destroyed, so no timer thread
+/// is joined while statics go away).
 class TimerThread {
 public:
     using Entry = detail::PendingTimer;
@@ -50,9 +58,7 @@ public:
     void add(Entry entry) {
         {
             std::lock_guard guard(mutex_);
-            entry.order = next_++;
-            timers_.push_back(std::move(entry));
-            std::push_heap(timers_.begin(), timers_.end(), later);
+            insert(std::move(entry));
         }
         changed_.notify_one();
     }
@@ -68,6 +74,12 @@ private:
 
     /// Heap order: the timer that fires first on top.
     static bool later(const Entry& a, const Entry& b) { return firesBefore(b, a); }
+
+    void insert(Entry entry) {
+        entry.order = next_++;
+        timers_.push_back(std::move(entry));
+        std::push_heap(timers_.begin(), timers_.end(), later);
+    }
 
     [[noreturn]] void run() {
         std::unique_lock lock(mutex_);
@@ -85,8 +97,12 @@ private:
             Entry due = std::move(timers_.back());
             timers_.pop_back();
             lock.unlock();
-            detail::fire(due);
+            const bool again = detail::fire(due);
             lock.lock();
+            if (again) {
+                due.deadline = steadyDeadline(due.period);
+                insert(std::move(due));
+            }
         }
     }
 
@@ -101,22 +117,50 @@ private:
 
 // ---- Clock ----
 
-void detail::fire(PendingTimer& timer) {
-    if (timer.cancelled->load()) return;
-    if (auto executor = timer.executor.lock()) executor->post(std::move(timer.work));
+bool detail::fire(PendingTimer& timer) {
+    auto executor = timer.executor.lock();
+    if (timer.period > Duration::zero()) {
+        if (timer.phase->load() != TimerPhase::pending) return false;
+        if (!executor) {
+            auto expected = TimerPhase::pending;
+            timer.phase->compare_exchange_strong(expected, TimerPhase::done);
+            return false;
+        }
+        executor->post([work = timer.work] { (*work)(); });
+        return true;
+    }
+    // A one-off is handed over or cancelled, whichever comes first.
+    auto expected = TimerPhase::pending;
+    if (!timer.phase->compare_exchange_strong(expected, TimerPhase::done)) return false;
+    if (executor) executor->post([work = std::move(timer.work)] { (*work)(); });
+    return false;
+}
+
+Timer Clock::set(Duration delay, Duration period, std::weak_ptr<Executor> executor, Closure work) const {
+    detail::PendingTimer timer{SteadyTime{},
+                               0,
+                               period,
+                               std::move(executor),
+                               std::make_shared<Closure>(std::move(work)),
+                               std::make_shared<std::atomic<detail::TimerPhase>>(detail::TimerPhase::pending)};
+    Timer handle(timer.phase);
+    schedule(delay, std::move(timer));
+    return handle;
 }
 
 Timer Clock::after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const {
+    return set(delay, Duration::zero(), std::move(executor), std::move(work));
+}
+
+Timer Clock::every(Duration first, Duration period, std::weak_ptr<Executor> executor, Closure work) const {
+    return set(first, std::max(period, Duration(1)), std::move(executor), std::move(work));
+}
+
+void Clock::schedule(Duration delay, detail::PendingTimer timer) const {
     // The real clocks' steady time is the steady clock's; a clock of its own (the boot clock) keeps
     // the delay, measured on the steady clock.
-    const auto now = std::chrono::steady_clock::now();
-    const SteadyTime deadline =
-        delay <= Duration::zero() ? now : (delay >= SteadyTime::max() - now ? SteadyTime::max() : now + delay);
-    detail::PendingTimer timer{deadline, 0, std::move(executor), std::move(work),
-                               std::make_shared<std::atomic<bool>>(false)};
-    Timer handle = handleOf(timer);
+    timer.deadline = steadyDeadline(delay);
     TimerThread::shared().add(std::move(timer));
-    return handle;
 }
 
 SteadyTime Clock::deadlineAfter(Duration duration) const noexcept {
@@ -242,7 +286,8 @@ void ManualClock::moveTime(Duration duration) {
 
 void ManualClock::fireDueTimers() {
     // Work handed over may set timers of its own (an inline executor runs it at once): each round
-    // takes the timers due now, earliest first, with no lock held while they are handed over.
+    // takes the timers due now, earliest first, with no lock held while they are handed over. A
+    // repeating timer is kept again a period after now, so it fires once per round at the most.
     while (true) {
         std::vector<detail::PendingTimer> due;
         {
@@ -256,24 +301,42 @@ void ManualClock::fireDueTimers() {
         }
         if (due.empty()) return;
         std::sort(due.begin(), due.end(), firesBefore);
-        for (auto& timer : due) detail::fire(timer);
+        for (auto& timer : due) {
+            if (!detail::fire(timer)) continue;
+            timer.deadline = deadlineAfter(timer.period);
+            keep(std::move(timer));
+        }
     }
 }
 
-Timer ManualClock::after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const {
-    detail::PendingTimer timer{deadlineAfter(delay), 0, std::move(executor), std::move(work),
-                               std::make_shared<std::atomic<bool>>(false)};
-    Timer handle = handleOf(timer);
-    std::lock_guard guard(timersMutex_);
-    timer.order = timerOrder_++;
-    timers_.push_back(std::move(timer));
-    return handle;
+void ManualClock::schedule(Duration delay, detail::PendingTimer timer) const {
+    timer.deadline = deadlineAfter(delay);
+    keep(std::move(timer));
+}
+
+void ManualClock::keep(detail::PendingTimer timer) const {
+    {
+        std::lock_guard guard(timersMutex_);
+        timer.order = timerOrder_++;
+        timers_.push_back(std::move(timer));
+    }
+    timersChanged_.notify_all();
 }
 
 size_t ManualClock::pendingTimerCount() const {
     std::lock_guard guard(timersMutex_);
-    return static_cast<size_t>(std::count_if(
-        timers_.begin(), timers_.end(), [](const detail::PendingTimer& timer) { return !timer.cancelled->load(); }));
+    return countPending();
+}
+
+size_t ManualClock::countPending() const {
+    return static_cast<size_t>(std::count_if(timers_.begin(), timers_.end(), [](const detail::PendingTimer& timer) {
+        return timer.phase->load() == detail::TimerPhase::pending;
+    }));
+}
+
+bool ManualClock::awaitTimers(size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(timersMutex_);
+    return timersChanged_.wait_for(lock, limit, [&] { return countPending() >= count; });
 }
 
 void ManualClock::setNow(Date date) {

@@ -13,10 +13,13 @@
 // A time-out:   auto result = clock.waitFor(lock, cv, durationFromSeconds(10), stop, [&] { return done; });
 // A throttle:   if (clock.steadyNow() - lastReport >= durationFromSeconds(0.1)) ...
 // A timer:      auto timer = clock.after(durationFromSeconds(0.2), lane, [] { search(); });  (timer.cancel() drops it)
-// A loop:       while (clock.sleepUntil(deadline, stop) == WaitResult::timedOut) { fire(); deadline += period; }
+// A tick:       auto tick = clock.every(durationFromSeconds(5), durationFromSeconds(300), lane, [] { read(); });
+// An owner's:   ScopedTimer pending_;  pending_ = clock.after(...);  (replaced or destroyed: cancelled)
 //
-// after() keeps no thread of its own per timer: the real clocks share one named timer thread that
-// hands each due work to its executor; ManualClock hands it over inside advance(), on the test's thread.
+// Timers are the one way to have work done later: no thread of its own per timer, no loop that
+// sleeps. The real clocks share one named timer thread that hands each due work to its executor;
+// ManualClock hands it over inside advance(), on the test's thread, so a test that moves the clock
+// past a deadline has the work posted when advance() returns.
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 #include "support/Date.h"
@@ -49,34 +53,74 @@ double secondsOf(Duration duration) noexcept;
 enum class WaitResult { ready, stopped, timedOut };
 
 namespace detail {
-/// One timer as the clocks keep it.
+/// Where a timer stands: set and waiting, done (a one-off handed over, or its executor gone), or
+/// cancelled.
+enum class TimerPhase : int { pending, done, cancelled };
+/// One timer as the clocks keep it. A repeating one (period above zero) is kept again after each
+/// hand-over, due a period after it.
 struct PendingTimer {
     SteadyTime deadline;
     std::uint64_t order = 0;
+    Duration period = Duration::zero();
     std::weak_ptr<Executor> executor;
-    Closure work;
-    std::shared_ptr<std::atomic<bool>> cancelled;
+    std::shared_ptr<Closure> work;
+    std::shared_ptr<std::atomic<TimerPhase>> phase;
 };
-/// Hands the timer's work to its executor unless it was cancelled or the executor is gone.
-void fire(PendingTimer& timer);
+/// Hands the timer's work to its executor unless it was cancelled or the executor is gone; true
+/// when the timer is to be kept again, a period later.
+bool fire(PendingTimer& timer);
 }  // namespace detail
 
-/// A timer set with Clock::after. cancel() drops its work if it has not been handed to its
-/// executor yet; work already handed over runs (it checks its own stop token where that matters).
-/// Copies share the timer; dropping the handle does not cancel it.
+/// A timer set with Clock::after or Clock::every. cancel() drops its work if it has not been handed
+/// to its executor yet (a repeating timer: every later hand-over); work already handed over runs
+/// (it checks its own stop token where that matters). Copies share the timer; dropping the handle
+/// does not cancel it (a ScopedTimer does).
 class Timer {
 public:
     Timer() = default;
     void cancel() const noexcept {
-        if (cancelled_) cancelled_->store(true);
+        if (!phase_) return;
+        auto expected = detail::TimerPhase::pending;
+        phase_->compare_exchange_strong(expected, detail::TimerPhase::cancelled);
     }
-    bool isCancelled() const noexcept { return cancelled_ && cancelled_->load(); }
+    bool isCancelled() const noexcept { return phase_ && phase_->load() == detail::TimerPhase::cancelled; }
+    /// Whether its work is still to be handed over: set, not cancelled, and (a one-off) not due yet.
+    bool isPending() const noexcept { return phase_ && phase_->load() == detail::TimerPhase::pending; }
 
 private:
     friend class Clock;
-    friend class ManualClock;
-    explicit Timer(std::shared_ptr<std::atomic<bool>> cancelled) : cancelled_(std::move(cancelled)) {}
-    std::shared_ptr<std::atomic<bool>> cancelled_;
+    explicit Timer(std::shared_ptr<std::atomic<detail::TimerPhase>> phase) : phase_(std::move(phase)) {}
+    std::shared_ptr<std::atomic<detail::TimerPhase>> phase_;
+};
+
+/// The timer of an owner that must not outlive it: holds one Timer at a time and cancels it when it
+/// is destroyed or given another.
+class ScopedTimer {
+public:
+    ScopedTimer() = default;
+    ScopedTimer(Timer timer) noexcept : timer_(std::move(timer)) {}  // NOLINT: takes a timer as it is set
+    ScopedTimer(ScopedTimer&& other) noexcept : timer_(std::exchange(other.timer_, Timer{})) {}
+    ScopedTimer& operator=(ScopedTimer&& other) noexcept {
+        if (this != &other) {
+            timer_.cancel();
+            timer_ = std::exchange(other.timer_, Timer{});
+        }
+        return *this;
+    }
+    ScopedTimer& operator=(Timer timer) noexcept {
+        timer_.cancel();
+        timer_ = std::move(timer);
+        return *this;
+    }
+    ScopedTimer(const ScopedTimer&) = delete;
+    ScopedTimer& operator=(const ScopedTimer&) = delete;
+    ~ScopedTimer() { timer_.cancel(); }
+
+    void cancel() const noexcept { timer_.cancel(); }
+    bool isPending() const noexcept { return timer_.isPending(); }
+
+private:
+    Timer timer_;
 };
 
 class Clock {
@@ -109,10 +153,20 @@ public:
     /// cancelled first or the executor is gone by then (it is held weakly). Timers due at the same
     /// instant are handed over in the order they were set. No thread blocks for the wait: the real
     /// clocks share one timer thread ("clock.timers"); ManualClock hands work over in advance().
-    virtual Timer after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const;
+    Timer after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const;
+    /// As after(), then again each `period` after the previous hand-over (a period of zero or less
+    /// counts as one nanosecond), until the timer is cancelled or the executor is gone. A clock that
+    /// jumps past several periods hands the work over once, and the next is a period after that.
+    Timer every(Duration first, Duration period, std::weak_ptr<Executor> executor, Closure work) const;
 
 protected:
-    static Timer handleOf(const detail::PendingTimer& timer) { return Timer(timer.cancelled); }
+    /// Keeps the timer until `delay` has passed on this clock, then fires it (detail::fire) and,
+    /// when that says so, keeps it again a period later. The real clocks' default measures the
+    /// delay on the steady clock, with their shared timer thread.
+    virtual void schedule(Duration delay, detail::PendingTimer timer) const;
+
+private:
+    Timer set(Duration delay, Duration period, std::weak_ptr<Executor> executor, Closure work) const;
 };
 
 /// The real clock: the system's wall clock and std::chrono::steady_clock.
@@ -139,16 +193,20 @@ public:
     WaitResult waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, SteadyTime deadline,
                          std::stop_token stop, const std::function<bool()>& ready) override;
 
-    /// Moves wall and steady time forward (a negative amount counts as zero) and wakes every waiter
-    /// whose deadline has now passed. Call it without holding a mutex that a waiter waits with.
+    /// Moves wall and steady time forward (a negative amount counts as zero), wakes every waiter
+    /// whose deadline has now passed and hands every timer now due to its executor. Call it without
+    /// holding a mutex that a waiter waits with.
     void advance(Duration duration);
     void advance(double seconds) { advance(durationFromSeconds(seconds)); }
     /// Sets the wall time only (the user changed the clock); steady time is left as it is.
     void setNow(Date date);
 
-    Timer after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const override;
-    /// How many timers set with after() are neither handed over nor cancelled.
+    /// How many timers set with after() or every() are neither done nor cancelled.
     size_t pendingTimerCount() const;
+    /// Blocks until at least `count` timers are pending, so that a test (or a program driven by one)
+    /// moves time only once the code under test has set its timers. Returns false when that has not
+    /// happened within `limit` of real time (a safety net against a hung test, not a timing).
+    bool awaitTimers(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
     /// How many threads are blocked in waitUntil (and sleepUntil) of this clock right now.
     size_t waiterCount() const;
@@ -157,6 +215,9 @@ public:
     /// within `limit` of real time (a safety net against a hung test, not a timing).
     bool awaitWaiters(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
+protected:
+    void schedule(Duration delay, detail::PendingTimer timer) const override;
+
 private:
     struct Waiter {
         std::mutex* mutex;
@@ -164,6 +225,8 @@ private:
     };
     void moveTime(Duration duration);
     void fireDueTimers();
+    void keep(detail::PendingTimer timer) const;
+    size_t countPending() const;  // with timersMutex_ held
     void enroll(Waiter* waiter);
     void withdraw(Waiter* waiter);
 
@@ -173,6 +236,7 @@ private:
     mutable std::condition_variable registryChanged_;
     std::vector<Waiter*> waiters_;
     mutable std::mutex timersMutex_;
+    mutable std::condition_variable timersChanged_;
     mutable std::vector<detail::PendingTimer> timers_;
     mutable std::uint64_t timerOrder_ = 0;
 };

@@ -28,6 +28,7 @@
 #include "support/Date.h"
 #include "support/Hash.h"
 #include "support/Json.h"
+#include "support/TypeTraits.h"
 
 namespace support::fields {
 
@@ -62,16 +63,6 @@ constexpr void forEachField(F&& f) {
 }
 
 namespace detail {
-
-template <class T>
-inline constexpr bool isOptional = false;
-template <class T>
-inline constexpr bool isOptional<std::optional<T>> = true;
-
-template <class T>
-inline constexpr bool isVector = false;
-template <class T, class A>
-inline constexpr bool isVector<std::vector<T, A>> = true;
 
 // Found by argument-dependent lookup only: an enumeration's own coder.
 template <class E>
@@ -124,7 +115,7 @@ Json encodeValue(const V& value) {
         return json::finiteValue(static_cast<double>(value));
     } else if constexpr (std::is_same_v<V, Date>) {
         return json::dateValue(value);
-    } else if constexpr (detail::isVector<V>) {
+    } else if constexpr (support::isVector<V>) {
         Json array = Json::array();
         for (const auto& element : value) array.push_back(encodeValue(element));
         return array;
@@ -140,7 +131,7 @@ void toJson(Json& j, const T& value) {
     forEachField<T>([&](const auto& f) {
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
         const M& member = value.*f.member;
-        if constexpr (detail::isOptional<M>) {
+        if constexpr (support::isOptional<M>) {
             if (member) object[std::string(f.name)] = encodeValue(*member);
         } else {
             object[std::string(f.name)] = encodeValue(member);
@@ -154,7 +145,7 @@ void fromJson(const Json& j, T& value) {
     if (!j.is_object()) json::fail("expected an object");
     forEachField<T>([&](const auto& f) {
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
-        if constexpr (detail::isOptional<M>) {
+        if constexpr (support::isOptional<M>) {
             using V = typename M::value_type;
             static_assert(!std::is_enum_v<V> || detail::HasOwnFromJson<V>,
                           "an enumeration field needs its own from_json");
@@ -169,33 +160,13 @@ void fromJson(const Json& j, T& value) {
 
 // ---- hash ----
 
-template <class V>
-std::size_t hashValue(const V& value);
-
+/// The fields' hashes mixed in list order (support::hashField: an optional mixes whether it holds
+/// a value, a vector its size and then its elements, a listed type its own fields).
 template <Described T>
 std::size_t hash(const T& value) {
     std::size_t seed = 0;
-    forEachField<T>([&](const auto& f) { hashCombine(seed, hashValue(value.*f.member)); });
+    forEachField<T>([&](const auto& f) { hashField(seed, value.*f.member); });
     return seed;
-}
-
-/// The hash of one field's value: an optional mixes whether it holds a value, a vector its size
-/// and then its elements, a listed type its fields; everything else its std::hash.
-template <class V>
-std::size_t hashValue(const V& value) {
-    if constexpr (detail::isOptional<V>) {
-        std::size_t seed = value.has_value() ? 1 : 0;
-        if (value) hashCombine(seed, hashValue(*value));
-        return seed;
-    } else if constexpr (detail::isVector<V>) {
-        std::size_t seed = value.size();
-        for (const auto& element : value) hashCombine(seed, hashValue(element));
-        return seed;
-    } else if constexpr (Described<V>) {
-        return hash(value);
-    } else {
-        return std::hash<V>{}(value);
-    }
 }
 
 }  // namespace support::fields

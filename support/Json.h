@@ -26,6 +26,7 @@
 
 #include "support/Date.h"
 #include "support/Result.h"
+#include "support/TypeTraits.h"
 
 namespace support::json {
 
@@ -67,10 +68,6 @@ Vector readArray(const Json& value);
 namespace detail {
 template <class T>
 inline constexpr bool isCheckedInteger = std::is_integral_v<T> && !std::is_same_v<T, bool>;
-template <class T>
-inline constexpr bool isVector = false;
-template <class T, class A>
-inline constexpr bool isVector<std::vector<T, A>> = true;
 /// The path of a value inside the value at key: "key.inner", or "key[3]" for an array element.
 inline std::string joinPath(std::string_view key, const std::string& inner) {
     if (inner.empty()) return std::string(key);
@@ -122,7 +119,7 @@ T read(const Json& value) {
     } else if constexpr (std::is_same_v<T, Date>) {
         if (!value.is_number()) fail("expected a date number");
         return Date{value.get<double>()};
-    } else if constexpr (detail::isVector<T>) {
+    } else if constexpr (support::isVector<T>) {
         return readArray<typename T::value_type, T>(value);
     } else {
         // A type of a module: its own from_json (which uses these helpers).

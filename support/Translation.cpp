@@ -139,6 +139,20 @@ std::string textLocale() {
     return icu::Locale::getDefault().getName();
 }
 
+std::string textLocaleFor(const std::optional<std::string>& catalogLocale,
+                          const std::function<std::string(const char* name)>& variable) {
+    std::string locale = variable("LC_ALL");
+    if (locale.empty()) locale = variable("LC_MESSAGES");
+    if (locale.empty()) locale = variable("LANG");
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    const std::string language = locale.substr(0, locale.find('_'));
+    if (!catalogLocale) return language == "en" ? locale : "en";
+    const std::string& written = *catalogLocale;
+    const std::string writtenLanguage = written.substr(0, written.find('_'));
+    if (language == writtenLanguage && (written == writtenLanguage || written == locale)) return locale;
+    return written;
+}
+
 std::string trText(const char* context, const char* english) {
     return lookUp(context, english);
 }

@@ -53,6 +53,17 @@ void setTextLocale(const std::string& name);
 /// The name of the locale texts are written in ("en_US", "de_AT").
 std::string textLocale();
 
+/// The locale the texts of a catalog are written in, numbers and dates included: the environment's
+/// own locale (LC_ALL, else LC_MESSAGES, else LANG, without its encoding and modifier) when it
+/// speaks the catalog's language ("de_AT" for a catalog written for "de" under LANG=de_AT), else the
+/// catalog's own ("fr" for a French catalog under LANG=de_DE). Without a catalog the texts are
+/// English, and so are their figures: the environment's English locale ("en_GB"), else "en".
+/// `catalogLocale` is what the catalog is written for ("de", "de_AT"), none without one;
+/// `variable` reads one environment variable (empty when unset). Every program decides by it: the
+/// windowed ones with the catalog they load, the command-line ones, which read English, without.
+std::string textLocaleFor(const std::optional<std::string>& catalogLocale,
+                          const std::function<std::string(const char* name)>& variable);
+
 /// A number that changes whenever a lookup is installed or removed: a text kept for speed (made
 /// once per thread, say) is made again when it changes.
 std::uint64_t translationsGeneration();

@@ -1,9 +1,9 @@
 #include "uninstaller/BackgroundItems.h"
 
-#include "app-evidence/Hashing.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/machine/UserAccounts.h"
 #include "platform/paths/FolderNames.h"
+#include "support/Hash.h"
 
 namespace uninstaller {
 namespace {
@@ -107,17 +107,10 @@ int BackgroundItems::start(const std::vector<Outcome>& outcomes, std::stop_token
 
 std::size_t std::hash<uninstaller::BackgroundItems::UserJob>::operator()(
     const uninstaller::BackgroundItems::UserJob& job) const noexcept {
-    std::size_t seed = 0;
-    app_evidence::detail::hashField(seed, job.label);
-    app_evidence::detail::hashField(seed, job.plistPath);
-    app_evidence::detail::hashCombine(seed, static_cast<std::size_t>(job.kind));
-    return seed;
+    return support::hashValues(job.label, job.plistPath, job.kind);
 }
 
 std::size_t std::hash<uninstaller::BackgroundItems::Outcome>::operator()(
     const uninstaller::BackgroundItems::Outcome& outcome) const noexcept {
-    std::size_t seed = std::hash<uninstaller::BackgroundItems::UserJob>{}(outcome.job);
-    app_evidence::detail::hashField(seed, outcome.stopped);
-    app_evidence::detail::hashField(seed, outcome.wasLoaded);
-    return seed;
+    return support::hashValues(outcome.job, outcome.stopped, outcome.wasLoaded);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app-evidence/AppIdentity.h"
-#include "app-evidence/Hashing.h"
 #include "support/EnumStrings.h"
+#include "support/Hash.h"
 
 namespace uninstaller {
 namespace {
@@ -102,28 +102,10 @@ void Leftover::addEvidence(const std::vector<Evidence>& more) {
 }  // namespace uninstaller
 
 std::size_t std::hash<uninstaller::Evidence>::operator()(const uninstaller::Evidence& evidence) const noexcept {
-    std::size_t seed = 0;
-    app_evidence::detail::hashCombine(seed, static_cast<std::size_t>(evidence.kind));
-    app_evidence::detail::hashField(seed, evidence.value);
-    return seed;
+    return support::hashValues(evidence.kind, evidence.value);
 }
 
 std::size_t std::hash<uninstaller::Leftover>::operator()(const uninstaller::Leftover& leftover) const noexcept {
-    using app_evidence::detail::hashCombine;
-    using app_evidence::detail::hashField;
-    std::size_t seed = 0;
-    hashField(seed, leftover.path);
-    hashField(seed, leftover.logicalPath);
-    hashCombine(seed, static_cast<std::size_t>(leftover.kind));
-    hashCombine(seed, static_cast<std::size_t>(leftover.itemKind));
-    hashField(seed, leftover.evidence);
-    hashCombine(seed, leftover.sizes ? 1u : 0u);
-    if (leftover.sizes) {
-        hashField(seed, leftover.sizes->allocated);
-        hashField(seed, leftover.sizes->logical);
-        hashField(seed, leftover.sizes->freeable);
-    }
-    hashField(seed, leftover.isClosed);
-    hashField(seed, leftover.needsAdministrator);
-    return seed;
+    return support::hashValues(leftover.path, leftover.logicalPath, leftover.kind, leftover.itemKind, leftover.evidence,
+                               leftover.sizes, leftover.isClosed, leftover.needsAdministrator);
 }

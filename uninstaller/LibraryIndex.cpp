@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app-evidence/Hashing.h"
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
 #include "cleanup/Preflight.h"
 #include "platform/paths/FolderNames.h"
+#include "support/Hash.h"
 
 namespace uninstaller {
 
@@ -103,15 +103,6 @@ LibraryIndex LibraryIndex::build(const UninstallPlaces& places, const FileSystem
 
 std::size_t std::hash<uninstaller::LibraryIndex::Entry>::operator()(
     const uninstaller::LibraryIndex::Entry& entry) const noexcept {
-    using app_evidence::detail::hashCombine;
-    using app_evidence::detail::hashField;
-    std::size_t seed = std::hash<app_evidence::LeftoverFolder>{}(entry.folder);
-    hashField(seed, entry.name);
-    hashField(seed, entry.path);
-    hashField(seed, entry.logicalPath);
-    hashCombine(seed, static_cast<std::size_t>(entry.itemKind));
-    hashField(seed, entry.containerOwner);
-    hashField(seed, entry.job);
-    hashField(seed, entry.isOwnedByAnotherUser);
-    return seed;
+    return support::hashValues(entry.folder, entry.name, entry.path, entry.logicalPath, entry.itemKind,
+                               entry.containerOwner, entry.job, entry.isOwnedByAnotherUser);
 }

@@ -6,6 +6,7 @@
 
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LeftoverFolder.h"
+#include "support/Hash.h"
 #include "support/Unicode.h"
 
 namespace uninstaller {
@@ -251,12 +252,5 @@ RemovedAppFinder::Result RemovedAppFinder::findRemovedApps(const std::vector<App
 }  // namespace uninstaller
 
 std::size_t std::hash<uninstaller::RemovedApp>::operator()(const uninstaller::RemovedApp& app) const noexcept {
-    std::size_t seed = 0;
-    support::hashField(seed, app.id);
-    support::hashField(seed, app.name);
-    support::hashCombine(seed, support::fields::hashValue(app.identity));
-    support::hashCombine(seed, support::fields::hashValue(app.removedAt));
-    support::hashCombine(seed, app.leftovers.size());
-    for (const auto& leftover : app.leftovers) support::hashField(seed, leftover);
-    return seed;
+    return support::hashValues(app.id, app.name, app.identity, app.removedAt, app.leftovers);
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app-evidence/Hashing.h"
 #include "app-evidence/LaunchdJob.h"
 #include "app-evidence/LinuxApps.h"
+#include "support/Hash.h"
 #include "support/Paths.h"
 
 namespace uninstaller {
@@ -104,28 +104,11 @@ std::vector<BackgroundItems::UserJob> userLaunchAgents(const std::vector<Leftove
 
 std::size_t std::hash<uninstaller::UninstallPlaces>::operator()(
     const uninstaller::UninstallPlaces& places) const noexcept {
-    using app_evidence::detail::hashField;
-    std::size_t seed = 0;
-    hashField(seed, places.context.root());
-    hashField(seed, places.context.home());
-    hashField(seed, places.appFolders);
-    hashField(seed, places.fullDiskAccess);
-    return seed;
+    // The context's own hash: places with canonically equivalent roots are equal.
+    return support::hashValues(places.context, places.appFolders, places.fullDiskAccess);
 }
 
 std::size_t std::hash<uninstaller::UninstallSubject>::operator()(
     const uninstaller::UninstallSubject& subject) const noexcept {
-    using app_evidence::detail::hashCombine;
-    using app_evidence::detail::hashField;
-    std::size_t seed = 0;
-    hashField(seed, subject.bundleID);
-    hashField(seed, subject.name);
-    hashField(seed, subject.app);
-    hashCombine(seed, subject.appSizes ? 1u : 0u);
-    if (subject.appSizes) {
-        hashField(seed, subject.appSizes->allocated);
-        hashField(seed, subject.appSizes->logical);
-        hashField(seed, subject.appSizes->freeable);
-    }
-    return seed;
+    return support::hashValues(subject.bundleID, subject.name, subject.app, subject.appSizes);
 }

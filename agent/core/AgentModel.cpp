@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "agent/core/AppOpener.h"
-#include "agent/core/Ticker.h"
 #include "history/AlertPolicy.h"
 #include "platform/Logger.h"
 #include "platform/volumes/VolumeFacts.h"
@@ -58,7 +57,7 @@ AgentModel::AgentModel(AgentPlaces places, AgentEnvironment environment, QObject
 AgentModel::~AgentModel() {
     *alive_ = false;
     cancelLoadTask();
-    tickers_.clear();  // stops and joins the waits
+    tickers_.clear();  // cancels the timers
     settingsObservation_.reset();
 }
 
@@ -112,29 +111,27 @@ void AgentModel::start() {
     updateAppWatcher();
     loadWaitingUpdate();
 
-    auto& clock = *environment_.clock;
-    auto& main = *environment_.main;
+    const auto& clock = *environment_.clock;
+    const std::weak_ptr<support::Executor> main = environment_.main;
     QPointer<AgentModel> guard(this);
     // Task A.
     onMain([this] { refresh(); });
     // Task B: after a first 5 s, every 300 s a new reading.
     auto ticks = std::make_shared<int>(0);
-    tickers_.push_back(std::make_unique<Ticker>("agent free space", clock, main,
-                                                support::durationFromSeconds(freeSpaceFirstWait),
-                                                support::durationFromSeconds(freeSpacePeriod), [guard, ticks] {
-                                                    if (!guard) return;
-                                                    if ((*ticks)++ > 0) guard->refreshSpace();
-                                                    guard->judgeMenuBarItem();
-                                                }));
+    tickers_.emplace_back(clock.every(support::durationFromSeconds(freeSpaceFirstWait),
+                                      support::durationFromSeconds(freeSpacePeriod), main, [guard, ticks] {
+                                          if (!guard) return;
+                                          if ((*ticks)++ > 0) guard->refreshSpace();
+                                          guard->judgeMenuBarItem();
+                                      }));
     // The hourly scheduler, and task C: the first pass a minute after start.
-    tickers_.push_back(std::make_unique<Ticker>("agent hourly", clock, main, support::durationFromSeconds(hourlyPeriod),
-                                                support::durationFromSeconds(hourlyPeriod), [guard] {
-                                                    if (guard) guard->hourlyWork();
-                                                }));
-    tickers_.push_back(std::make_unique<Ticker>("agent first pass", clock, main,
-                                                support::durationFromSeconds(firstHourlyWait), std::nullopt, [guard] {
-                                                    if (guard) guard->hourlyWork();
-                                                }));
+    tickers_.emplace_back(clock.every(support::durationFromSeconds(hourlyPeriod),
+                                      support::durationFromSeconds(hourlyPeriod), main, [guard] {
+                                          if (guard) guard->hourlyWork();
+                                      }));
+    tickers_.emplace_back(clock.after(support::durationFromSeconds(firstHourlyWait), main, [guard] {
+        if (guard) guard->hourlyWork();
+    }));
 }
 
 void AgentModel::openHistory() {

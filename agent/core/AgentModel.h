@@ -42,9 +42,6 @@
 
 namespace agent {
 
-class Ticker;
-class DelayedCall;
-
 using MeasurementResult = support::Result<history::DailySummary, AgentMeasurement::Failure>;
 using LeftoversResult = support::Result<AgentLeftovers::Summary, AgentLeftovers::Failure>;
 
@@ -228,7 +225,7 @@ public:
     void judgeMenuBarItem();
     /// Judges one sighting (what `judgeMenuBarItem` does once the answer is in).
     void judgeSighting(const MenuBarSighting& sighting);
-    bool isAwaitingSighting() const noexcept { return sightingWait_ != nullptr; }
+    bool isAwaitingSighting() const noexcept { return sightingWait_.has_value(); }
     int menuBarItemHiddenSightings() const noexcept { return hiddenSightings_; }
 
     // ---- load sampling ----
@@ -285,15 +282,16 @@ private:
     /// The date of the newest sample recorded (or being recorded) in this run.
     std::optional<support::Date> lastRecorded_;
     std::unique_ptr<platform::NoticeCenter::Observation> settingsObservation_;
-    std::vector<std::unique_ptr<Ticker>> tickers_;
+    std::vector<support::ScopedTimer> tickers_;
     std::unique_ptr<AgentAlerts> alerts_;
     std::unique_ptr<AgentWatcher> watcher_;
-    std::vector<std::unique_ptr<DelayedCall>> removalWaits_;
+    std::vector<support::ScopedTimer> removalWaits_;
     void alertLeftovers(const AgentLeftovers::Summary& summary, bool wentToTrash, std::function<void()> then);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     int hiddenSightings_ = 0;
-    std::unique_ptr<DelayedCall> sightingWait_;
+    /// The time-out of the sighting asked for, while the question is out.
+    std::optional<support::ScopedTimer> sightingWait_;
     struct LoadTask;
     LoadSampling loadSampling_ = LoadSampling::off;
     std::shared_ptr<LoadSampler> sampler_;

@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "agent/core/AgentModel.h"
-#include "agent/core/Ticker.h"
 #include "platform/Logger.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/ByteCount.h"
@@ -26,7 +25,7 @@ void AgentModel::updateAppWatcher() {
         options.appDomain = places_.appBundleID;
         options.defaultsFolder = environment_.defaultsFolder;
         options.clock = environment_.clock;
-        options.main = environment_.main.get();
+        options.main = environment_.main;
         options.logSubsystem = places_.agentIdentifier;
         options.isInstalled = environment_.isInstalled;
         watcher_ = std::make_unique<AgentWatcher>(std::move(options));
@@ -91,11 +90,9 @@ void AgentModel::handleRemoval(const AgentWatcher::Removal& removal, std::functi
                         if (guard) guard->alertLeftovers(summary, wentToTrash, std::move(then));
                     };
                     if (left <= 0) return go();
-                    auto shared = std::make_shared<decltype(go)>(std::move(go));
-                    auto wait = std::make_unique<DelayedCall>("agent removal wait", *model.environment_.clock,
-                                                              *model.environment_.main, [shared] { (*shared)(); });
-                    wait->schedule(support::durationFromSeconds(left));
-                    model.removalWaits_.push_back(std::move(wait));
+                    std::erase_if(model.removalWaits_, [](const auto& wait) { return !wait.isPending(); });
+                    model.removalWaits_.emplace_back(model.environment_.clock->after(
+                        support::durationFromSeconds(left), model.environment_.main, std::move(go)));
                 });
         });
 }

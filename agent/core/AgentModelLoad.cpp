@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "agent/core/AgentModel.h"
-#include "agent/core/Ticker.h"
 
 namespace agent {
 
@@ -42,7 +41,7 @@ struct AgentModel::LoadTask {
     double interval = 0;
     bool first = true;
     std::atomic<bool> cancelled{false};
-    std::unique_ptr<DelayedCall> wait;
+    support::ScopedTimer wait;
 };
 
 void AgentModel::updateLoadSampling() {
@@ -67,12 +66,6 @@ void AgentModel::updateLoadSampling() {
                                                   SystemSampler::Parts::processes()})
                       : SystemSampler::Parts::of({SystemSampler::Parts::cpu(), SystemSampler::Parts::memory()});
     task->interval = wanted == LoadSampling::window ? loadWindowInterval : loadMenuBarInterval;
-    QPointer<AgentModel> guard(this);
-    std::weak_ptr<LoadTask> weak = task;
-    task->wait = std::make_unique<DelayedCall>("agent load", *environment_.clock, *environment_.main, [guard, weak] {
-        auto running = weak.lock();
-        if (guard && running && !running->cancelled) guard->runLoadPass(running);
-    });
     loadTask_ = task;
     runLoadPass(task);
 }
@@ -97,7 +90,13 @@ void AgentModel::runLoadPass(const std::shared_ptr<LoadTask>& task) {
             guard->applySample(sample);
             const double wait = running->first ? loadFirstInterval : running->interval;
             running->first = false;
-            running->wait->schedule(support::durationFromSeconds(wait));
+            std::weak_ptr<LoadTask> again = running;
+            running->wait = guard->environment_.clock->after(support::durationFromSeconds(wait),
+                                                             guard->environment_.main, [guard, again] {
+                                                                 auto next = again.lock();
+                                                                 if (guard && next && !next->cancelled)
+                                                                     guard->runLoadPass(next);
+                                                             });
         });
     });
 }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include "agent/core/AgentModel.h"
-#include "agent/core/Ticker.h"
 #include "platform/Logger.h"
 
 namespace agent {
@@ -128,9 +127,8 @@ void AgentModel::judgeMenuBarItem() {
     support::Promise<std::optional<MenuBarSighting>> outcome;
     QPointer<AgentModel> guard(this);
     std::weak_ptr<bool> alive = alive_;
-    sightingWait_ = std::make_unique<DelayedCall>("agent sighting", *environment_.clock, *environment_.main,
-                                                  [outcome] { outcome.resolve(std::nullopt); });
-    sightingWait_->schedule(support::durationFromSeconds(sightingTimeout));
+    sightingWait_ = environment_.clock->after(support::durationFromSeconds(sightingTimeout), environment_.main,
+                                              [outcome] { outcome.resolve(std::nullopt); });
     outcome.future().then(*environment_.main, [guard, alive](const std::optional<MenuBarSighting>& sighting) {
         auto living = alive.lock();
         if (!guard || !living || !*living) return;

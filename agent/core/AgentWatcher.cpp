@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include "agent/core/Ticker.h"
 #include "platform/Logger.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/Unicode.h"
@@ -39,15 +38,6 @@ bool exists(const std::string& path) {
 
 AgentWatcher::AgentWatcher(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     if (!options_.clock) options_.clock = &support::SystemClock::shared();
-    QPointer<AgentWatcher> guard(this);
-    gathering_ = std::make_unique<DelayedCall>("agent watcher batch", *options_.clock, *options_.main, [guard] {
-        if (!guard) return;
-        guard->pending_->schedule(support::durationFromSeconds(checkDelaySeconds));
-        ++guard->batches_;
-    });
-    pending_ = std::make_unique<DelayedCall>("agent watcher check", *options_.clock, *options_.main, [guard] {
-        if (guard) guard->check();
-    });
 }
 
 AgentWatcher::~AgentWatcher() {
@@ -56,11 +46,11 @@ AgentWatcher::~AgentWatcher() {
 }
 
 bool AgentWatcher::isGathering() const {
-    return gathering_->isScheduled();
+    return gathering_.isPending();
 }
 
 bool AgentWatcher::isCheckScheduled() const {
-    return pending_->isScheduled();
+    return pending_.isPending();
 }
 
 support::Future<AgentWatcher::Inventory> AgentWatcher::scan(Inventory known) const {
@@ -93,8 +83,8 @@ void AgentWatcher::stop() {
     notifier_.reset();
     watch_.reset();
     watched_.clear();
-    if (gathering_) gathering_->cancel();
-    if (pending_) pending_->cancel();
+    gathering_.cancel();
+    pending_.cancel();
 }
 
 void AgentWatcher::openWatch() {
@@ -144,7 +134,19 @@ void AgentWatcher::renewWatch() {
 void AgentWatcher::eventsArrived() {
     if (!watch_ || !watch_->readEvents()) return;
     // The first event of a batch opens it; the batch's end restarts the wait for the check.
-    if (!gathering_->isScheduled()) gathering_->schedule(support::durationFromSeconds(gatherSeconds));
+    if (gathering_.isPending()) return;
+    QPointer<AgentWatcher> guard(this);
+    gathering_ = options_.clock->after(support::durationFromSeconds(gatherSeconds), options_.main, [guard] {
+        if (guard) guard->batchEnded();
+    });
+}
+
+void AgentWatcher::batchEnded() {
+    QPointer<AgentWatcher> guard(this);
+    pending_ = options_.clock->after(support::durationFromSeconds(checkDelaySeconds), options_.main, [guard] {
+        if (guard) guard->check();
+    });
+    ++batches_;
 }
 
 std::map<std::string, double> AgentWatcher::uninstalling() const {

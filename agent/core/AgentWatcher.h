@@ -28,8 +28,6 @@
 
 namespace agent {
 
-class DelayedCall;
-
 class AgentWatcher : public QObject {
     Q_OBJECT
 public:
@@ -51,7 +49,7 @@ public:
         std::string appDomain;       ///< the application's defaults domain ("uninstallingApps")
         std::string defaultsFolder;  ///< empty: the user's
         support::Clock* clock = nullptr;
-        support::Executor* main = nullptr;
+        std::shared_ptr<support::Executor> main;
         std::string logSubsystem = "org.pardle.Pardle.agent";
         /// Whether an application is installed elsewhere; asked only under the root "/" (the
         /// system's answer when none).
@@ -89,6 +87,7 @@ private:
     void openWatch();
     void renewWatch();
     void eventsArrived();
+    void batchEnded();
     void check();
     void finishCheck(Inventory scanned, const std::set<std::string>& installedElsewhere);
     std::map<std::string, double> uninstalling() const;
@@ -104,8 +103,8 @@ private:
     std::unique_ptr<platform::FolderWatch> watch_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<std::string> watched_;
-    std::unique_ptr<DelayedCall> gathering_;
-    std::unique_ptr<DelayedCall> pending_;
+    support::ScopedTimer gathering_;  ///< the end of the batch of events that has begun
+    support::ScopedTimer pending_;    ///< the check after the last batch
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool warnedLimit_ = false;
 };

@@ -67,10 +67,10 @@ struct PanelHarness : testing::Harness {
     void reading() {
         if (sampler->pending.empty()) {
             const double wait = sampler->count <= 1 ? AgentModel::loadFirstInterval : AgentModel::loadWindowInterval;
-            ASSERT_TRUE(clock.awaitWaiters(1));
-            const int posts = main->foreignPosts;
+            ASSERT_GE(clock.pendingTimerCount(), 1u);
+            const int posts = main->posts;
             clock.advance(wait);
-            while (main->foreignPosts == posts) std::this_thread::yield();  // the wait's call is posted
+            ASSERT_GT(main->posts, posts);  // the wait's call is posted
             settle();
         }
         ASSERT_EQ(sampler->pending.size(), 1u) << "the sampling asked";

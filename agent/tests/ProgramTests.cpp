@@ -10,6 +10,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
@@ -78,6 +80,27 @@ TEST(AgentProgram, OneCopyPerSessionAndQuit) {
     EXPECT_FALSE(nameHasOwner());
     // The first copy's history is where the application keeps it.
     EXPECT_TRUE(std::filesystem::exists(temp.path() + "/data/" PARDLE_APP_IDENTIFIER "/History/history.sqlite"));
+}
+
+// Whoever sees the name may ask the agent to quit at once: a `Quit` sent the moment the name
+// appears is answered, and ends it, even while the agent is still starting.
+TEST(AgentProgram, AQuitSentTheMomentTheNameAppearsEndsIt) {
+    support::testing::TempFolder temp;
+    QDBusServiceWatcher names(agentName, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+    std::optional<QDBusPendingCall> quit;
+    QObject::connect(&names, &QDBusServiceWatcher::serviceRegistered, [&] {
+        if (!quit)
+            quit = QDBusConnection::sessionBus().asyncCall(
+                QDBusMessage::createMethodCall(agentName, "/", "org.pardle.Agent", "Quit"));
+    });
+    std::optional<support::Result<platform::ProcessResult, platform::LaunchError>> result;
+    std::thread running([&] { result = platform::ProcessLauncher::run(agentRequest(temp)); });
+    while (!quit || !quit->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(quit->reply().type(), QDBusMessage::ReplyMessage) << quit->reply().errorMessage().toStdString();
+    running.join();  // the ctest time-out bounds an agent that didn't quit
+    ASSERT_TRUE(result && *result);
+    EXPECT_TRUE((*result)->termination.succeeded()) << (*result)->standardError;
+    EXPECT_FALSE(nameHasOwner());
 }
 
 /// The relative luminance of a colour (WCAG).

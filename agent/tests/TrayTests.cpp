@@ -179,11 +179,11 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     auto move = [&](const std::string& line) {
         ASSERT_EQ(::write(clockPipe[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     };
-    // Waiting on the clock: the three waits of the model and the watcher's two.
-    move("60 5\n");
+    // Once the model's three timers are set: the free space's, the hourly one and the first pass.
+    move("60 3\n");
     ASSERT_TRUE(serveUntil([&] { return samples() == 1 && measured(); })) << "no sample or measurement";
-    // The hourly pass.
-    move("3540 4\n");
+    // The hourly pass (the free space's and the hourly timers repeat).
+    move("3540 2\n");
     ASSERT_TRUE(serveUntil([&] { return samples() == 2; })) << "no hourly sample";
 
     const int status = agent.quit();

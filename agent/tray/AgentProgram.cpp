@@ -35,8 +35,16 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     bool refused = false;
+    // A `Quit` that comes before the event loop runs (while the name is taken, say) is kept: the
+    // loop then doesn't start.
+    bool quitAsked = false;
     auto instance = SingleInstance::claim(
-        places.agentIdentifier, places.historyFolder.parent_path(), [] { QCoreApplication::quit(); }, &refused);
+        places.agentIdentifier, places.historyFolder.parent_path(),
+        [&quitAsked] {
+            quitAsked = true;
+            QCoreApplication::quit();
+        },
+        &refused);
     if (!instance) return refused ? 1 : 0;
 
     support::Clock& clock = parts.clock ? *parts.clock : platform::BootClock::shared();
@@ -68,7 +76,7 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
         TrayItem tray(model);
         *trayItem = &tray;
         model.start();
-        status = QApplication::exec();
+        status = quitAsked ? 0 : QApplication::exec();
         *trayItem = nullptr;
     }
     // The measurement and leftover threads end (their children stopped) while the main executor

@@ -1,5 +1,6 @@
 #include "agent/tray/SingleInstance.h"
 
+#include <QDBusConnection>
 #include <cstdio>
 
 #include "platform/Logger.h"
@@ -8,8 +9,7 @@
 
 namespace agent {
 
-SingleInstance::SingleInstance(std::unique_ptr<platform::SingleInstance> place, std::function<void()> quit)
-    : place_(std::move(place)), quit_(std::move(quit)) {}
+SingleInstance::SingleInstance(std::function<void()> quit) : quit_(std::move(quit)) {}
 
 bool SingleInstance::anotherCopyRuns(const std::string& agentIdentifier, const std::filesystem::path& fallbackFolder) {
     return platform::SingleInstance::lockIsHeld(fallbackFolder.string(), QString::fromStdString(agentIdentifier));
@@ -22,6 +22,12 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& agentId
     options.appId = QString::fromStdString(agentIdentifier);
     options.fallbackFolder = fallbackFolder.string();
     options.activatesOther = false;
+    // `Quit` is served before the name is asked for: whoever sees the name may ask this copy to
+    // quit at once, and must not be told there is no such object.
+    std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(quit)));
+    auto bus = QDBusConnection::sessionBus();
+    instance->offered_ =
+        bus.isConnected() && bus.registerObject("/", instance.get(), QDBusConnection::ExportScriptableSlots);
     auto place = platform::SingleInstance::claim(options);
     if (place->outcome() == platform::SingleInstance::Outcome::unsure) {
         platform::Logger(agentIdentifier, "agent")
@@ -37,18 +43,16 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& agentId
     if (!place->problem().empty())
         platform::Logger(agentIdentifier, "agent")
             .error("The agent can't make sure it runs only once: {}", platform::privateValue(place->problem()));
-    std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(place), std::move(quit)));
-    if (auto bus = instance->place_->ownedBus())
-        bus->registerObject("/", instance.get(), QDBusConnection::ExportScriptableSlots);
+    instance->place_ = std::move(place);
     return instance;
 }
 
 SingleInstance::~SingleInstance() {
-    if (auto bus = place_->ownedBus()) bus->unregisterObject("/");
+    if (offered_) QDBusConnection::sessionBus().unregisterObject("/");
 }
 
 bool SingleInstance::ownsBusName() const noexcept {
-    return place_->ownedBus().has_value();
+    return place_ && place_->ownedBus().has_value();
 }
 
 void SingleInstance::Quit() {

@@ -29,7 +29,8 @@ public:
     static bool anotherCopyRuns(const std::string& agentIdentifier, const std::filesystem::path& fallbackFolder);
 
     /// This process's claim; none when another copy holds it, or when this copy can't tell (then
-    /// `refused` is set and the reason is on standard error). `quit` is called on `Quit`.
+    /// `refused` is set and the reason is on standard error). `quit` is called on `Quit`, which is
+    /// served from before the name is taken: it may come while the claim is still under way.
     static std::unique_ptr<SingleInstance> claim(const std::string& agentIdentifier,
                                                  const std::filesystem::path& fallbackFolder,
                                                  std::function<void()> quit, bool* refused = nullptr);
@@ -42,9 +43,10 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Quit();
 
 private:
-    SingleInstance(std::unique_ptr<platform::SingleInstance> place, std::function<void()> quit);
+    explicit SingleInstance(std::function<void()> quit);
     std::unique_ptr<platform::SingleInstance> place_;
     std::function<void()> quit_;
+    bool offered_ = false;  ///< `Quit` is served on the session bus
 };
 
 }  // namespace agent

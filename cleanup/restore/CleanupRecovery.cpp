@@ -7,6 +7,7 @@
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/RecordedObject.h"
 #include "cleanup/run/CleanupJournal.h"
+#include "cleanup/run/RunHashing.h"
 #include "platform/UniqueFd.h"
 #include "platform/fsops/FileOps.h"
 #include "platform/restore/FileType.h"
@@ -188,12 +189,8 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
 }
 
 std::size_t hashValue(const CleanupRecovery::Outcome& outcome) {
-    std::size_t seed = outcome.recovered.size();
-    auto mix = [&seed](std::size_t value) { support::hashCombine(seed, value); };
-    for (const auto& item : outcome.recovered) mix(std::hash<std::string>{}(item.trashPath));
-    for (const auto& move : outcome.notMoved) mix(std::hash<std::string>{}(move.path));
-    for (const auto& move : outcome.unresolved) mix(std::hash<std::string>{}(move.path) * 31);
-    return seed;
+    return support::hashValues(outcome.recovered, outcome.trashedByUnfinishedRuns, outcome.notMoved, outcome.unresolved,
+                               outcome.putBack, outcome.stillInTrash, outcome.unresolvedPutBacks.size());
 }
 
 }  // namespace cleanup

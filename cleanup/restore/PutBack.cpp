@@ -6,6 +6,7 @@
 
 #include "cleanup/IoQueue.h"
 #include "cleanup/restore/RecordedObject.h"
+#include "cleanup/run/RunHashing.h"
 #include "platform/UniqueFd.h"
 #include "platform/fsops/FileOps.h"
 #include "platform/machine/UserAccounts.h"
@@ -173,10 +174,7 @@ std::vector<PutBack::Result> PutBack::run(const std::vector<TrashedItem>& items,
 }
 
 std::size_t hashValue(const PutBack::Result& result) {
-    std::size_t seed = std::hash<std::string>{}(result.item.trashPath);
-    support::hashCombine(seed, std::hash<std::string>{}(result.item.path));
-    support::hashCombine(seed, static_cast<std::size_t>(result.outcome));
-    return seed;
+    return support::hashValues(result.item, result.outcome, result.detail);
 }
 
 }  // namespace cleanup

@@ -20,6 +20,7 @@
 #include "cleanup/values/FileIdentity.h"
 #include "cleanup/values/JournalLine.h"
 #include "support/Clock.h"
+#include "support/Hash.h"
 
 namespace cleanup {
 
@@ -123,6 +124,6 @@ inline std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
 template <>
 struct std::hash<cleanup::CleanupReport::Moved> {
     std::size_t operator()(const cleanup::CleanupReport::Moved& m) const noexcept {
-        return std::hash<std::uint32_t>{}(m.node.value) * 31 + std::hash<std::string>{}(m.trashPath);
+        return support::hashValues(m.node, m.trashPath);
     }
 };

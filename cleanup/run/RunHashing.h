@@ -1,6 +1,5 @@
 #pragma once
-// Hashing of the run's values over every field, in declaration order (an absent optional hashes
-// as a presence byte 0, a present one as 1 followed by its value).
+// Hashing of the run's values over every field, in declaration order (support/Hash.h).
 
 #include <cstddef>
 #include <functional>
@@ -14,6 +13,11 @@ std::size_t hashValue(const PendingMove& value);
 std::size_t hashValue(const TrashedItem& value);
 std::size_t hashValue(const SkippedItem& value);
 std::size_t hashValue(const CommandOutcome& value);
+std::size_t hashValue(const JournalLine::Start& value);
+std::size_t hashValue(const JournalLine::Finish& value);
+std::size_t hashValue(const JournalLine::Restore& value);
+std::size_t hashValue(const JournalLine::PendingPutBack& value);
+std::size_t hashValue(const JournalLine::Emptied& value);
 std::size_t hashValue(const JournalLine& value);
 std::size_t hashValue(const CleanupProgress& value);
 std::size_t hashValue(const AdministratorMove& value);

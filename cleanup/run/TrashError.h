@@ -34,10 +34,7 @@ struct TrashError {
 template <>
 struct std::hash<cleanup::TrashError> {
     std::size_t operator()(const cleanup::TrashError& e) const noexcept {
-        std::size_t seed = std::hash<std::string>{}(e.system.operation);
-        support::hashCombine(seed, std::hash<std::string>{}(e.system.path));
-        support::hashCombine(seed, std::hash<int>{}(e.system.code));
-        return seed;
+        return support::hashValues(e.system.operation, e.system.path, e.system.code);
     }
 };
 

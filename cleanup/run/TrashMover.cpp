@@ -100,12 +100,7 @@ node_model::NodeSizes TrashGroup::sizes() const {
 }
 
 std::size_t hashValue(const TrashGroup& group) {
-    std::size_t seed = std::hash<std::string>{}(group.id);
-    auto mix = [&](std::size_t h) { support::hashCombine(seed, h); };
-    mix(std::hash<std::string>{}(group.title));
-    for (const auto& target : group.targets) mix(hashValue(target));
-    mix(group.appToQuit ? hashValue(*group.appToQuit) + 1 : 0);
-    return seed;
+    return support::hashValues(group.id, group.title, group.targets, group.appToQuit);
 }
 
 }  // namespace cleanup

@@ -78,18 +78,14 @@ std::optional<std::filesystem::path> catalogFor(const QStringList& languages,
 
 QString textLocaleFor(const std::optional<std::filesystem::path>& catalog,
                       const std::function<QString(const char* name)>& variable) {
-    QString locale = variable("LC_ALL");
-    if (locale.isEmpty()) locale = variable("LC_MESSAGES");
-    if (locale.isEmpty()) locale = variable("LANG");
-    locale = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
-    const QString language = locale.section(QLatin1Char('_'), 0, 0);
-    if (!catalog) return language == QLatin1String("en") ? locale : QStringLiteral("en");
     // "pardle_de_AT.qm" is written for "de_AT".
-    QString written = QString::fromStdString(catalog->stem().string());
-    written.remove(0, written.indexOf(QLatin1Char('_')) + 1);
-    const QString writtenLanguage = written.section(QLatin1Char('_'), 0, 0);
-    if (language == writtenLanguage && (written == writtenLanguage || written == locale)) return locale;
-    return written;
+    std::optional<std::string> written;
+    if (catalog) {
+        const std::string stem = catalog->stem().string();
+        written = stem.substr(stem.find('_') + 1);
+    }
+    return QString::fromStdString(
+        support::textLocaleFor(written, [&](const char* name) { return variable(name).toStdString(); }));
 }
 
 std::optional<std::filesystem::path> loadTranslations(const std::vector<std::filesystem::path>& folders) {

@@ -27,7 +27,8 @@ std::optional<std::filesystem::path> catalogFor(const QStringList& languages,
 /// under LANG=de_AT), else the catalog's language (LANGUAGE=fr under LANG=de_DE reads French
 /// throughout). Without a catalog the texts are English, and so are their figures: the
 /// environment's English locale ("en_GB"), else "en", whatever the environment's other language.
-/// `catalog` is the loaded file, none without one; `variable` as for `wantedLanguages`.
+/// `catalog` is the loaded file, none without one; `variable` as for `wantedLanguages`. The rule
+/// is support::textLocaleFor's, which the programs without a catalog follow too.
 QString textLocaleFor(const std::optional<std::filesystem::path>& catalog,
                       const std::function<QString(const char* name)>& variable);
 

@@ -277,6 +277,34 @@ TEST(MatchCursor, CursorForPathAndStep) {
     EXPECT_EQ(calls, 1);
 }
 
+// A live path is walked once, one way: the cursor at a path and the path's match name the same
+// rule, at the deepest item a rule took on the way down.
+TEST(MatchCursor, ThePathsCursorAndItsMatchAgree) {
+    Rule floating = makeRule("floating", {"/r/**/q"});
+    floating.match.exclude = {"/r/a/keep"};
+    auto matcher = makeMatcher({makeRule("caches", {"/r/Caches/*"}), makeRule("deep", {"/r/Caches/x/y"}), floating});
+    struct Case {
+        const char* path;
+        const char* rule;  // "" for none
+        const char* item;
+    };
+    for (const Case& c :
+         {Case{"/", "", ""}, Case{"/r/Caches", "", ""}, Case{"/r/Caches/x", "caches", "/r/Caches/x"},
+          Case{"/r/Caches/x/y", "deep", "/r/Caches/x/y"}, Case{"/r/Caches/x/y/z", "deep", "/r/Caches/x/y"},
+          Case{"/r/Caches/x/z/w", "caches", "/r/Caches/x"}, Case{"//r//b/q/", "floating", "/r/b/q"},
+          Case{"/r/a/keep/q", "", ""}, Case{"/elsewhere/r/b/q", "", ""}}) {
+        SCOPED_TRACE(c.path);
+        const auto match = matcher.matchPath(c.path);
+        const auto cursor = matcher.cursorForPath(c.path);
+        EXPECT_EQ(match ? match->rule.id : "", c.rule);
+        EXPECT_EQ(match ? match->itemPath : "", c.item);
+        EXPECT_EQ(cursor.ruleIndex.has_value(), match.has_value());
+        if (match && cursor.ruleIndex) {
+            EXPECT_EQ(matcher.catalog().rules()[static_cast<std::size_t>(*cursor.ruleIndex)].id, c.rule);
+        }
+    }
+}
+
 TEST(MatchCursor, LiveRulesLeaveOutExcludesAndGlobstarsAreSeen) {
     Rule floating = makeRule("floating", {"/r/**/x"});
     floating.match.exclude = {"/r/a/keep"};

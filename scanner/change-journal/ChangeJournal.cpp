@@ -50,9 +50,5 @@ Changes changes(const node_model::JournalMarker& marker, const std::string& root
 
 std::size_t std::hash<scanner::ChangeJournal::Changed>::operator()(
     const scanner::ChangeJournal::Changed& value) const noexcept {
-    std::size_t seed = 0;
-    for (const auto& path : value.directories) support::hashField(seed, path);
-    support::hashField(seed, value.directories.size());
-    support::hashField(seed, value.latestEventID);
-    return seed;
+    return support::hashValues(value.directories, value.latestEventID);
 }

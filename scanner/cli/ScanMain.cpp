@@ -130,6 +130,11 @@ std::string amount(std::uint64_t bytes) {
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
     platform::setJournalIdentifier(PARDLE_APP_IDENTIFIER);
+    // Its texts are English (it loads no catalog), and so are their figures, as in every program.
+    support::setTextLocale(support::textLocaleFor(std::nullopt, [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    }));
     bool json = false, quiet = false;
     std::optional<int> threads;
 

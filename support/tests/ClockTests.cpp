@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Clock.h"
@@ -176,6 +178,66 @@ TEST(SupportClock, ATimerSetByDueWorkFiresInTheSameAdvanceWhenAlreadyDue) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(SupportClock, ARepeatingTimerHandsItsWorkOverOncePerPeriodUntilCancelled) {
+    ManualClock clock;
+    auto executor = std::make_shared<support::ManualExecutor>();
+    int ticks = 0;
+    auto timer = clock.every(5s, 300s, executor, [&] { ++ticks; });
+    const auto after = [&](Duration step) {
+        clock.advance(step);
+        executor->runAll();
+        return ticks;
+    };
+    EXPECT_EQ(after(4900ms), 0);
+    EXPECT_EQ(after(100ms), 1);  // the first wait
+    EXPECT_EQ(after(299s), 1);
+    EXPECT_EQ(after(1s), 2);  // a period after the first
+    // A jump over several periods hands the work over once; the next is a period after the jump.
+    EXPECT_EQ(after(1000s), 3);
+    EXPECT_EQ(after(299s), 3);
+    EXPECT_EQ(after(1s), 4);
+    EXPECT_TRUE(timer.isPending());
+    EXPECT_EQ(clock.pendingTimerCount(), 1u);
+    timer.cancel();
+    EXPECT_FALSE(timer.isPending());
+    EXPECT_EQ(after(3600s), 4);
+    EXPECT_EQ(clock.pendingTimerCount(), 0u);
+}
+
+TEST(SupportClock, AScopedTimerIsCancelledWhenReplacedOrGone) {
+    ManualClock clock;
+    auto executor = std::make_shared<support::ManualExecutor>();
+    std::vector<std::string> ran;
+    {
+        support::ScopedTimer pending = clock.after(1s, executor, [&] { ran.push_back("first"); });
+        EXPECT_TRUE(pending.isPending());
+        pending = clock.after(2s, executor, [&] { ran.push_back("second"); });  // the first is dropped
+        support::ScopedTimer tick = clock.every(1s, 1s, executor, [&] { ran.push_back("tick"); });
+        clock.advance(2s);
+        executor->runAll();
+        EXPECT_FALSE(pending.isPending());  // handed over
+        EXPECT_TRUE(tick.isPending());
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"tick", "second"}));
+    clock.advance(10s);
+    executor->runAll();
+    EXPECT_EQ(ran.size(), 2u);  // the repeating one went with its owner
+    EXPECT_EQ(clock.pendingTimerCount(), 0u);
+}
+
+TEST(SupportClock, AwaitingTimersReturnsOnceAnotherThreadHasSetThem) {
+    ManualClock clock;
+    auto executor = std::make_shared<support::ManualExecutor>();
+    EXPECT_FALSE(clock.awaitTimers(1, 1ms));
+    std::thread setter([&] {
+        clock.after(1s, executor, [] {});
+        clock.every(1s, 1s, executor, [] {});
+    });
+    EXPECT_TRUE(clock.awaitTimers(2));
+    setter.join();
+    EXPECT_EQ(clock.pendingTimerCount(), 2u);
+}
+
 TEST(SupportClock, ATimerWhoseExecutorIsGoneDropsItsWork) {
     ManualClock clock;
     auto executor = std::make_shared<support::ManualExecutor>();
@@ -200,6 +262,21 @@ TEST(SupportClock, TheRealClockHandsDueTimersOverOnItsTimerThreadInOrder) {
     clock.after(Duration::zero(), lane, [&] { done.set_value(); });
     done.get_future().wait();  // ctest's time-out is the limit
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST(SupportClock, TheRealClockRepeatsATimerOnItsTimerThread) {
+    auto lane = std::make_shared<support::SerialQueue>("clock.test");
+    // Shared with the work: a hand-over under way while the timer is cancelled may still run it.
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    auto third = std::make_shared<std::promise<void>>();
+    auto& clock = support::SystemClock::shared();
+    support::ScopedTimer tick = clock.every(Duration::zero(), 1ms, lane, [ticks, third] {
+        if (++*ticks == 3) third->set_value();
+    });
+    third->get_future().wait();  // ctest's time-out is the limit
+    tick.cancel();
+    EXPECT_FALSE(tick.isPending());
+    EXPECT_GE(ticks->load(), 3);
 }
 
 TEST(SupportClock, SystemClockReadsTheRealTime) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "app-evidence/tests/Fixtures.h"
 #include "support/testing/TempFolder.h"
 #include "uninstaller/UninstallPlanner.h"
@@ -103,6 +105,16 @@ TEST(UninstallPlaces, ValuesAndDefaults) {
     EXPECT_TRUE(fixture.isFixture());
     EXPECT_NE(places, fixture);
     EXPECT_NE(std::hash<UninstallPlaces>{}(places), std::hash<UninstallPlaces>{}(fixture));
+}
+
+TEST(UninstallPlaces, CanonicallyEquivalentHomesAreOnePlaceInAHashedSet) {
+    // "é" composed and decomposed: the contexts compare equal, so the places must hash alike.
+    const UninstallPlaces composed(rules::PathContext("/", "/home/ren\xC3\xA9"), true);
+    const UninstallPlaces decomposed(rules::PathContext("/", "/home/rene\xCC\x81"), true);
+    ASSERT_EQ(composed, decomposed);
+    EXPECT_EQ(std::hash<UninstallPlaces>{}(composed), std::hash<UninstallPlaces>{}(decomposed));
+    const std::unordered_set<UninstallPlaces> set{composed, decomposed};
+    EXPECT_EQ(set.size(), 1u);
 }
 
 }  // namespace

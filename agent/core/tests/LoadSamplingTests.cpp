@@ -81,11 +81,10 @@ struct LoadHarness : testing::Harness {
     /// Moves the clock; returns whether the next sample was asked for.
     bool advanceAsks(double seconds, bool expectPost = true) {
         const auto before = sampler->askedCount();
-        const int posts = main->foreignPosts;
+        const int posts = main->posts;
         clock.advance(seconds);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         if (expectPost) {  // only a passed deadline posts
-            while (main->foreignPosts == posts && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            EXPECT_GT(main->posts, posts);
         }
         runAll();
         return sampler->askedCount() > before;

@@ -53,11 +53,12 @@ struct Removing {
         auto rows = h.model->store()->removedApps(h.model->places().context.root());
         return rows ? rows->size() : 0;
     }
-    /// Moves the clock past the minute's wait once the wait is waiting, then runs what it posted.
+    /// Moves the clock past the minute's wait, then runs what it posted.
     void passTheMinute(double seconds = 60) {
-        ASSERT_TRUE(h.clock.awaitWaiters(1));
+        ASSERT_EQ(h.clock.pendingTimerCount(), 1u);
+        const int before = h.main->posts;
         h.clock.advance(seconds);
-        ASSERT_TRUE(pumpUntil(h, [&] { return h.main->foreignPosts > 0; }));
+        ASSERT_GT(h.main->posts, before);
         h.runAll();
     }
 };
@@ -174,10 +175,10 @@ TEST_F(AgentRemovals, BackWithinAMinuteOrTheWatcherSwitchedOff) {
         r.h.runAll();
         if (switchedOff) model.reloadSettings(history::HistorySettings{.trashWatcher = false});
         EXPECT_EQ(model.watcher() == nullptr, switchedOff);
-        const int before = r.h.main->foreignPosts;
-        ASSERT_TRUE(r.h.clock.awaitWaiters(1));
+        const int before = r.h.main->posts;
+        ASSERT_GE(r.h.clock.pendingTimerCount(), 1u);
         r.h.clock.advance(60);
-        ASSERT_TRUE(pumpUntil(r.h, [&] { return r.h.main->foreignPosts > before; }));
+        ASSERT_GT(r.h.main->posts, before);
         r.h.runAll();
         // The answer of isBack and the forgetting come back through the executor.
         pumpUntil(r.h, [&] { return switchedOff ? !r.h.notifications->posted.empty() : r.rows() == 0; });
@@ -228,9 +229,8 @@ TEST_F(AgentRemovals, RemovingAFixtureApplicationThroughTheRealChild) {
     ASSERT_TRUE(asked[0].get()) << asked[0].get().error().description();
     EXPECT_EQ(asked[0].get()->count, 1);
     ASSERT_GE(asked[0].get()->bytes, 1'000'000);
-    // The answer reaches the model (after the future is ready), which then waits out the minute:
-    // the watcher's two waits and that one.
-    ASSERT_TRUE(pumpUntil(h, [&] { return h.clock.waiterCount() >= 3; }));
+    // The answer reaches the model (after the future is ready), which then waits out the minute.
+    ASSERT_TRUE(pumpUntil(h, [&] { return h.clock.pendingTimerCount() >= 1; }));
     EXPECT_TRUE(h.notifications->posted.empty());
     h.clock.advance(59);
     QCoreApplication::processEvents();

@@ -20,20 +20,16 @@ public:
     void post(support::Closure work) override { work(); }
 };
 
-/// The main executor of the tests: closures wait for the test to run them; posts from other threads
-/// (the model's waits) are counted.
+/// The main executor of the tests: closures wait for the test to run them; posts are counted (the
+/// model's timers post theirs while the clock moves).
 class MainExecutor final : public support::Executor {
 public:
     void post(support::Closure work) override {
-        const bool foreign = std::this_thread::get_id() != owner_;
         inner.post(std::move(work));
-        if (foreign) ++foreignPosts;  // counted once it can be run
+        ++posts;  // counted once it can be run
     }
     support::ManualExecutor inner;
-    std::atomic<int> foreignPosts{0};
-
-private:
-    std::thread::id owner_ = std::this_thread::get_id();
+    std::atomic<int> posts{0};
 };
 
 constexpr std::int64_t gigabyte = 1'000'000'000;
@@ -42,7 +38,7 @@ struct Harness {
     support::testing::TempFolder temp{"agent-model"};
     support::ManualClock clock;
     std::shared_ptr<MainExecutor> main = std::make_shared<MainExecutor>();
-    /// The model's waits as the test expects them: next deadline (seconds after start) and period.
+    /// The model's timers as the test expects them: next deadline (seconds after start) and period.
     struct Wait {
         double deadline;
         double period;  // 0: once
@@ -51,6 +47,7 @@ struct Harness {
                             {AgentModel::hourlyPeriod, AgentModel::hourlyPeriod},
                             {AgentModel::firstHourlyWait, 0}};
     int expectedPosts = 0;
+    int timerPosts = 0;
     AgentPlaces places;
     std::optional<history::SpaceSample> volume;
     /// The bytes in use the volume reports with each reading.
@@ -114,11 +111,13 @@ struct Harness {
         return *model;
     }
 
-    /// Moves the clock once the model's waits are waiting, waits until the waits that passed have
-    /// posted their work and are waiting again, then runs what is posted.
+    /// Moves the clock, checks that the timers that passed have posted their work (on this thread,
+    /// while the clock moved) and are set again, then runs what is posted.
     void advance(double seconds) {
-        ASSERT_TRUE(clock.awaitWaiters(waits.size()));
+        ASSERT_GE(clock.pendingTimerCount(), waits.size());
+        const int before = main->posts;
         clock.advance(seconds);
+        timerPosts += main->posts - before;
         const double now = support::secondsOf(clock.steadyNow() - steadyStart);
         for (auto it = waits.begin(); it != waits.end();) {
             if (it->deadline <= now) {
@@ -131,12 +130,8 @@ struct Harness {
             }
             ++it;
         }
-        // A safety limit against a hung test, not a timing.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (main->foreignPosts < expectedPosts && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        ASSERT_EQ(main->foreignPosts, expectedPosts);
-        ASSERT_TRUE(clock.awaitWaiters(waits.size()));
+        ASSERT_EQ(timerPosts, expectedPosts);
+        ASSERT_GE(clock.pendingTimerCount(), waits.size());
         main->inner.runAll();
     }
     void runAll() { main->inner.runAll(); }

@@ -32,8 +32,7 @@ TEST_F(AgentModelRun, StartsOnce) {
     model.start();
     model.start();
     EXPECT_TRUE(model.hasStarted());
-    ASSERT_TRUE(h.clock.awaitWaiters(3));
-    EXPECT_EQ(h.clock.waiterCount(), 3u);
+    EXPECT_EQ(h.clock.pendingTimerCount(), 3u);  // set once
     h.runAll();
     EXPECT_EQ(h.reads, 1);
     ASSERT_TRUE(model.space());

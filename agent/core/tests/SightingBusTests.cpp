@@ -286,7 +286,7 @@ TEST_F(SightingBus, AServiceThatNeverAnswersLeavesTheModelFree) {
     EXPECT_TRUE(h.model->space());
 
     // Its own time-out gives the question up: nothing judged.
-    ASSERT_TRUE(h.clock.awaitWaiters(1));
+    ASSERT_GE(h.clock.pendingTimerCount(), 1u);
     h.clock.advance(AgentModel::sightingTimeout);
     while (h.model->isAwaitingSighting()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -98,13 +98,13 @@ TEST(MenuBarSighting, AnAnswerThatDoesNotComeInTimeIsGivenUp) {
     EXPECT_TRUE(h.model->space());
 
     // The time-out passes: given up; a late answer changes nothing.
-    ASSERT_TRUE(h.clock.awaitWaiters(1));
+    ASSERT_GE(h.clock.pendingTimerCount(), 1u);
     h.clock.advance(AgentModel::sightingTimeout - 0.5);
     h.runAll();
     EXPECT_TRUE(h.model->isAwaitingSighting()) << "not yet";
+    const int before = h.main->posts;
     h.clock.advance(0.5);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // against a hang only
-    while (h.main->foreignPosts < 1 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    EXPECT_GT(h.main->posts, before);  // the time-out posted its work as the clock moved
     h.runAll();
     EXPECT_FALSE(h.model->isAwaitingSighting());
     MenuBarSighting hidden;

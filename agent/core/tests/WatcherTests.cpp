@@ -38,7 +38,7 @@ struct WatcherFixture {
     std::string trash = home + "/.Trash/files";
     std::string flatpaks = root + "/var/lib/flatpak/app";
     support::ManualClock clock;
-    QtMainExecutor main;
+    std::shared_ptr<QtMainExecutor> main = std::make_shared<QtMainExecutor>();
     std::vector<AgentWatcher::Removal> removals;
     int installedQuestions = 0;
     /// The system's answer to "is this application installed elsewhere?": no, unless a test says.
@@ -52,7 +52,7 @@ struct WatcherFixture {
     }
 
     /// The executor the watcher posts to; the event loop's when none.
-    support::Executor* executor = nullptr;
+    std::shared_ptr<support::Executor> executor;
 
     AgentWatcher& start(const std::string& atRoot = {}) {
         AgentWatcher::Options options;
@@ -62,7 +62,7 @@ struct WatcherFixture {
         options.appDomain = "org.example.App";
         options.defaultsFolder = temp.path() + "/config";
         options.clock = &clock;
-        options.main = executor ? executor : &main;
+        options.main = executor ? executor : main;
         options.isInstalled = [this](const std::string& bundleID) {
             ++installedQuestions;
             return installedElsewhere(bundleID);
@@ -245,39 +245,39 @@ private:
 // that appeared after the first check looked is seen, not left until some later change.
 TEST(AgentWatcherRun, ACheckDueDuringAnotherRunsAfterIt) {
     QtMainExecutor loop;
-    HoldingExecutor holder(loop);  // outlives the watcher
+    auto holder = std::make_shared<HoldingExecutor>(loop);  // outlives the watcher
     WatcherFixture f;
-    f.executor = &holder;
+    f.executor = holder;
     auto& watcher = f.start();
     makeBundle(f.applications, "First", "com.example.First");
     f.settle();
     ASSERT_EQ(watcher.checksDone(), 1);
 
     // First leaves; its check looks at the folders, and its answer is held back.
-    holder.holding = true;
+    holder->holding = true;
     fs::remove_all(f.applications + "/First.app");
     ASSERT_TRUE(serveUntil([&] { return watcher.isGathering(); }));
     f.clock.advance(AgentWatcher::gatherSeconds);
-    holder.awaitHeld(1);
-    holder.runHeld(0);  // the batch ends
+    holder->awaitHeld(1);
+    holder->runHeld(0);  // the batch ends
     f.clock.advance(AgentWatcher::checkDelaySeconds);
-    holder.awaitHeld(1);
-    holder.runHeld(0);    // the check starts
-    holder.awaitHeld(1);  // its answer, held
+    holder->awaitHeld(1);
+    holder->runHeld(0);    // the check starts
+    holder->awaitHeld(1);  // its answer, held
 
     // Second arrives after that check looked, and its own check comes due while the first's answer
     // is still out.
     makeBundle(f.applications, "Second", "com.example.Second");
     ASSERT_TRUE(serveUntil([&] { return watcher.isGathering(); }));
     f.clock.advance(AgentWatcher::gatherSeconds);
-    holder.awaitHeld(2);
-    holder.runHeld(1);
+    holder->awaitHeld(2);
+    holder->runHeld(1);
     f.clock.advance(AgentWatcher::checkDelaySeconds);
-    holder.awaitHeld(2);
-    holder.runHeld(1);  // due while the first check runs
+    holder->awaitHeld(2);
+    holder->runHeld(1);  // due while the first check runs
 
-    holder.holding = false;
-    holder.runHeld(0);  // the first check's answer: First is gone
+    holder->holding = false;
+    holder->runHeld(0);  // the first check's answer: First is gone
     ASSERT_EQ(f.removals.size(), 1u);
     EXPECT_EQ(f.removals[0].identity.bundleID, "com.example.First");
     EXPECT_TRUE(serveUntil([&] { return watcher.checksDone() == 3; })) << "the check that came due was dropped";

@@ -10,6 +10,7 @@
 
 #include "support/ByteCount.h"
 #include "support/Json.h"
+#include "support/NumberFormat.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/RunProgram.h"
 #include "support/testing/TempFolder.h"
@@ -159,15 +160,41 @@ TEST(ScanProgram, TextShowsEachNameOnItsLineWithUnitsAPersonReads) {
     EXPECT_TRUE(has("    permissionDenied  " + tree.folder.file("new\\nline") + " (Permission denied)")) << run.output;
 
     // The allocated size as the disk-usage tool counts it (as root, so that it reads everything),
-    // in the file style and in exact bytes.
+    // in the file style and in exact bytes, grouped as English writes them (no locale is set).
     const auto asRoot = scan({tree.folder.path()});
     ASSERT_EQ(asRoot.status, 0) << asRoot.errors;
     const auto bytes = duBytesBelow(tree.folder.path());
     const auto expected = "  allocated  " +
                           support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes) +
-                          " (" + std::to_string(bytes) + " bytes)";
+                          " (" + support::formatCount(static_cast<std::int64_t>(bytes), "en") + " bytes)";
     const auto rootLines = lines(asRoot.output);
     EXPECT_NE(std::find(rootLines.begin(), rootLines.end(), expected), rootLines.end()) << asRoot.output;
+}
+
+// Its words are English whatever the environment's language (it loads no catalog), and so are
+// its figures: in the environment's English locale where it names one, else in plain English.
+TEST(ScanProgram, FiguresAreWrittenInTheLocaleOfItsWords) {
+    TempFolder folder{"pardle-scan-locale"};
+    folder.write("file", std::string(1'500'000, 'z'));
+    struct Case {
+        std::vector<std::string> environment;
+        std::string logical;
+    };
+    const Case cases[] = {
+        {{"LANG=de_DE.UTF-8"}, "  logical    1.5 MB (1,500,000 bytes)"},
+        {{"LANG=fr_FR.UTF-8", "LANGUAGE=fr:de"}, "  logical    1.5 MB (1,500,000 bytes)"},
+        {{"LANG=de_DE.UTF-8", "LC_ALL=en_IN.UTF-8"}, "  logical    1.5 MB (15,00,000 bytes)"},
+        {{"LC_ALL=C"}, "  logical    1.5 MB (1,500,000 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.front());
+        std::vector<std::string> environment{"HOME=/nonexistent", "PATH=/usr/bin:/bin"};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const auto run = runProgram({program, folder.path()}, {environment, -1, {}});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const auto shown = lines(run.output);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.logical), shown.end()) << run.output;
+    }
 }
 
 /// Whether the text holds a control character other than the line feeds that end its lines: C0,
