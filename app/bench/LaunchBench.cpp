@@ -4,7 +4,8 @@
 // and its resident memory at rest after the map; then the same window is asked for a second scan of
 // a small folder (Ctrl+O, Return: the folder chooser opens in the home folder) and measured at rest
 // again. Three launches make a round on each disk:
-//   first     no settings, no history, no saved scan: the launch scans the system disk
+//   first     no settings, no history, no saved scan: the launch scans the system disk; the
+//             onboarding sheet it shows is answered with its defaults (Continue) once it is measured
 //   relaunch  the launch shows the saved scan; then the home folder is scanned in the same window
 //   home      a launch that shows the saved scan of the home folder (5,000 entries), which it then
 //             scans again: what the program costs whatever the disk holds
@@ -23,7 +24,10 @@
 // have one shape. The deep chain is a folder "deep" of `--chain` folders one inside the other with a
 // file of 20 MB at the bottom, made for its launches and removed after them. The "/" measurements
 // hide the bench's own folder under an empty file system, so they measure this machine's system
-// disk. Needs root (as these machines and CI run).
+// disk. Each key goes to the program's topmost window, which the bench gives the focus first (the
+// display has no window manager to do it). What a launch leaves running (the agent the onboarding
+// turns on) is ended with it: the bench is the reaper of its orphans. Needs root (as these machines
+// and CI run).
 //   launch_bench [--entries N] [--smaller N] [--chain DEPTH] [--rounds R] [--tree-only | --root-only]
 //                [--no-peers] [--work DIR] [--heaptrack DIR] [--by-mapping]
 // Defaults: 2,000,000 and 500,000 entries, a chain 10,000 deep, 3 rounds. The work folder (default
@@ -43,6 +47,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,9 +104,29 @@ int run(const std::vector<std::string>& argv) {
 }
 
 // ---- A few X calls, loaded at run time (the X headers are not installed): keys into the window.
+//
+// The display has no window manager, so nothing gives a window the keyboard: when a sheet over the
+// main window closes, the focus goes back to the root window, and the window under the pointer then
+// gets the keys without being the active window, which its shortcuts need. So each press first
+// gives the focus to the program's topmost window, as a window manager would, with the pointer over it.
 
 struct Keys {
     using Display = void;
+    using Window = unsigned long;
+    /// Xlib's XWindowAttributes, of which only `map_state` and the size are read.
+    struct WindowAttributes {
+        int x, y, width, height, borderWidth, depth;
+        void* visual;
+        Window root;
+        int windowClass, bitGravity, winGravity, backingStore;
+        unsigned long backingPlanes, backingPixel;
+        int saveUnder;
+        unsigned long colormap;
+        int mapInstalled, mapState;
+        long allEventMasks, yourEventMask, doNotPropagateMask;
+        int overrideRedirect;
+        void* screen;
+    };
     void* x11 = nullptr;
     void* xtst = nullptr;
     Display* (*openDisplay)(const char*) = nullptr;
@@ -109,26 +134,83 @@ struct Keys {
     int (*fakeKey)(Display*, unsigned, int, unsigned long) = nullptr;
     int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
     int (*flush)(Display*) = nullptr;
+    int (*sync)(Display*, int) = nullptr;
     int (*closeDisplay)(Display*) = nullptr;
+    Window (*defaultRootWindow)(Display*) = nullptr;
+    int (*queryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+    int (*getWindowAttributes)(Display*, Window, WindowAttributes*) = nullptr;
+    int (*fetchName)(Display*, Window, char**) = nullptr;
+    int (*setInputFocus)(Display*, Window, int, unsigned long) = nullptr;
+    int (*freeMemory)(void*) = nullptr;
+
+    template <class F>
+    bool symbol(void* library, const char* name, F& into) {
+        into = reinterpret_cast<F>(::dlsym(library, name));
+        return into != nullptr;
+    }
 
     bool load() {
         x11 = ::dlopen("libX11.so.6", RTLD_NOW);
         xtst = ::dlopen("libXtst.so.6", RTLD_NOW);
         if (!x11 || !xtst) return false;
-        openDisplay = reinterpret_cast<decltype(openDisplay)>(::dlsym(x11, "XOpenDisplay"));
-        keysymToKeycode = reinterpret_cast<decltype(keysymToKeycode)>(::dlsym(x11, "XKeysymToKeycode"));
-        flush = reinterpret_cast<decltype(flush)>(::dlsym(x11, "XFlush"));
-        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(::dlsym(x11, "XCloseDisplay"));
-        fakeKey = reinterpret_cast<decltype(fakeKey)>(::dlsym(xtst, "XTestFakeKeyEvent"));
-        fakeMotion = reinterpret_cast<decltype(fakeMotion)>(::dlsym(xtst, "XTestFakeMotionEvent"));
-        return openDisplay && keysymToKeycode && flush && closeDisplay && fakeKey && fakeMotion;
+        return symbol(x11, "XOpenDisplay", openDisplay) && symbol(x11, "XKeysymToKeycode", keysymToKeycode) &&
+               symbol(x11, "XFlush", flush) && symbol(x11, "XSync", sync) &&
+               symbol(x11, "XCloseDisplay", closeDisplay) && symbol(x11, "XDefaultRootWindow", defaultRootWindow) &&
+               symbol(x11, "XQueryTree", queryTree) && symbol(x11, "XGetWindowAttributes", getWindowAttributes) &&
+               symbol(x11, "XFetchName", fetchName) && symbol(x11, "XSetInputFocus", setInputFocus) &&
+               symbol(x11, "XFree", freeMemory) && symbol(xtst, "XTestFakeKeyEvent", fakeKey) &&
+               symbol(xtst, "XTestFakeMotionEvent", fakeMotion);
     }
 
-    /// Presses the keys (X keysyms) together and lets them go, the pointer over the window.
+    /// The topmost shown window with a name (the program's windows: the main window, a sheet over
+    /// it, the folder chooser), with its name and its place; the tiny helper windows Qt makes
+    /// are passed over.
+    struct Shown {
+        Window window = 0;
+        std::string name;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<Shown> topmost(Display* d) const {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!queryTree(d, defaultRootWindow(d), &root, &parent, &children, &count)) return std::nullopt;
+        std::optional<Shown> found;
+        for (unsigned i = count; i-- > 0 && !found;) {  // the last child is on top
+            WindowAttributes attributes{};
+            if (!getWindowAttributes(d, children[i], &attributes)) continue;
+            if (attributes.mapState != 2 /* IsViewable */ || attributes.width < 50 || attributes.height < 50) continue;
+            char* name = nullptr;
+            if (!fetchName(d, children[i], &name) || !name) continue;
+            found = Shown{children[i], name, attributes.x, attributes.y, attributes.width, attributes.height};
+            freeMemory(name);
+        }
+        if (children) freeMemory(children);
+        return found;
+    }
+
+    /// The name of the topmost window, or "" without one.
+    std::string topmostName(const std::string& display) const {
+        Display* d = openDisplay(display.c_str());
+        if (!d) return {};
+        const auto shown = topmost(d);
+        closeDisplay(d);
+        return shown ? shown->name : std::string();
+    }
+
+    /// Gives the focus to the topmost window, the pointer over it, then presses the keys (X keysyms)
+    /// together and lets them go.
     void press(const std::string& display, std::vector<unsigned long> keysyms) const {
         Display* d = openDisplay(display.c_str());
         if (!d) return;
-        fakeMotion(d, -1, 600, 400, 0);
+        if (const auto shown = topmost(d)) {
+            fakeMotion(d, -1, shown->x + shown->width / 2, shown->y + shown->height / 2, 0);
+            setInputFocus(d, shown->window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+            sync(d, 0);
+            // The program hears of its focus before the keys come.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } else {
+            fakeMotion(d, -1, 600, 400, 0);
+        }
         for (auto k : keysyms) fakeKey(d, keysymToKeycode(d, k), 1, 0);
         for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it) fakeKey(d, keysymToKeycode(d, *it), 0, 0);
         flush(d);
@@ -168,6 +250,60 @@ ProcessFacts readFacts(pid_t pid) {
         }
     }
     return facts;
+}
+
+/// The processes below this one (its children and theirs), each with its parent.
+std::map<pid_t, pid_t> descendants() {
+    std::map<pid_t, pid_t> parents;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string id = entry.path().filename().string();
+        if (id.empty() || !std::isdigit(static_cast<unsigned char>(id[0]))) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        parents[static_cast<pid_t>(std::atol(id.c_str()))] = static_cast<pid_t>(std::atol(text.c_str() + close + 4));
+    }
+    std::map<pid_t, pid_t> below;
+    const pid_t self = ::getpid();
+    for (const auto& [process, parent] : parents)
+        for (pid_t up = parent; up > 1; up = parents.contains(up) ? parents[up] : 0)
+            if (up == self) {
+                below[process] = parent;
+                break;
+            }
+    return below;
+}
+
+/// The display server, which outlives every launch.
+pid_t displayServer = -1;
+
+/// Ends what a launch left running: the bench is the reaper of its orphans, so a program a launch
+/// started detached (the agent, which the onboarding's Continue turns on) is below the bench too and
+/// would keep the launch's output pipe open. Everything below the bench but the display server is
+/// asked to end, then killed.
+void endLeftovers() {
+    auto left = [] {
+        std::vector<pid_t> pids;
+        for (const auto& [process, parent] : descendants()) {
+            if (process == displayServer || parent == displayServer) continue;
+            if (readFacts(process).alive) pids.push_back(process);
+        }
+        return pids;
+    };
+    for (int signal : {SIGTERM, SIGKILL}) {
+        auto pids = left();
+        if (pids.empty()) break;
+        for (const pid_t process : pids) ::kill(process, signal);
+        for (int i = 0; i < 100 && !left().empty(); ++i) {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    // The zombies among the bench's own children (Xvfb is waited for at the end).
+    for (const auto& [process, parent] : descendants())
+        if (parent == ::getpid() && process != displayServer) ::waitpid(process, nullptr, WNOHANG);
 }
 
 struct Launched {
@@ -254,6 +390,7 @@ struct Launched {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (readFacts(pid).alive) ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        endLeftovers();
     }
 };
 
@@ -450,6 +587,19 @@ struct Bench {
         return {"heaptrack", "-o", profile, pardle().string()};
     }
 
+    /// A launch without settings shows the onboarding sheet ("Welcome") over the map, which holds
+    /// the window's keys until it is answered: it is answered as a person who takes its defaults
+    /// does (Continue, the panel item on), once the launch has been measured at rest.
+    void answerOnboarding() const {
+        for (int tries = 0; tries < 3 && keys.topmostName(display) == "Welcome"; ++tries) {
+            keys.press(display, {keyReturn});
+            for (int i = 0; i < 50 && keys.topmostName(display) == "Welcome"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (keys.topmostName(display) == "Welcome")
+            std::fprintf(stderr, "launch_bench: the onboarding sheet stayed open\n");
+    }
+
     /// One launch: to its map (`marker`), at rest; then, with `second`, the home folder's scan.
     Figures launchPardle(bool tree, const std::string& marker, bool second, const std::string& profile = {}) {
         Figures figures;
@@ -483,14 +633,17 @@ struct Bench {
         if (auto line = launched.lineWith("Scanned ")) figures.entries = entriesIn(*line, "Scanned ").value_or(0);
         if (auto line = launched.lineWith("Reloaded the last scan ("))
             figures.entries = entriesIn(*line, "Reloaded the last scan (").value_or(0);
+        if (keysLoaded) answerOnboarding();
         if (second && keysLoaded) {
             const int finished = marker == "Scan finished." ? 2 : 1;
-            const double asked = secondsSince(launched.started);
             keys.press(display, {keyControl, keyO});
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            if (keys.topmostName(display) != "Choose a Folder to Scan")
+                std::fprintf(stderr, "launch_bench: Ctrl+O showed no folder chooser\n");
             keys.press(display, {keyReturn});
+            const double asked = secondsSince(launched.started);
             if (auto done = launched.waitFor("Scan finished.", finished, 600)) {
-                figures.second = *done - asked - 1.5;
+                figures.second = *done - asked;
                 auto [after, quietAfter] = launched.waitAtRest();
                 figures.secondPeak = after.peak;
                 figures.secondRest = after.resident;
@@ -696,6 +849,9 @@ int main(int argc, char** argv) {
                 "[--tree-only | --root-only] [--no-peers] [--work DIR] [--heaptrack DIR] [--by-mapping]");
     }
     if (::geteuid() != 0) fail("needs root, for its mount namespaces");
+    // What a launch starts detached comes back to the bench when its parent ends, so that the
+    // bench can end it (endLeftovers).
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) fail("can't be the reaper of the launches' processes");
     bench.build = fs::canonical(fs::path("/proc/self/exe")).parent_path().parent_path().parent_path();
     if (!fs::exists(bench.pardle())) fail("no " + bench.pardle().string());
     bench.work = fs::absolute(bench.work);
@@ -729,6 +885,7 @@ int main(int argc, char** argv) {
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    displayServer = xvfb;
     const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(displayNumber);
     for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!fs::exists(socket)) fail("Xvfb did not start");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 
@@ -12,7 +11,6 @@
 #include "platform/services/BootClock.h"
 #include "support/NumberFormat.h"
 #include "support/Text.h"
-#include "support/ThreadName.h"
 #include "support/Translation.h"
 #include "support/Unicode.h"
 #include "system-monitor/ProcessCatalog.h"
@@ -241,29 +239,6 @@ void SystemMonitorModel::setSelection(std::optional<std::string> value) {
     Q_EMIT selectionChanged();
 }
 
-namespace {
-
-/// Set once on the main thread when a sample was applied; the worker waits for it.
-struct Applied {
-    std::mutex mutex;
-    std::condition_variable_any condition;
-    bool done = false;
-
-    void set() {
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        condition.notify_all();
-    }
-    bool wait(std::stop_token stop) {
-        std::unique_lock lock(mutex);
-        return condition.wait(lock, stop, [&] { return done; });
-    }
-};
-
-}  // namespace
-
 void SystemMonitorModel::run() {
     stop();
     auto sampler = environment_.sampler;
@@ -279,35 +254,44 @@ void SystemMonitorModel::run() {
         Q_EMIT historyChanged();
         if (hadTotals) Q_EMIT transferredChanged();
     }
+    running_ = true;
+    const std::uint64_t loop = ++loop_;
     const double firstWait = sample_ ? 2 : 1;
-    auto clock = environment_.clock;
-    auto main = environment_.mainExecutor;
+    if (!resets) {
+        takeSample(loop, firstWait);
+        return;
+    }
     std::weak_ptr<bool> alive = alive_;
-    worker_ = std::jthread([=, this](std::stop_token stop) {
-        support::detail::nameCurrentThread("monitor.sample");
-        if (resets && sampler->reset().wait(stop) == support::WaitResult::stopped) return;
-        double wait = firstWait;
-        while (!stop.stop_requested()) {
-            auto applied = std::make_shared<Applied>();
-            // Applied on the main thread even when the loop has stopped meanwhile.
-            sampler->sample(SystemSampler::Parts::all()).then([=, this](const SystemSample& sample) {
-                main->post([=, this] {
-                    if (!alive.expired()) apply(sample);
-                    applied->set();
-                });
+    auto main = environment_.mainExecutor;
+    sampler->reset().then([=, this] {
+        main->post([=, this] {
+            if (!alive.expired()) takeSample(loop, firstWait);
+        });
+    });
+}
+
+void SystemMonitorModel::takeSample(std::uint64_t loop, double nextWait) {
+    if (!running_ || loop != loop_) return;
+    std::weak_ptr<bool> alive = alive_;
+    auto main = environment_.mainExecutor;
+    // The sampler reads on its own queue; the sample is applied on the main thread even when the
+    // loop has stopped meanwhile, and the next one is taken a wait after that, on the clock.
+    environment_.sampler->sample(SystemSampler::Parts::all()).then([=, this](const SystemSample& sample) {
+        main->post([=, this] {
+            if (alive.expired()) return;
+            apply(sample);
+            if (!running_ || loop != loop_) return;
+            nextSample_ = environment_.clock->after(support::durationFromSeconds(nextWait), main, [this, alive, loop] {
+                if (!alive.expired()) takeSample(loop, 2);
             });
-            if (!applied->wait(stop)) return;
-            clock->sleepFor(support::durationFromSeconds(wait), stop);
-            wait = 2;
-        }
+        });
     });
 }
 
 void SystemMonitorModel::stop() {
-    if (!worker_.joinable()) return;
-    worker_.request_stop();
-    worker_.join();
-    worker_ = {};
+    running_ = false;
+    ++loop_;
+    nextSample_.cancel();
 }
 
 void SystemMonitorModel::apply(SystemSample sample) {

@@ -4,16 +4,16 @@
 // selection, and the network traffic since the history last started. It owns the sampler for the
 // life of the application and samples only while the page runs its loop (`run` … `stop`).
 //
-// The loop: a worker asks the sampler for a sample of everything, the sample is applied on the main
-// executor (so observers see a whole sample at once), then the worker sleeps 1 second after the
-// first sample the model ever takes and 2 seconds after every other, on the environment's clock
-// (continuous: it counts the time the machine sleeps). A loop that starts more than 10 seconds after
-// the newest point starts the history and the totals again and resets the sampler first. Stopping
-// ends the loop at its next wait; a sample already asked for is still applied.
+// The loop: the model asks the sampler (which reads on its own queue) for a sample of everything,
+// the sample is applied on the main executor (so observers see a whole sample at once), then a
+// timer of the environment's clock takes the next one 1 second after the first sample the model
+// ever takes and 2 seconds after every other (continuous: the clock counts the time the machine
+// sleeps). A loop that starts more than 10 seconds after the newest point starts the history and
+// the totals again and resets the sampler first. Stopping cancels the timer; a sample already asked
+// for is still applied.
 //
 // Observation follows the application model's: a setter notifies only when the value changes.
-// Everything here runs on the main thread except the worker, which touches only the sampler and
-// the clock.
+// Everything here runs on the main thread; only the sampler reads elsewhere.
 //
 //     SystemMonitorModel monitor(SystemMonitorEnvironment::standard(mainExecutor, reveal));
 //     monitor.run();    // the page appears
@@ -27,7 +27,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/qt/ProcessMonitorApp.h"
@@ -211,9 +210,10 @@ public:
 
     /// Starts the sampling loop (the page appeared); a loop still running is stopped first.
     void run();
-    /// Ends the loop at its next wait (the page disappeared); returns once the worker has ended.
+    /// Ends the loop (the page disappeared): no sample is taken after this; one already being read
+    /// is still applied.
     void stop();
-    bool isRunning() const { return worker_.joinable(); }
+    bool isRunning() const { return running_; }
 
     /// Applies one sample: the latest reading, the process list, the totals, a new history point
     /// and the three-minute cut. The loop calls it on the main thread.
@@ -249,6 +249,9 @@ Q_SIGNALS:
     void transferredChanged();
 
 private:
+    /// Takes a sample for the loop `loop` (if it still runs) and sets the timer of the next one.
+    void takeSample(std::uint64_t loop, double nextWait);
+
     SystemMonitorEnvironment environment_;
     Meter meter_ = Meter::cpu;
     std::string search_;
@@ -264,7 +267,10 @@ private:
     mutable std::optional<std::optional<platform::DesktopApp>> processMonitor_;
     // Expires when the model goes, so that a sample posted after that is dropped.
     std::shared_ptr<bool> alive_;
-    std::jthread worker_;
+    // The loop: each run counts anew, so that a sample of a stopped loop sets no timer.
+    bool running_ = false;
+    std::uint64_t loop_ = 0;
+    support::ScopedTimer nextSample_;
 };
 
 }  // namespace app

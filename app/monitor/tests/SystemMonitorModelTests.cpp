@@ -33,18 +33,22 @@ struct LiveRig {
     }
     ~LiveRig() { model.reset(); }
 
-    /// Waits for the next sample to be posted and applies it.
+    /// Runs what the loop hands to the main thread (a timer's turn, a reset's end) until the next
+    /// sample has been applied.
     void applyNext() {
-        ASSERT_TRUE(main->awaitPending());
-        main->runAll();
+        QSignalSpy applied(model.get(), &SystemMonitorModel::sampleChanged);
+        while (applied.count() == 0) {
+            ASSERT_TRUE(main->awaitPending());
+            main->runAll();
+        }
     }
-    /// After a sample: the loop sleeps; moving the clock to just before its wait ends takes no
+    /// After a sample: the loop's timer is set; moving the clock to just before it is due takes no
     /// sample, moving it to the end takes one.
     void expectWait(double seconds) {
         machine.stat(ticks += 10);  // the processor works between samples
-        ASSERT_TRUE(machine.clock.awaitWaiters(1));
+        ASSERT_TRUE(machine.clock.awaitTimers(1));
         machine.clock.advance(seconds - 0.001);
-        EXPECT_EQ(machine.clock.waiterCount(), 1u) << "still sleeping before " << seconds << " s";
+        EXPECT_EQ(machine.clock.pendingTimerCount(), 1u) << "still waiting before " << seconds << " s";
         EXPECT_EQ(main->pendingCount(), 0u);
         machine.clock.advance(0.001);
         applyNext();
