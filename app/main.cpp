@@ -15,7 +15,6 @@
 #include "app/core/LaunchArguments.h"
 #include "app/core/PrivilegedHelper.h"
 #include "app/core/RunMode.h"
-#include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/MainWindow.h"
@@ -159,7 +158,7 @@ int main(int argc, char** argv) {
     // A folder handed over scans that folder (when a scan may start now); an address opens its page.
     const auto open = [&model](const QString& address) {
         if (const auto folder = app::localPathOf(address)) {
-            model.scan().scan(*folder);
+            model.scanHandedOver(*folder);
         } else {
             app::handleOpenURL(model, address.toStdString());
         }

@@ -12,18 +12,26 @@
 #   4. Each target exports only its own headers (cmake/Pardle.cmake), so the build holds the target
 #      graph: no CMake file puts the project root, or a folder of sources, on an include path.
 #   5. The app model's features keep to their own state: no `friend` in app/ other than the
-#      operators of a value (`friend bool operator==`), and a source that defines the operations of
-#      one feature calls no other feature's writers (`set…`, `mutate…`); what changes two features
-#      goes through a coordinating operation of the model or a signal.
-#      A feature reads another only through its const queries: the sources of a feature's
-#      operations call no member of another feature that is declared without `const`.
+#      operators of a value (`friend bool operator==`), and a source of one feature (one that defines
+#      the members of one `…Feature` class, or else any source of the folder of one feature: its
+#      views, presenters and services) calls, through another feature's accessor (`scan()`,
+#      `mapTools()`, … named after each app/<folder>/<Name>Feature.h), no member that feature's
+#      header declares without `const` (nor any `set…` or `mutate…`), no seam of that feature's
+#      environment (`scan().environment().…`), and hands no seam the whole model (`AppCore&`).
+#      What changes another feature is a signal (or a result) that the shell connects.
+#      scripts/architecture-features.pl reads the headers as C++: default arguments (`= {}`),
+#      templates, attributes, `noexcept`, `= 0`, trailing return types, inline bodies and
+#      declarations over several lines; scripts/tests/architecture-checks.sh holds it to fixtures.
 #   6. The application's folders: app/core includes no other folder of the application, nothing
 #      includes app/shell (the model and the window around the features), and a feature's folder
 #      includes of another feature only the headers that one lists as PUBLIC_HEADERS in its
 #      CMakeLists.txt (pardle_app_folder).
-#   scripts/check-architecture.sh
+#   scripts/check-architecture.sh [ROOT]   checks the tree at ROOT (by default this checkout)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(cd "$(dirname "$0")" && pwd)
+cd "${1:-$here/..}"
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+  { echo "architecture: $PWD is not a git checkout; the check reads the files git knows of" >&2; exit 2; }
 
 # ---- 1. layers ----
 
@@ -39,8 +47,14 @@ declare -A layer=(
   [translations]=8
 )
 
+# The files of the tree as it stands (committed or not, not ignored); checked: without tests,
+# benchmarks, test kits and fuzz programs.
+listed() {
+  git ls-files --cached --others --exclude-standard -- "$@" | sort -u |
+    while IFS= read -r file; do [ -f "$file" ] && printf '%s\n' "$file"; done
+}
 checked() {
-  git ls-files "$@" | grep -v -E '/tests/|/bench/|/testing/|^fuzz/'
+  listed "$@" | grep -v -E '/tests/|/bench/|/testing/|^fuzz/'
 }
 
 status=0
@@ -82,12 +96,13 @@ done < <(checked '*.cpp' '*.h' | xargs -r grep -l -E "$qt_pattern" || true)
 
 # ---- 3. the platform boundary ----
 
-bash scripts/check-platform-boundary.sh || status=1
+bash "$here/check-platform-boundary.sh" "$PWD" || status=1
 
 # ---- 4. include paths ----
 
 source_dir='include_directories\s*\([^)]*\$\{(PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR|CMAKE_CURRENT_LIST_DIR)\}'
-if git ls-files 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' | xargs -r grep -n -E "$source_dir" >&2; then
+mapfile -t cmake_files < <(listed 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake')
+if [ ${#cmake_files[@]} -gt 0 ] && grep -n -E "$source_dir" "${cmake_files[@]}" >&2; then
   echo "architecture: an include path above names a folder of sources; a target reaches other headers" \
     "by linking their target (cmake/Pardle.cmake)" >&2
   status=1
@@ -101,54 +116,22 @@ while IFS=: read -r file line text; do
   status=1
 done < <(checked 'app/*.cpp' 'app/*.h' | xargs -r grep -n -E '^\s*friend\b' | grep -v -E 'friend\s+[^;]*\boperator\b' || true)
 
-# The accessor of a feature: ScanFeature -> scan, MapToolsFeature -> mapTools.
-accessor() { local stem=${1%Feature}; echo "${stem,}"; }
-while IFS= read -r file; do
-  mapfile -t features < <(grep -o -E '^[^ /#][^(]*\b[A-Z][A-Za-z]*Feature::[A-Za-z_~]+\(' "$file" |
-    grep -o -E '[A-Z][A-Za-z]*Feature::' | sort -u | sed 's/::$//')
-  [ "${#features[@]}" = 1 ] || continue
-  own=$(accessor "${features[0]}")
-  while IFS=: read -r line text; do
-    echo "architecture: $file:$line: ${features[0]} writes another feature's state; that goes through the" \
-      "model's coordinating operation or a signal:$text" >&2
-    status=1
-  done < <(grep -n -E '\b[a-z][A-Za-z]*\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' "$file" |
-    grep -v -E "\b$own\(\)\s*(\.|->)\s*(set|mutate)[A-Z]" |
-    grep -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' || true)
-done < <(checked 'app/*.cpp')
-
-# A feature's members declared without const (its operations), by accessor: scan -> "scan rescanFolder …".
-declare -A writers=()
-for header in app/*/*Feature.h; do
-  name=$(basename "$header" .h)
-  writers[$(accessor "$name")]=" $(perl -0777 -ne '
-    s{//[^\n]*}{}g;
-    while (/\b([a-z]\w*)\s*\(([^;{()]|\([^()]*\))*\)\s*(const)?\s*(override)?\s*[;{]/g) {
-      next if $1 =~ /^(if|for|while|switch|return|sizeof|assign|mutate|connect|emit)$/;
-      if ($3) { $const{$1} = 1 } else { $writer{$1} = 1 }
-    }
-    END { print join(" ", grep { !$const{$_} } sort keys %writer) }' "$header") "
-done
-while IFS= read -r file; do
-  mapfile -t features < <(grep -o -E '^[^ /#][^(]*\b[A-Z][A-Za-z]*Feature::[A-Za-z_~]+\(' "$file" |
-    grep -o -E '[A-Z][A-Za-z]*Feature::' | sort -u | sed 's/::$//')
-  [ "${#features[@]}" = 1 ] || continue
-  own=$(accessor "${features[0]}")
-  while IFS=: read -r line used member; do
-    [ "$used" = "$own" ] && continue
-    [[ "${writers[$used]}" == *" $member "* ]] || continue
-    echo "architecture: $file:$line: ${features[0]} calls $used().$member, which changes another feature; that" \
-      "goes through the model's coordinating operation (AppCore) or a signal" >&2
-    status=1
-  done < <(grep -n -o -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*[a-z][A-Za-z0-9_]*\(' "$file" |
-    sed -E 's/^([0-9]+):([a-zA-Z]+)\(\)\s*(\.|->)\s*([A-Za-z0-9_]+)\($/\1:\2:\4/')
-done < <(checked 'app/*.cpp')
+# The features' headers are read as C++ (scripts/architecture-features.pl): default arguments,
+# templates, attributes and declarations over several lines included.
+while IFS= read -r found; do
+  echo "architecture: $found" >&2
+  status=1
+done < <(
+  mapfile -t headers < <(checked 'app/*/*Feature.h' | grep -E '^app/[^/]+/[A-Z][A-Za-z0-9]*Feature\.h$')
+  mapfile -t sources < <(checked 'app/*/*.cpp' 'app/*/*.h')
+  perl "$here/architecture-features.pl" ${headers[@]+"${headers[@]}"} -- ${sources[@]+"${sources[@]}"}
+)
 
 # ---- 6. the application's folders ----
 
 # The public headers of each folder of the application, from its CMakeLists.txt.
 declare -A public=()
-for list in app/*/CMakeLists.txt; do
+for list in $(checked 'app/*/CMakeLists.txt' | grep -E '^app/[^/]+/CMakeLists.txt$'); do
   folder=$(basename "$(dirname "$list")")
   public[$folder]=" $(awk '/^ *PUBLIC_HEADERS/ { on = 1; next } on && /^ *[A-Z_]+( |$)/ { on = 0 } on { gsub(/[()]/, ""); printf "%s ", $1 }' "$list")"
 done

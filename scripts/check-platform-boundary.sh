@@ -4,9 +4,9 @@
 # user-database headers, <signal.h>, <spawn.h>), other than the files listed below. Tests,
 # benchmarks, test kits (testing/) and fuzz programs set up their fixtures with system calls and
 # are not checked.
-#   scripts/check-platform-boundary.sh
+#   scripts/check-platform-boundary.sh [ROOT]   checks the tree at ROOT (by default this checkout)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 # Files that may call the system themselves, each with the measurement that shows a platform layer
 # would cost on its path. None does today: the scanner's directory reads are in platform/files at no

@@ -113,6 +113,7 @@ checks() {
   local code=0
   bash scripts/architecture-graph.sh --check || code=1
   bash scripts/check-architecture.sh || code=1
+  bash scripts/tests/architecture-checks.sh || code=1
   bash scripts/format.sh --check || code=1
   bash scripts/translations.sh --check || code=1
   return $code

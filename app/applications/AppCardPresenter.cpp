@@ -3,7 +3,7 @@
 #include "app-evidence/LinuxApps.h"
 #include "app/applications/UninstallWording.h"
 #include "app/core/CleanupWording.h"
-#include "app/inspector/InspectorCardModels.h"
+#include "app/core/EvidenceDate.h"
 #include "support/Translation.h"
 #include "support/Unicode.h"
 

@@ -20,6 +20,7 @@
 #include "app/core/CoreEnvironment.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "cleanup/restore/PutBack.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "history/HistoryStore.h"
 #include "support/Clock.h"
@@ -155,6 +156,15 @@ public:
     ~ApplicationsFeature() override;
 
 Q_SIGNALS:
+    /// Items moved (an uninstall): the scan follows them
+    /// through its edit gate while its document is still the one of `revision` (none: it does not),
+    /// then `then` runs. The shell connects it to `ScanFeature::relocateMovedItems`.
+    void itemsMoved(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
+                    std::optional<std::int64_t> revision, std::function<void()> then);
+    /// Put Back of a run this feature made: the shell hands it to `CleanupFeature::putBackRun`,
+    /// which answers on the main thread: refused (nothing was put back), or one result per item.
+    void putBackRequested(std::vector<cleanup::TrashedItem> items, std::string runID,
+                          std::function<void(bool refused, std::vector<cleanup::PutBack::Result> results)> answer);
     void applicationsPageChanged();
     void uninstallReviewChanged();
     void uninstallProgressChanged();

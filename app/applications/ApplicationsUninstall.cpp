@@ -413,10 +413,7 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
             });
         });
     };
-    if (revision && model.scan().document() && model.scan().document()->revision == *revision)
-        model.scan().relocateMovedItems(report, {}, std::move(refresh));
-    else
-        refresh();
+    Q_EMIT model.applications().itemsMoved(report, {}, revision, std::move(refresh));
 }
 
 void ApplicationsFeature::putBackUninstall(AppCore& model) {
@@ -425,12 +422,13 @@ void ApplicationsFeature::putBackUninstall(AppCore& model) {
     if (!report || !report->runID || model.cleanup().isPuttingBack()) return;
     const auto id = uninstallReview_->id;
     ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
-    model.cleanup().putBackRun(report->trashed, *report->runID, [guard, id](CleanupFeature::PutBackAnswer answer) {
-        // A refused put back stores nothing, so that Put Back stays offered.
-        if (!guard || answer.refused || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
-        guard->mutateUninstallReview(
-            [&](std::optional<UninstallReview>& review) { review->putBack = std::move(answer.results); });
-    });
+    Q_EMIT putBackRequested(
+        report->trashed, *report->runID, [guard, id](bool refused, std::vector<cleanup::PutBack::Result> results) {
+            // A refused put back stores nothing, so that Put Back stays offered.
+            if (!guard || refused || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
+            guard->mutateUninstallReview(
+                [&](std::optional<UninstallReview>& review) { review->putBack = std::move(results); });
+        });
 }
 
 void fillApplications(ApplicationsEnvironment& applications) {

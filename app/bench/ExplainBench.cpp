@@ -8,11 +8,11 @@
 
 #include "app/bench/GeneratedTree.h"
 #include "app/bench/OffscreenApplication.h"
+#include "app/core/UsageStatistics.h"
 #include "app/inspector/BestGuessSection.h"
 #include "app/inspector/ExplainRequests.h"
 #include "app/inspector/InspectorFeature.h"
 #include "app/scan/ScanFeature.h"
-#include "app/settings/UsageStatistics.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
@@ -77,7 +77,7 @@ struct Rig {
         env.bundleIdentifier = "org.example.Pardle";
         env.inspector.explainerModel = std::make_shared<IdleModel>();
         env.inspector.explainerWriter = std::make_shared<Dropping>();
-        env.inspector.refreshExplainerAvailability = [](AppCore& m) { m.inspector().refreshExplainerAvailability(); };
+        env.inspector.refreshExplainerAvailability = [](InspectorFeature& f) { f.refreshExplainerAvailability(); };
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                            std::nullopt, std::move(env));

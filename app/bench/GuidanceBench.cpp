@@ -17,8 +17,8 @@
 #include "app/map/MapToolsFeature.h"
 #include "app/map/PreviewPanel.h"
 #include "app/settings/AccessGuidance.h"
-#include "app/settings/SettingsWindow.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/SettingsWindow.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

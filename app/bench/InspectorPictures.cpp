@@ -20,6 +20,7 @@
 #include "app/inspector/InspectorView.h"
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/InspectorActions.h"
 #include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
 #include "support/testing/TempFolder.h"
@@ -84,7 +85,8 @@ bool writeBestGuessPictures(AppModel& model, NodeID node, const fs::path& out) {
             if (shot.state) state.explanations.emplace(path, *shot.state);
             model.inspector().setExplaining(state);
             InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
-                               model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model);
+                               model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model,
+                               inspectorContext(model));
             view.subject = [node] { return CardSubject{CardSubject::Kind::node, node, {}}; };
             view.resize(340, 860);
             view.refresh();
@@ -184,7 +186,8 @@ bool writeInspectorPictures(const fs::path& out) {
         for (const auto& shot : shots) {
             model.setSection(shot.page);
             InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
-                               model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model);
+                               model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model,
+                               inspectorContext(model));
             const auto subject = shot.subject;
             view.subject = [subject] { return subject; };
             view.resize(340, 860);

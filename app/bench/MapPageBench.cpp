@@ -132,8 +132,7 @@ struct PageFixture {
 
 void BM_UnchangedMapRefresh(benchmark::State& state) {
     PageFixture fixture;
-    app::MapPane pane(fixture.model->scan(), fixture.model->mapTools(), fixture.model->itemSheet(),
-                      fixture.model->settings(), *fixture.model);
+    app::MapPane pane(fixture.model->scan(), fixture.model->mapTools(), fixture.model->settings(), *fixture.model);
     pane.resize(800, 600);
     pane.show();
     {

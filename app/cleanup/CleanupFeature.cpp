@@ -11,14 +11,9 @@
 #include <QUuid>
 #include <unordered_set>
 
-#include "app/applications/ApplicationsFeature.h"
-#include "app/applications/ApplicationsPage.h"
 #include "app/cleanup/CleanupFlow.h"
-#include "app/cleanup/CleanupServices.h"
+#include "app/core/CleanupServices.h"
 #include "app/helper/HelperFeature.h"
-#include "app/hubs/HubsFeature.h"
-#include "app/item-sheet/ItemSheetFeature.h"
-#include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/snapshots/SnapshotPage.h"
 #include "app/snapshots/SnapshotsFeature.h"
@@ -66,42 +61,7 @@ CleanupFeature::CleanupFlow& CleanupFeature::cleanupFlow() {
     return *cleanupFlow_;
 }
 
-// ---- the main command of each page ----
-
-std::optional<std::int64_t> CleanupFeature::removableMatch(NodeID node) const {
-    if (model_.scan().activity() != Activity::idle || !model_.scan().document()) return std::nullopt;
-    if (node.value >= model_.scan().document()->scan.tree.count()) return std::nullopt;
-    auto found = model_.scan().document()->index.itemByNode.find(node);
-    if (found == model_.scan().document()->index.itemByNode.end() || node == NodeID::root) return std::nullopt;
-    const auto& items = model_.scan().document()->analysis.items();
-    if (found->second < 0 || static_cast<std::size_t>(found->second) >= items.size()) return std::nullopt;
-    if (!items[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
-    return found->second;
-}
-
-std::optional<NodeID> CleanupFeature::selectedNode() const {
-    if (!model_.section() || *model_.section() == SidebarItem::overview) return model_.mapTools().selection();
-    auto itemOf = [](const std::optional<BreakdownRowKey>& key) -> std::optional<NodeID> {
-        if (!key) return std::nullopt;
-        if (const auto* item = std::get_if<BreakdownRowKey::Item>(&key->value)) return item->node;
-        return std::nullopt;
-    };
-    switch (*model_.section()) {
-        case SidebarItem::systemData:
-            return itemOf(model_.hubs().systemDataSelection());
-        case SidebarItem::developerData:
-            return itemOf(model_.hubs().developerSelection());
-        case SidebarItem::appleData:
-            return itemOf(model_.hubs().appleDataSelection());
-        default:
-            break;
-    }
-    if (isHub(*model_.section()) && model_.hubs().environment().selectedHubRows) {
-        auto rows = model_.hubs().environment().selectedHubRows(model_, *model_.section());
-        if (rows.size() == 1) return rows.front().node;
-    }
-    return std::nullopt;
-}
+// ---- the titles of a cleanup ----
 
 std::string CleanupFeature::cleanupActionTitle(std::int64_t item) const {
     if (model_.scan().document() && item >= 0 &&
@@ -112,114 +72,11 @@ std::string CleanupFeature::cleanupActionTitle(std::int64_t item) const {
     return support::trText("Cleanup", "Move to Trash\u2026");
 }
 
-namespace {
-
-enum class CommandPage { snapshots, installed, removed, hub, other };
-
-CommandPage commandPage(const std::optional<SidebarItem>& section, const ApplicationsPage& applications) {
-    if (section == SidebarItem::snapshots) return CommandPage::snapshots;
-    if (section == SidebarItem::applications)
-        return applications.tab == ApplicationsPage::Tab::installed ? CommandPage::installed : CommandPage::removed;
-    if (section && isHub(*section)) return CommandPage::hub;
-    return CommandPage::other;
-}
-
-}  // namespace
-
-std::string CleanupFeature::cleanupCommandTitle() const {
-    switch (commandPage(model_.section(), model_.applications().applicationsPage())) {
-        case CommandPage::snapshots:
-            return support::trText("Cleanup", "Delete Snapshots\u2026");
-        case CommandPage::installed:
-            return support::trText("Cleanup", "Uninstall\u2026");
-        case CommandPage::removed:
-            return support::trText("Cleanup", "Review Files\u2026");
-        case CommandPage::hub:
-            return model_.hubs().environment().hubCleanupTitle
-                       ? model_.hubs().environment().hubCleanupTitle(model_, *model_.section())
-                       : support::trText("Cleanup", "Clean Up\u2026");
-        case CommandPage::other:
-            break;
-    }
-    auto node = selectedNode();
-    auto item = node ? removableMatch(*node) : std::nullopt;
-    return item ? cleanupActionTitle(*item) : support::trText("Cleanup", "Move to Trash\u2026");
-}
-
-bool CleanupFeature::canPerformCleanupCommand() const {
-    const auto page = commandPage(model_.section(), model_.applications().applicationsPage());
-    if (page == CommandPage::snapshots)
-        return !model_.snapshots().snapshotsToDelete().empty() && model_.snapshots().canDeleteSnapshots();
-    // What moves to the Trash waits while the Trash is emptied, a put back runs or something moves.
-    if (isEmptyingTrash_ || isPuttingBack_ || (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving))
-        return false;
-    switch (page) {
-        case CommandPage::installed: {
-            if (!model_.applications().environment().canBeginUninstall ||
-                !model_.applications().environment().canBeginUninstall(model_))
-                return false;
-            auto chosen = model_.applications().environment().selectedApplication
-                              ? model_.applications().environment().selectedApplication(model_)
-                              : std::nullopt;
-            return chosen && !(model_.applications().environment().isApplicationBlocked &&
-                               model_.applications().environment().isApplicationBlocked(model_, *chosen));
-        }
-        case CommandPage::removed:
-            return model_.applications().environment().canBeginUninstall &&
-                   model_.applications().environment().canBeginUninstall(model_) &&
-                   model_.applications().environment().selectedRemovedApp &&
-                   model_.applications().environment().selectedRemovedApp(model_).has_value();
-        case CommandPage::hub:
-            return model_.hubs().environment().hubRowsForCleanup &&
-                   !model_.hubs().environment().hubRowsForCleanup(model_, *model_.section()).empty();
-        default: {
-            auto node = selectedNode();
-            return node && removableMatch(*node).has_value();
-        }
-    }
-}
-
-void CleanupFeature::performCleanupCommand() {
-    switch (commandPage(model_.section(), model_.applications().applicationsPage())) {
-        case CommandPage::snapshots:
-            if (canPerformCleanupCommand()) model_.askToDeleteSnapshots();
-            return;
-        case CommandPage::installed: {
-            auto chosen = model_.applications().environment().selectedApplication
-                              ? model_.applications().environment().selectedApplication(model_)
-                              : std::nullopt;
-            if (chosen && model_.applications().environment().beginUninstall)
-                model_.applications().environment().beginUninstall(model_, *chosen);
-            return;
-        }
-        case CommandPage::removed: {
-            auto chosen = model_.applications().environment().selectedRemovedApp
-                              ? model_.applications().environment().selectedRemovedApp(model_)
-                              : std::nullopt;
-            if (chosen && model_.applications().environment().beginLeftoverReview)
-                model_.applications().environment().beginLeftoverReview(model_, *chosen);
-            return;
-        }
-        case CommandPage::hub: {
-            if (!model_.hubs().environment().hubRowsForCleanup || !model_.hubs().environment().reviewHubRows) return;
-            auto rows = model_.hubs().environment().hubRowsForCleanup(model_, *model_.section());
-            if (!rows.empty()) model_.hubs().environment().reviewHubRows(model_, *model_.section(), std::move(rows));
-            return;
-        }
-        case CommandPage::other:
-            break;
-    }
-    auto node = selectedNode();
-    if (!node) return;
-    if (auto item = removableMatch(*node)) beginCleanupReview({*item});
-}
-
 // ---- opening and checking a review ----
 
 bool CleanupFeature::canBeginCleanupReview() const {
     return model_.scan().document() && !review_ && model_.scan().activity() == Activity::idle &&
-           !model_.scan().isUpdatingScan() && !isEmptyingTrash_ && !isPuttingBack_ &&
-           !(model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving);
+           !model_.scan().isUpdatingScan() && !isEmptyingTrash_ && !isPuttingBack_ && !sheetMovesItem();
 }
 
 void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
@@ -315,8 +172,7 @@ void CleanupFeature::confirmCleanup() {
     if (!review_ || review_->phase.kind != Phase::ready) return;
     if (model_.helper().helperState().isAuthorizing) return;
     // What is moved now could be erased by an emptying, or collide with a put back or another move.
-    if (isEmptyingTrash_ || isPuttingBack_ || (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving))
-        return;
+    if (isEmptyingTrash_ || isPuttingBack_ || sheetMovesItem()) return;
     // A review planned against a scan that has since been replaced moves nothing.
     if (!model_.scan().document() || model_.scan().document()->revision != review_->revision) return;
     if (model_.privilegedHelper() &&
@@ -456,19 +312,13 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
         model_.refreshSpaceReport([this, ranCommands, movedApp] {
             startTrashSummaryRefresh();
             reloadCleanupHistory();
-            if (ranCommands && model_.hubs().environment().refreshHubTools)
-                model_.hubs().environment().refreshHubTools(model_);
-            if (movedApp && model_.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
-                model_.applications().environment().reloadApplications)
-                model_.applications().environment().reloadApplications(model_);
+            if (ranCommands) Q_EMIT toolCommandsRan();
+            if (movedApp) Q_EMIT applicationsMoved();
         });
     };
     // The tree follows what moved only while it is the scan the run was planned on; the edit
     // passes the scan's edit gate.
-    if (model_.scan().document() && model_.scan().document()->revision == revision)
-        model_.scan().relocateMovedItems(report, steps, refresh);
-    else
-        refresh();
+    Q_EMIT itemsMoved(report, steps, revision, refresh);
 }
 
 void CleanupFeature::quitApps(const std::optional<std::string>& bundleID) {
@@ -492,8 +342,7 @@ using cleanup::PutBackOutcome;
 
 bool CleanupFeature::isMovingItems() const {
     return (review_ && review_->phase.kind == Phase::running) ||
-           (model_.applications().uninstallReview() && model_.applications().uninstallReview()->isRunning()) ||
-           (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving);
+           (neighbours_.uninstallRuns && neighbours_.uninstallRuns()) || sheetMovesItem();
 }
 
 bool CleanupFeature::hasPendingReview() const {
@@ -580,11 +429,8 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
         },
         [this, runID, answer = std::move(answer)](std::vector<cleanup::PutBack::Result> results) mutable {
             // The run's "Move to Trash" undo action goes, whichever way the put back was asked for.
-            if (auto found = model_.undoTargets.find(runID); found != model_.undoTargets.end()) {
-                auto target = found->second;
-                model_.undoTargets.erase(found);
-                if (auto manager = model_.windowUndoManager.lock()) manager->removeAllActions(target.get());
-            }
+            if (const auto target = model_.takeUndoTarget(runID))
+                if (auto manager = model_.windowUndoManager()) manager->removeAllActions(target.get());
             std::int64_t restored = 0;
             struct Back {
                 std::string trashPath;
@@ -607,10 +453,7 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
                     [this, results = std::move(results), appCameBack, answer = std::move(answer)]() mutable {
                         startTrashSummaryRefresh();
                         reloadCleanupHistory();
-                        if (!results.empty() && appCameBack &&
-                            model_.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
-                            model_.applications().environment().reloadApplications)
-                            model_.applications().environment().reloadApplications(model_);
+                        if (!results.empty() && appCameBack) Q_EMIT applicationsMoved();
                         setIsPuttingBack(false);
                         if (answer) answer(PutBackAnswer{false, std::move(results)});
                     });
@@ -623,7 +466,7 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
             // the document current when the edit's turn comes. An item whose Trash lies outside the
             // scan has no node to move back: its former folder is scanned again.
             auto outside = std::make_shared<std::vector<std::string>>();
-            model_.scan().editScan(
+            Q_EMIT scanEditRequested(
                 [back = std::move(back), outside](const ScanDocument& document) {
                     const auto& tree = document.scan.tree;
                     node_model::NodeRelocations relocations;
@@ -660,8 +503,8 @@ void registerPutBackUndo(AppCore& model, const cleanup::CleanupReport& report, c
     if (!report.runID || report.trashed.empty()) return;
     const auto runID = *report.runID;
     auto target = std::make_shared<CleanupUndoTarget>(runID);
-    model.undoTargets[runID] = target;
-    if (auto manager = model.windowUndoManager.lock()) {
+    model.keepUndoTarget(runID, target);
+    if (auto manager = model.windowUndoManager()) {
         ModelGuard<AppCore> guard(&model);
         manager->registerUndo(target.get(), actionName, [guard, items = report.trashed, runID] {
             // Undo runs the put back on the main thread; no redo is registered.
@@ -829,8 +672,8 @@ void CleanupFeature::startTrashSummaryRefresh() {
 
 bool CleanupFeature::canEmptyTrash() const {
     return trashSummary_ && trashSummary_->summary.itemCount > 0 && model_.scan().activity() == Activity::idle &&
-           !review_ && !model_.applications().uninstallReview() && !isEmptyingTrash_ && !isPuttingBack_ &&
-           !model_.scan().isUpdatingScan() && (!model_.itemSheet().sheet() || !model_.itemSheet().sheet()->isMoving);
+           !review_ && !(neighbours_.uninstallOpen && neighbours_.uninstallOpen()) && !isEmptyingTrash_ &&
+           !isPuttingBack_ && !model_.scan().isUpdatingScan() && !sheetMovesItem();
 }
 
 void CleanupFeature::emptyTrash() {
@@ -894,7 +737,7 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
                 std::unordered_set<std::string> failed(result.failedPaths.begin(), result.failedPaths.end());
                 std::optional<std::unordered_set<std::string>> erased;
                 if (counted) erased.emplace(counted->begin(), counted->end());
-                model_.scan().editScan(
+                Q_EMIT scanEditRequested(
                     [folders, failed, erased](const ScanDocument& document) {
                         const auto& tree = document.scan.tree;
                         node_model::NodeRelocations relocations;
@@ -975,7 +818,7 @@ void CleanupFeature::relocateRecoveredMoves(Done done) {
     recoveredMoves_.clear();
     const node_model::NodeID unknown{static_cast<std::uint32_t>(model_.scan().document()->scan.tree.count())};
     for (const auto& item : report.trashed) report.moved.push_back({unknown, item.trashPath});
-    model_.scan().relocateMovedItems(report, {}, std::move(done));
+    Q_EMIT itemsMoved(report, {}, model_.scan().document()->revision, std::move(done));
 }
 
 std::string CleanupFeature::ruleTitle(const std::string& ruleID) const {

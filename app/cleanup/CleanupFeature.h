@@ -25,6 +25,7 @@
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
 #include "dev-data/ToolAction.h"
+#include "node-model/NodeRelocation.h"
 
 namespace app {
 
@@ -54,6 +55,20 @@ public:
     CleanupFeature(AppCore& model, const CleanupEnvironment& environment) : model_(model), environment_(environment) {}
     /// What the feature takes from its surroundings.
     const CleanupEnvironment& environment() const { return environment_; }
+
+    /// An edit of the scan's tree: the relocations against the document current when the edit's turn comes.
+    using RelocationBuilder = std::function<node_model::NodeRelocations(const ScanDocument&)>;
+
+    /// What the cleanup asks of the features beside it. The shell fills it
+    /// (`app/shell/FeatureWiring.cpp`); a question left empty reads as no.
+    struct Neighbours {
+        /// Whether the item sheet moves its item now.
+        std::function<bool()> sheetMovesItem;
+        /// Whether an uninstall review is open, and whether its run is running.
+        std::function<bool()> uninstallOpen;
+        std::function<bool()> uninstallRuns;
+    };
+    void setNeighbours(Neighbours neighbours) { neighbours_ = std::move(neighbours); }
 
     const std::optional<CleanupReview>& review() const { return review_; }
     void setReview(std::optional<CleanupReview> value) {
@@ -167,16 +182,8 @@ public:
     /// "Chosen by you" for "chosen", else the rule's title, else the identifier.
     std::string ruleTitle(const std::string& ruleID) const;
 
-    /// The analysis item of a node when it may be removed now.
-    std::optional<std::int64_t> removableMatch(NodeID node) const;
-    /// The node the current page's selection points at.
-    std::optional<NodeID> selectedNode() const;
     /// "Clean Up…" for an item removed by its tool's command, else "Move to Trash…".
     std::string cleanupActionTitle(std::int64_t item) const;
-    /// The current page's main command: title, whether it can run, running it.
-    std::string cleanupCommandTitle() const;
-    bool canPerformCleanupCommand() const;
-    void performCleanupCommand();
     /// Why a review cannot open now, none when it can (no document, a review open, busy, the scan
     /// being updated, the Trash being emptied, a put back or an item-sheet move running).
     bool canBeginCleanupReview() const;
@@ -232,6 +239,18 @@ public:
     struct CleanupFlow;
 
 Q_SIGNALS:
+    /// Items moved (a run, a put back, a move of an interrupted run): the scan follows them
+    /// through its edit gate while its document is still the one of `revision` (none: it does not),
+    /// then `then` runs. The shell connects it to `ScanFeature::relocateMovedItems`.
+    void itemsMoved(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
+                    std::optional<std::int64_t> revision, std::function<void()> then);
+    /// An edit of the scan's tree, let in by the scan's edit gate against the document current then
+    /// (`ScanFeature::editScan`, which the shell connects it to), then `then`.
+    void scanEditRequested(app::CleanupFeature::RelocationBuilder build, std::function<void()> then);
+    /// A run or a put back ran a tool's own command (the hubs' tool rows change then).
+    void toolCommandsRan();
+    /// An application went to the Trash or came back from it (the Applications page reads them again).
+    void applicationsMoved();
     void reviewChanged();
     void cleanupProgressChanged();
     void isPuttingBackChanged();
@@ -246,6 +265,8 @@ Q_SIGNALS:
 private:
     AppCore& model_;
     const CleanupEnvironment& environment_;
+    Neighbours neighbours_;
+    bool sheetMovesItem() const { return neighbours_.sheetMovesItem && neighbours_.sheetMovesItem(); }
     CleanupFlow& cleanupFlow();
     std::shared_ptr<CleanupFlow> cleanupFlow_;
     void runCleanup();

@@ -98,7 +98,7 @@ private:
     helper_client::HelperDaemon::Status summaryHelper_ = helper_client::HelperDaemon::Status::unavailable;
 };
 
-/// Registers the review sheet, the Empty Trash alerts and the Cleanup History window with the
+/// Registers the review sheet and the Empty Trash alerts with the
 /// window's factories.
 void registerCleanupViews();
 

@@ -1,11 +1,9 @@
-// The cleanup views' place in the window: the review sheet, the Empty Trash alerts and the Cleanup
-// History window's content.
+// The cleanup views' place in the window: the review sheet and the Empty Trash alerts.
 
 #include "app/cleanup/CleanupReviewSheet.h"
 #include "app/cleanup/EmptyTrashConfirmation.h"
 #include "app/core/AppCore.h"
 #include "app/core/ViewFactories.h"
-#include "app/history/CleanupHistoryView.h"
 
 namespace app {
 
@@ -16,9 +14,6 @@ void registerCleanupViews() {
     };
     factories.sheets[SheetKind::emptyTrash] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new EmptyTrashConfirmation(model.cleanup(), model.helper(), model.mapTools(), model, parent);
-    };
-    factories.cleanupHistoryWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new CleanupHistoryView(model.cleanup(), model.scan(), model.itemSheet(), model, parent);
     };
 }
 

@@ -40,6 +40,14 @@ void AppCore::reportFailure(support::TextKey what, const std::string& reason) co
     });
 }
 
+std::shared_ptr<CleanupUndoTarget> AppCore::takeUndoTarget(const std::string& runID) {
+    const auto found = undoTargets_.find(runID);
+    if (found == undoTargets_.end()) return nullptr;
+    auto target = std::move(found->second);
+    undoTargets_.erase(found);
+    return target;
+}
+
 void AppCore::noteWrite(Kept kind, const std::optional<std::string>& failure) {
     if (!failure) {
         failingWrites_.erase(kind);

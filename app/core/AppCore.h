@@ -23,6 +23,8 @@
 
 #include "app/core/BreakdownValues.h"
 #include "app/core/CoreEnvironment.h"
+#include "app/core/EditedTree.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/MapTools.h"
 #include "app/core/ModelLanes.h"
 #include "app/core/ModelTypes.h"
@@ -88,7 +90,7 @@ private:
     Model* model_ = nullptr;
 };
 
-class AppCore : public ObservedModel {
+class AppCore : public ObservedModel, public FeatureServices {
     Q_OBJECT
     PARDLE_OBSERVED_PROPERTIES(PARDLE_CORE_PROPERTIES, 0)
 
@@ -101,7 +103,7 @@ public:
     ~AppCore() override;
 
     /// Expires when the model starts to end (see ModelGuard).
-    std::weak_ptr<const void> lifetime() const { return alive_; }
+    std::weak_ptr<const void> lifetime() const override { return alive_; }
 
     // ---- observed properties: getter, set… (with the change test and the step after assignment), mutate… (always notifies) ----
 
@@ -163,16 +165,16 @@ public:
 
     // ---- what is app-wide ----
 
-    const std::optional<PrivilegedHelper>& privilegedHelper() const { return privilegedHelper_; }
+    const std::optional<PrivilegedHelper>& privilegedHelper() const override { return privilegedHelper_; }
     const SnapshotStore& store() const { return store_; }
     const platform::UserDefaults& defaults() const { return defaults_; }
     const std::shared_ptr<SystemMonitorModel>& systemMonitor() const { return systemMonitor_; }
-    const platform::Logger& logger() const { return logger_; }
+    const platform::Logger& logger() const override { return logger_; }
     /// What every feature takes from the model's surroundings; each feature's own seams are in its
     /// environment (`scan().environment()`).
-    const CoreEnvironment& environment() const { return *environment_; }
+    const CoreEnvironment& environment() const override { return *environment_; }
     /// The executor of a lane: its own, else the background executor.
-    const std::shared_ptr<support::Executor>& laneExecutor(Lane lane) const {
+    const std::shared_ptr<support::Executor>& laneExecutor(Lane lane) const override {
         const auto& executor = environment_->lanes.executor(lane);
         return executor ? executor : environment_->backgroundExecutor;
     }
@@ -193,7 +195,7 @@ public:
     /// the next document; `statusChanged` follows on the main thread. `what` names the text
     /// (`support::textKey("Map", "Couldn't search the names")`): the log has its English, the
     /// status line the user's language, as a sentence.
-    void reportFailure(support::TextKey what, const std::string& reason) const;
+    void reportFailure(support::TextKey what, const std::string& reason) const override;
     /// Stores a setting; a failure is logged and noted (`noteWrite`).
     void writeSetting(std::string_view key, platform::PlistValue value);
     /// What the model keeps on disk for the next launch.
@@ -204,14 +206,22 @@ public:
     void noteWrite(Kept kind, const std::optional<std::string>& failure);
     /// The line the status line carries until the next document is installed (a damaged last scan
     /// set aside, a failure the model caught).
-    const std::optional<std::string>& statusNotice() const { return statusNotice_; }
-    void setStatusNotice(std::optional<std::string> notice) const { statusNotice_ = std::move(notice); }
+    const std::optional<std::string>& statusNotice() const override { return statusNotice_; }
+    void setStatusNotice(std::optional<std::string> notice) override { statusNotice_ = std::move(notice); }
 
-    /// The undo targets of the runs that moved items to the Trash, by run identifier.
-    std::map<std::string, std::shared_ptr<CleanupUndoTarget>> undoTargets;
+    /// The undo target of a run that moved items to the Trash, kept by its run identifier while its
+    /// undo action may be asked for; taking it ends the keeping (none when there is none).
+    void keepUndoTarget(const std::string& runID, std::shared_ptr<CleanupUndoTarget> target) {
+        undoTargets_[runID] = std::move(target);
+    }
+    std::shared_ptr<CleanupUndoTarget> takeUndoTarget(const std::string& runID);
+    /// The runs whose undo targets are kept.
+    std::size_t undoTargetCount() const { return undoTargets_.size(); }
+    bool keepsUndoTarget(const std::string& runID) const { return undoTargets_.count(runID) != 0; }
     /// The main window's undo manager, with which the cleanup and uninstall runs register their
-    /// undo actions; the window hands it over each time it is shown.
-    std::weak_ptr<UndoManager> windowUndoManager;
+    /// undo actions; the window hands it over each time it is shown. None before, or once it is gone.
+    std::shared_ptr<UndoManager> windowUndoManager() const { return windowUndoManager_.lock(); }
+    void setWindowUndoManager(std::weak_ptr<UndoManager> manager) { windowUndoManager_ = std::move(manager); }
 
     // ---- what changes several features at once (the application model, app/shell) ----
 
@@ -234,10 +244,21 @@ public:
     virtual void revealInFileManager(NodeID node) = 0;
     /// The alert of a reveal that nothing could show: the item's name and the folder it is in.
     virtual void revealFailed(const std::string& fileURL) = 0;
+    /// Shows the node on the Map page: the Overview, no search, the node selected.
+    virtual void showInMap(NodeID node) = 0;
+    /// Previews the node (the map tools' Quick Look).
+    virtual void quickLook(NodeID node) = 0;
     /// Copies the node's path (its file URL when the name bytes are not UTF-8).
     virtual void copyPath(NodeID node) = 0;
     /// The node's menu; every action runs only while the model lives and the document is the same.
     virtual MenuSpec contextMenu(NodeID node) = 0;
+    /// The node the current page's selection points at (the map's, a breakdown page's, a hub's one row).
+    virtual std::optional<NodeID> selectedNode() const = 0;
+    /// The current page's main command (the toolbar's, the Cleanup menu's and the inspector's): its
+    /// title, whether it can run now, and running it.
+    virtual std::string cleanupCommandTitle() const = 0;
+    virtual bool canPerformCleanupCommand() const = 0;
+    virtual void performCleanupCommand() = 0;
     /// What the inspector describes on the current page.
     virtual std::optional<InspectorSubject> inspectorSubject() const = 0;
     /// The status line.
@@ -258,19 +279,12 @@ public:
     /// Makes the document current; `tables` given by a caller that built them already.
     virtual void installDocument(std::shared_ptr<const ScanDocument> document, bool resetsFocus,
                                  std::optional<BreakdownTables> tables = std::nullopt) = 0;
-    /// Where the user stood in a tree that was edited, carried over to the edited tree.
-    struct CarriedPlaces {
-        NodeID focus;
-        std::optional<NodeID> selection;
-        std::optional<BreakdownRowKey> systemDataSelection;
-        std::optional<BreakdownRowKey> developerSelection;
-        std::optional<BreakdownRowKey> appleDataSelection;
-    };
     /// Makes the document of an edited scan current, as every document is but without a reset (the
     /// map tools' options, marks, growth and tray are rebuilt for it, so no mark of the old tree
-    /// stays drawn), searches again, and puts the focus and the selections where they were carried.
+    /// stays drawn), searches again, and carries the focus and the selections (the map's and the
+    /// breakdown pages') over from the old tree to the edited one.
     virtual void installUpdatedDocument(std::shared_ptr<const ScanDocument> document, BreakdownTables tables,
-                                        const CarriedPlaces& carried) = 0;
+                                        const EditedTree& edited) = 0;
     /// Sets `changes` now (no marker or volume: unknown) or when the change journal answers; an
     /// answer for a document that is no longer current is dropped.
     virtual void detectChanges(const ScanDocument& document) = 0;
@@ -339,7 +353,10 @@ protected:
 private:
     std::shared_ptr<const void> alive_ = std::make_shared<const int>(0);
     std::set<Kept> failingWrites_;
+    /// Written by `reportFailure`, a const report like the log's, as well as by `setStatusNotice`.
     mutable std::optional<std::string> statusNotice_;
+    std::map<std::string, std::shared_ptr<CleanupUndoTarget>> undoTargets_;
+    std::weak_ptr<UndoManager> windowUndoManager_;
     std::optional<AppAlert> alert_;
     std::optional<SidebarItem> section_{SidebarItem::overview};
 };

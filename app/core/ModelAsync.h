@@ -10,14 +10,15 @@
 #include <utility>
 
 #include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "platform/ProcessResources.h"
 
 namespace app {
 
 /// Posts work for the model to its main executor; the work is dropped when the model is gone.
 template <class F>
-void onMain(AppCore* model, F&& work) {
-    ModelGuard<AppCore> guard(model);
+void onMain(FeatureServices* model, F&& work) {
+    ModelGuard<FeatureServices> guard(model);
     model->environment().mainExecutor->post([guard, work = std::forward<F>(work)]() mutable {
         if (guard) work();
     });
@@ -25,8 +26,8 @@ void onMain(AppCore* model, F&& work) {
 
 /// Runs `work` on the lane, then `then(result)` on the main thread.
 template <class Work, class Then>
-void inLane(AppCore* model, Lane lane, Work&& work, Then&& then) {
-    ModelGuard<AppCore> guard(model);
+void inLane(FeatureServices* model, Lane lane, Work&& work, Then&& then) {
+    ModelGuard<FeatureServices> guard(model);
     auto main = model->environment().mainExecutor;
     model->laneExecutor(lane)->post(
         [guard, main, work = std::forward<Work>(work), then = std::forward<Then>(then)]() mutable {
@@ -39,7 +40,7 @@ void inLane(AppCore* model, Lane lane, Work&& work, Then&& then) {
 
 /// Runs `work` on the general lane, then `then(result)` on the main thread.
 template <class Work, class Then>
-void inBackground(AppCore* model, Work&& work, Then&& then) {
+void inBackground(FeatureServices* model, Work&& work, Then&& then) {
     inLane(model, Lane::general, std::forward<Work>(work), std::forward<Then>(then));
 }
 

@@ -3,7 +3,8 @@
 
 #include "app/helper/HelperFeature.h"
 
-#include "app/cleanup/CleanupServices.h"
+#include "app/core/FeatureServices.h"
+#include "app/core/ModelAsync.h"
 #include "crash-reports/CrashReporting.h"
 #include "support/Translation.h"
 
@@ -24,15 +25,18 @@ std::string deniedText() {
 
 }  // namespace
 
+HelperFeature::HelperFeature(FeatureServices& services)
+    : services_(services), log_(services.environment().identifier(), "helper") {}
+
 void HelperFeature::refreshHelperStatus() {
-    if (!model_.privilegedHelper()) {
+    if (!services_.privilegedHelper()) {
         if (helperState().status != Status::unavailable)
             mutateHelperState([](HelperState& state) { state.status = Status::unavailable; });
         return;
     }
-    auto daemon = model_.privilegedHelper()->daemon;
+    auto daemon = services_.privilegedHelper()->daemon;
     inLane(
-        &model_, Lane::helper, [daemon] { return daemon.status(); },
+        &services_, Lane::helper, [daemon] { return daemon.status(); },
         [this](Status status) {
             if (helperState().status != status)
                 mutateHelperState([status](HelperState& state) { state.status = status; });
@@ -40,15 +44,15 @@ void HelperFeature::refreshHelperStatus() {
 }
 
 void HelperFeature::setUpHelper() {
-    if (!model_.privilegedHelper() || helperState().isSettingUp) return;
+    if (!services_.privilegedHelper() || helperState().isSettingUp) return;
     mutateHelperState([](HelperState& state) {
         state.setupError.reset();
         state.isSettingUp = true;
     });
-    auto daemon = model_.privilegedHelper()->daemon;
-    auto log = model_.cleanupServices().helperLog;
+    auto daemon = services_.privilegedHelper()->daemon;
+    auto log = log_;
     inLane(
-        &model_, Lane::helper,
+        &services_, Lane::helper,
         [daemon, log] {
             if (auto registered = daemon.registerDaemon(); !registered)
                 log.info("Registering the helper: {}", registered.error().description());
@@ -62,41 +66,41 @@ void HelperFeature::setUpHelper() {
                 const std::string text = setupErrorText();
                 const bool changes = helperState().setupError != text;
                 mutateHelperState([&text](HelperState& state) { state.setupError = text; });
-                if (changes && model_.environment().announce) model_.environment().announce(text);
+                if (changes && services_.environment().announce) services_.environment().announce(text);
             }
             mutateHelperState([](HelperState& state) { state.isSettingUp = false; });
         });
 }
 
 void HelperFeature::turnOffHelper(Done done) {
-    if (!model_.privilegedHelper()) {
-        run(done);
+    if (!services_.privilegedHelper()) {
+        if (done) done();
         return;
     }
-    auto main = model_.environment().mainExecutor;
-    ModelGuard<AppCore> guard(&model_);
-    model_.privilegedHelper()->daemon.unregister().then(
+    auto main = services_.environment().mainExecutor;
+    ModelGuard<HelperFeature> guard(this, services_.lifetime());
+    services_.privilegedHelper()->daemon.unregister().then(
         [main, guard, done](const support::Result<void, platform::ServiceError>& result) mutable {
             main->post([guard, result, done]() mutable {
                 if (!guard) return;
-                auto& model = *guard;
+                auto& helper = *guard;
                 if (!result) {
                     const auto description = result.error().description();
-                    model.cleanupServices().helperLog.error("Couldn't unregister the helper: {}", description);
+                    helper.log_.error("Couldn't unregister the helper: {}", description);
                     crash_reports::reportAppError("Couldn't unregister the helper", description);
                 }
-                if (model.privilegedHelper()) {
-                    model.privilegedHelper()->client.authorization()->revoke();
-                    model.privilegedHelper()->client.connection()->invalidate();
+                if (const auto& handles = helper.services_.privilegedHelper()) {
+                    handles->client.authorization()->revoke();
+                    handles->client.connection()->invalidate();
                 }
-                model.helper().refreshHelperStatus();
-                run(done);
+                helper.refreshHelperStatus();
+                if (done) done();
             });
         });
 }
 
 void HelperFeature::authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer) {
-    if (!model_.privilegedHelper() || helperState().status != Status::enabled || helperState().isAuthorizing) {
+    if (!services_.privilegedHelper() || helperState().status != Status::enabled || helperState().isAuthorizing) {
         answer(false);
         return;
     }
@@ -104,34 +108,35 @@ void HelperFeature::authorizeAdministrator(std::optional<std::string> prompt, st
         state.isAuthorizing = true;
         state.authorizationError.reset();
     });
-    if (model_.environment().announce)
-        model_.environment().announce(support::trText("Helper", "Waiting for an administrator's name and password"));
-    auto& client = model_.privilegedHelper()->client;
-    auto main = model_.environment().mainExecutor;
-    ModelGuard<AppCore> guard(&model_);
+    if (services_.environment().announce)
+        services_.environment().announce(support::trText("Helper", "Waiting for an administrator's name and password"));
+    auto& client = services_.privilegedHelper()->client;
+    auto main = services_.environment().mainExecutor;
+    ModelGuard<HelperFeature> guard(this, services_.lifetime());
     client.authorization()
         ->obtain(prompt.value_or(client.prompt()))
         .then([main, guard, answer](const helper_client::ObtainResult& result) mutable {
             main->post([guard, result, answer]() mutable {
                 if (!guard) return;
-                auto& model = *guard;
+                auto& helper = *guard;
                 if (result) {
-                    model.helper().mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
+                    helper.mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
                     answer(true);
                     return;
                 }
                 const auto& failure = result.error();
                 const bool cancelled = failure.kind == helper_client::AuthorizationFailure::Kind::cancelled;
-                model.cleanupServices().helperLog.info(
+                helper.log_.info(
                     "The administrator's password wasn't given: {}",
                     cancelled ? std::string("cancelled") : "denied (" + std::to_string(failure.status) + ")");
                 if (!cancelled) {
                     const std::string text = deniedText();
-                    const bool changes = model.helper().helperState().authorizationError != text;
-                    model.helper().mutateHelperState([&text](HelperState& state) { state.authorizationError = text; });
-                    if (changes && model.environment().announce) model.environment().announce(text);
+                    const bool changes = helper.helperState().authorizationError != text;
+                    helper.mutateHelperState([&text](HelperState& state) { state.authorizationError = text; });
+                    const auto& announce = helper.services_.environment().announce;
+                    if (changes && announce) announce(text);
                 }
-                model.helper().mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
+                helper.mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
                 answer(false);
             });
         });

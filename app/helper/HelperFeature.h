@@ -9,10 +9,11 @@
 
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "platform/Logger.h"
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 
 // The observed properties of the helper feature's model, in declaration order, numbered from 1100 (see
 // ObservedModel.h).
@@ -27,7 +28,9 @@ class HelperFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_HELPER_PROPERTIES, 1100)
 
 public:
-    explicit HelperFeature(AppCore& model) : model_(model) {}
+    /// The feature takes only the application's services (the helper's handles, the lanes, the
+    /// announcer, the log).
+    explicit HelperFeature(FeatureServices& services);
 
     const HelperState& helperState() const { return helperState_; }
     void setHelperState(HelperState value) {
@@ -56,7 +59,8 @@ Q_SIGNALS:
     void helperStateChanged();
 
 private:
-    AppCore& model_;
+    FeatureServices& services_;
+    platform::Logger log_;
     HelperState helperState_;
 };
 

@@ -84,17 +84,18 @@ MenuSpec BreakdownPresenter::menu(AppCore& model, const BreakdownRowKey& key) {
                                       [node](AppCore& m) { showInOverview(m, node); }));
     menu.rows.push_back(guardedAction(model, support::trText("Hubs", "Show in Files"), revision,
                                       [node](AppCore& m) { m.revealInFileManager(node); }));
-    menu.rows.push_back(guardedAction(model, support::trText("Hubs", "Preview"), revision,
-                                      [node](AppCore& m) { m.mapTools().quickLook(node); }));
+    menu.rows.push_back(
+        guardedAction(model, support::trText("Hubs", "Preview"), revision, [node](AppCore& m) { m.quickLook(node); }));
     menu.rows.push_back(separator);
     menu.rows.push_back(
         guardedAction(model, support::trText("Hubs", "Copy Path"), revision, [node](AppCore& m) { m.copyPath(node); }));
     // The cleanup item, as the node menu offers it.
-    if (const auto match = model.cleanup().removableMatch(node)) {
+    if (const auto match = model.scan().removableMatch(node)) {
         const std::int64_t index = *match;
         menu.rows.push_back(separator);
-        menu.rows.push_back(guardedAction(model, model.cleanup().cleanupActionTitle(index), revision,
-                                          [index](AppCore& m) { m.cleanup().beginCleanupReview({index}); }));
+        menu.rows.push_back(
+            guardedAction(model, model.cleanup().cleanupActionTitle(index), revision,
+                          [index](AppCore& m) { Q_EMIT m.hubs().cleanupReviewRequested({index}, {}, {}, {}); }));
     }
     return menu;
 }
@@ -106,9 +107,7 @@ void BreakdownPresenter::primaryAction(AppCore& model, const BreakdownRowKey& ke
 }
 
 void BreakdownPresenter::showInOverview(AppCore& model, NodeID node) {
-    model.setSection(SidebarItem::overview);
-    model.mapTools().setSearchText(std::string());
-    model.mapTools().select(node);
+    model.showInMap(node);
 }
 
 std::optional<BreakdownRowKey> BreakdownPresenter::selection(const HubsFeature& hubs, SidebarItem section) {

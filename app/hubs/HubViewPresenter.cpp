@@ -47,9 +47,7 @@ std::function<void()> guardedAction(AppCore& model, std::int64_t revision, std::
 }
 
 void showOnMap(AppCore& model, NodeID node) {
-    model.setSection(SidebarItem::overview);
-    model.mapTools().setSearchText({});
-    model.mapTools().select(node);
+    model.showInMap(node);
 }
 
 std::string longDate(support::Date date) {
@@ -228,7 +226,7 @@ bool HubTablePresenter::space(AppCore& model, SidebarItem section, const HubPage
     if (found == selection.end() || found->second.size() != 1) return false;
     const HubRow* row = firstWithID(page, *found->second.begin());
     if (!row || !row->node) return false;
-    model.mapTools().quickLook(*row->node);
+    model.quickLook(*row->node);
     return true;
 }
 
@@ -242,7 +240,7 @@ void HubTablePresenter::primaryAction(AppCore& model, SidebarItem, const HubPage
     if (page.offersRemoval)
         showOnMap(model, *row->node);
     else
-        model.mapTools().quickLook(*row->node);
+        model.quickLook(*row->node);
 }
 
 HubMenu HubTablePresenter::menu(AppCore& model, SidebarItem section, const HubPage& page,
@@ -287,7 +285,7 @@ HubMenu HubTablePresenter::menu(AppCore& model, SidebarItem section, const HubPa
         action(support::trText("Hubs", "Show in Map"), [node](AppCore& m) { showOnMap(m, node); });
         if (model.environment().revealInFileManager)
             action(support::trText("Hubs", "Show in Files"), [node](AppCore& m) { m.revealInFileManager(node); });
-        action(support::trText("Hubs", "Preview"), [node](AppCore& m) { m.mapTools().quickLook(node); });
+        action(support::trText("Hubs", "Preview"), [node](AppCore& m) { m.quickLook(node); });
         if (model.environment().copyToClipboard) {
             separator();
             action(support::trText("Hubs", "Copy Path"), [node](AppCore& m) { m.copyPath(node); });

@@ -327,7 +327,8 @@ void HubsFeature::reviewHubRemovals(AppCore& model, const std::vector<HubRemoval
     }
     for (const std::string& key : ambiguous) notesByKey.erase(key);
 
-    model.cleanup().beginCleanupReview(std::move(items), std::move(parts), std::move(tools), std::move(notesByKey));
+    Q_EMIT model.hubs().cleanupReviewRequested(std::move(items), std::move(parts), std::move(tools),
+                                               std::move(notesByKey));
 }
 
 void HubsFeature::openApplication(const AppCore& model, const std::string& bundleID) {

@@ -26,7 +26,9 @@
 #include "app/core/ObservedModel.h"
 #include "app/hubs/HubValues.h"
 #include "app/hubs/HubsEnvironment.h"
+#include "cleanup/CleanupPlan.h"
 #include "dev-data/Ollama.h"
+#include "dev-data/ToolAction.h"
 #include "dev-data/ToolQuery.h"
 #include "rules/PathContext.h"
 #include "support/Date.h"
@@ -212,6 +214,10 @@ public:
     }
 
 Q_SIGNALS:
+    /// Asks for a cleanup review of the items, parts and tool actions, with notes by row key (the
+    /// shell hands it to `CleanupFeature::beginCleanupReview`).
+    void cleanupReviewRequested(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
+                                std::vector<dev_data::ToolAction> tools, std::map<std::string, std::string> notes);
     void hubPagesChanged();
     void hubLiveChanged();
     void hubSelectionChanged();

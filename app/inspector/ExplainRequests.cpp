@@ -42,7 +42,7 @@ ExplainerServices makeExplainerServices(const CoreEnvironment& environment, cons
 }
 
 void fillExplainerServices(InspectorEnvironment& inspector) {
-    inspector.refreshExplainerAvailability = [](AppCore& model) { model.inspector().refreshExplainerAvailability(); };
+    inspector.refreshExplainerAvailability = [](InspectorFeature& feature) { feature.refreshExplainerAvailability(); };
     auto applications = std::make_shared<platform::DesktopApplications>();
     inspector.installedApplication = [applications](const std::string& identifier) {
         return applications->displayName(identifier);

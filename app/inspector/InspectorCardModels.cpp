@@ -483,20 +483,6 @@ std::vector<std::string> nodeNotes(const NodeDetails& details, FullDiskAccessSta
     return notes;
 }
 
-std::string evidenceDate(support::Date date, bool withTime) {
-    const QLocale locale;
-    // The locale's long date without the weekday, its month abbreviated.
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*")));
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    const auto when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixTime() * 1000.0));
-    QString out = locale.toString(when, format.trimmed());
-    if (!withTime) return out.toStdString();
-    //: A date, then a time of day.
-    return trFormat("Inspector", "{0}, {1}")(
-        out.toStdString(), locale.toString(when, locale.timeFormat(QLocale::ShortFormat)).toStdString());
-}
-
 CardRow ownerRow(const InspectorContext& context, const std::optional<rules::RuleOwner>& owner,
                  const std::optional<std::string>& bundleIdentifier) {
     std::optional<std::string> bundle = owner && owner->bundleId ? owner->bundleId : bundleIdentifier;

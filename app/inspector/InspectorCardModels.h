@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/EvidenceDate.h"
 #include "app/core/Labels.h"
 #include "app/core/MapTools.h"
 #include "app/core/ModelTypes.h"
@@ -156,8 +157,6 @@ std::string nodeCardTitle(const NodeDetails& details, const ScanDocument& docume
                           const std::optional<std::string>& volumeName);
 /// The notes on the node's scan issue and flags, in order.
 std::vector<std::string> nodeNotes(const NodeDetails& details, FullDiskAccessStatus access);
-/// A date as the evidence rows show it (the current locale's abbreviated date, with a short time).
-std::string evidenceDate(support::Date date, bool withTime);
 
 CardModel nodeCard(const InspectorContext& context, const ScanDocument& document, NodeID node,
                    const std::optional<NodeEvidence>& evidence);

@@ -325,20 +325,6 @@ QIcon symbolIcon(const std::string& symbol, const QWidget* widget) {
     return style ? style->standardIcon(QStyle::SP_DirIcon, nullptr, widget) : QIcon();
 }
 
-HeadingLabel::HeadingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
-            if (className != QLatin1String("app::HeadingLabel") || !object || !object->isWidgetType()) return nullptr;
-            auto* label = static_cast<QLabel*>(object);
-            return new QAccessibleWidget(label, QAccessible::Heading, label->text());
-        });
-        return true;
-    }();
-    (void)installed;
-    setWordWrap(true);
-    setTextFormat(Qt::PlainText);
-}
-
 QWidget* renderCard(const CardModel& card, QWidget* parent,
                     const std::function<QWidget*(const BestGuessPlace&, QWidget*)>& placeSection) {
     auto* widget = new QWidget(parent);

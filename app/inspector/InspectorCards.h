@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/core/HeadingLabel.h"
 #include "app/inspector/InspectorCardModels.h"
 
 namespace app {
@@ -26,14 +27,6 @@ protected:
 private:
     QString detail_;
     QString value_;
-};
-
-/// A card's title: read by accessibility as a heading.
-class HeadingLabel final : public QLabel {
-    Q_OBJECT
-
-public:
-    HeadingLabel(const QString& text, QWidget* parent = nullptr);
 };
 
 /// The card's widget: its sections top to bottom. A section drawn by a widget of its own (the

@@ -15,7 +15,7 @@
 
 namespace app {
 
-class AppCore;
+class InspectorFeature;
 
 /// Whether the explainer's availability is being read, and whether another read was asked meanwhile
 /// (read and written on the main thread only).
@@ -42,7 +42,7 @@ struct ExplainerServices {
 /// What the inspector feature takes from its surroundings (each default answers nothing).
 struct InspectorEnvironment {
     /// Asks the explainer for its availability again (filled by the explainer services).
-    std::function<void(AppCore&)> refreshExplainerAvailability;
+    std::function<void(InspectorFeature&)> refreshExplainerAvailability;
     /// The explanation model; none: the local model server (with a 60-second time-out).
     std::shared_ptr<const explainer::ExplainerModel> explainerModel;
     /// Where requests are written (blocking work); none: a queue of their own.

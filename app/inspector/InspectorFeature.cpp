@@ -67,7 +67,7 @@ void InspectorFeature::explain(NodeID node) {
     if (!document || explaining().explainingPath) return;
     if (node.value >= document->scan.tree.count()) return;  // not a node of this document
     const auto& environment = model_.environment();
-    if (environment_.refreshExplainerAvailability) environment_.refreshExplainerAvailability(model_);
+    if (environment_.refreshExplainerAvailability) environment_.refreshExplainerAvailability(*this);
     if (environment.usageStatisticsOn && environment.usageStatisticsOn() && environment.sendUsageEvent)
         environment.sendUsageEvent("explain_asked", support::json::Json::object());
 

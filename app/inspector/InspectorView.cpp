@@ -1,11 +1,9 @@
 #include "app/inspector/InspectorView.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QMetaObject>
 #include <QScrollBar>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -24,68 +22,14 @@
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
-#include "platform/desktop/DesktopApplications.h"
 
 namespace app {
-
-namespace {
-
-/// The desktop's applications by id, indexed on first use and again when their folders change.
-std::optional<std::string> installedApplicationName(const std::string& bundleIdentifier) {
-    static platform::DesktopApplications applications;
-    return applications.displayName(bundleIdentifier);
-}
-
-}  // namespace
-
-InspectorContext inspectorContext(AppCore& model) {
-    InspectorContext context;
-    // Every operation runs only while the model lives (the column may outlive a model in tests).
-    ModelGuard<AppCore> m(&model);
-    auto on = [m](auto operation) {
-        return [m, operation](auto... arguments) {
-            if (m) operation(*m, arguments...);
-        };
-    };
-    context.isInTray = [m](NodeID node) { return m && m->mapTools().isInTray(node); };
-    context.toggleTrayItem = on([](AppCore& live, NodeID node) { live.mapTools().toggleTrayItem(node); });
-    context.setSection = on([](AppCore& live, SidebarItem page) { openPage(live, page); });
-    context.isPageOffered = [m](SidebarItem page) { return m && isPageOffered(*m, page); };
-    context.showInOverview = on([](AppCore& live, NodeID node) {
-        live.setSection(SidebarItem::overview);
-        live.mapTools().setSearchText(std::string());
-        live.mapTools().select(node);
-    });
-    context.revealInFileManager = on([](AppCore& live, NodeID node) { live.revealInFileManager(node); });
-    context.quickLook = on([](AppCore& live, NodeID node) { live.mapTools().quickLook(node); });
-    context.copyPath = on([](AppCore& live, NodeID node) { live.copyPath(node); });
-    context.canRescanFolder = [m](NodeID node) { return m && m->scan().canRescanFolder(node); };
-    context.rescanFolder = on([](AppCore& live, NodeID node) { live.scan().rescanFolder(node); });
-    context.highlightSafeToRemove = on([](AppCore& live) { live.mapTools().highlightSafeToRemove(); });
-    context.removableMatchTitle = [m](NodeID node) -> std::optional<std::string> {
-        if (!m) return std::nullopt;
-        const auto match = m->cleanup().removableMatch(node);
-        if (!match) return std::nullopt;
-        return m->cleanup().cleanupActionTitle(*match);
-    };
-    context.beginCleanupReview = on([](AppCore& live, NodeID node) {
-        if (const auto match = live.cleanup().removableMatch(node))
-            live.cleanup().beginCleanupReview(std::vector<std::int64_t>{*match});
-    });
-    context.canPerformCleanupCommand = [m] { return m && m->cleanup().canPerformCleanupCommand(); };
-    context.cleanupCommandTitle = [m] { return m ? m->cleanup().cleanupCommandTitle() : std::string(); };
-    context.performCleanupCommand = on([](AppCore& live) { live.cleanup().performCleanupCommand(); });
-    context.openItemSheet = on([](AppCore& live, NodeID node) { live.itemSheet().openItemSheet(node); });
-    context.installedApplication = installedApplicationName;
-    context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
-    return context;
-}
 
 InspectorView::InspectorView(const ScanFeature& scan, const MapToolsFeature& mapTools, const SettingsFeature& settings,
                              const CleanupFeature& cleanup, const ItemSheetFeature& itemSheet,
                              InspectorFeature& inspector, const HubsFeature& hubs,
                              const SpaceHistoryFeature& spaceHistory, const ApplicationsFeature& applications,
-                             AppCore& model, QWidget* parent)
+                             AppCore& model, InspectorContext actions, QWidget* parent)
     : QWidget(parent),
       scan_(scan),
       mapTools_(mapTools),
@@ -103,7 +47,7 @@ InspectorView::InspectorView(const ScanFeature& scan, const MapToolsFeature& map
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(scroll_);
 
-    context = inspectorContext(model);
+    context = std::move(actions);
     subject = [m = &model]() -> std::optional<CardSubject> {
         if (auto current = m->inspectorSubject()) return cardSubject(*current);
         return std::nullopt;

@@ -37,7 +37,8 @@ public:
     InspectorView(const ScanFeature& scan, const MapToolsFeature& mapTools, const SettingsFeature& settings,
                   const CleanupFeature& cleanup, const ItemSheetFeature& itemSheet, InspectorFeature& inspector,
                   const HubsFeature& hubs, const SpaceHistoryFeature& spaceHistory,
-                  const ApplicationsFeature& applications, AppCore& model, QWidget* parent = nullptr);
+                  const ApplicationsFeature& applications, AppCore& model, InspectorContext actions,
+                  QWidget* parent = nullptr);
     ~InspectorView() override;
 
     /// What the column describes: the model's inspector subject (replaceable in tests).
@@ -80,8 +81,5 @@ private:
     std::optional<std::stop_source> load_;
     bool pending_ = false;
 };
-
-/// The cards' operations backed by the model (operations the model does not offer yet do nothing).
-InspectorContext inspectorContext(AppCore& model);
 
 }  // namespace app

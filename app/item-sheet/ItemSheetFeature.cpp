@@ -8,9 +8,8 @@
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
-#include "app/cleanup/CleanupServices.h"
 #include "app/core/AppCore.h"
-#include "app/hubs/HubsFeature.h"
+#include "app/core/CleanupServices.h"
 #include "app/item-sheet/ItemSheetModel.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -230,17 +229,13 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
                                              [](const cleanup::CleanupStep& step) { return step.isCommand(); });
         model_.refreshSpaceReport([this, done, ranCommands] {
             model_.refreshTrashAndHistory();
-            if (ranCommands && model_.hubs().environment().refreshHubTools)
-                model_.hubs().environment().refreshHubTools(model_);
+            if (ranCommands) Q_EMIT toolCommandsRan();
             run(done);
         });
     };
 
     // The scan follows the move through the edit gate, unless the document was replaced meanwhile.
-    if (model_.scan().document() && model_.scan().document()->revision == revision)
-        model_.scan().relocateMovedItems(shared->first, shared->second, std::move(afterRelocation));
-    else
-        afterRelocation();
+    Q_EMIT itemsMoved(shared->first, shared->second, revision, std::move(afterRelocation));
 }
 
 bool ItemSheetFeature::canPutBackItemSheetMove() const {
@@ -255,10 +250,10 @@ void ItemSheetFeature::putBackItemSheetMove() {
     if (!canPutBackItemSheetMove()) return;
     const auto move = *sheet_->lastMove;
     ModelGuard<AppCore> weak(&model_);
-    model_.cleanup().putBackRun(
-        move.trashed, *move.runID, [weak, moveID = move.id](CleanupFeature::PutBackAnswer answer) {
+    Q_EMIT putBackRequested(
+        move.trashed, *move.runID, [weak, moveID = move.id](bool refused, std::vector<cleanup::PutBack::Result>) {
             // A refused put back leaves the move as it was.
-            if (!weak || answer.refused) return;
+            if (!weak || refused) return;
             const auto& sheet = weak->itemSheet().sheet();
             if (!sheet || !sheet->lastMove || sheet->lastMove->id != moveID) return;
             weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& shown) { shown->lastMove->isPutBack = true; });

@@ -14,6 +14,7 @@
 #include "app/core/ObservedModel.h"
 #include "app/item-sheet/ItemSheetTexts.h"
 #include "cleanup/CleanupPlan.h"
+#include "cleanup/restore/PutBack.h"
 #include "cleanup/run/CleanupRun.h"
 
 namespace app {
@@ -84,7 +85,18 @@ public:
                              std::optional<cleanup::CleanupPlan::Refusal> refusal = std::nullopt, Done done = {});
 
 Q_SIGNALS:
+    /// Items moved (the sheet's item): the scan follows them
+    /// through its edit gate while its document is still the one of `revision` (none: it does not),
+    /// then `then` runs. The shell connects it to `ScanFeature::relocateMovedItems`.
+    void itemsMoved(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
+                    std::optional<std::int64_t> revision, std::function<void()> then);
+    /// Put Back of a run this feature made: the shell hands it to `CleanupFeature::putBackRun`,
+    /// which answers on the main thread: refused (nothing was put back), or one result per item.
+    void putBackRequested(std::vector<cleanup::TrashedItem> items, std::string runID,
+                          std::function<void(bool refused, std::vector<cleanup::PutBack::Result> results)> answer);
     void sheetChanged();
+    /// A move of the sheet's item ran a tool's own command (the hubs' tool rows change then).
+    void toolCommandsRan();
 
 private:
     AppCore& model_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/core/EvidenceDate.h"
 #include "app/core/Labels.h"
 #include "app/core/NodeDetails.h"
-#include "app/inspector/InspectorCardModels.h"
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/Preflight.h"
 #include "cleanup/values/StoredText.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "app/cleanup/CleanupFeature.h"
 #include "app/core/Labels.h"
 #include "app/core/SidebarItem.h"
 #include "app/map/MapToolsFeature.h"
@@ -94,7 +93,7 @@ MapPageBars mapPageBars(const ScanFeature& scan, const MapToolsFeature& mapTools
     return bars;
 }
 
-HighlightBarState highlightBar(const MapToolsFeature& mapTools, const CleanupFeature& cleanup) {
+HighlightBarState highlightBar(const MapToolsFeature& mapTools) {
     HighlightBarState bar;
     const auto count = static_cast<std::int64_t>(mapTools.highlightedItems().size());
     const auto [total, safe] = mapTools.highlightedSizes();
@@ -102,11 +101,11 @@ HighlightBarState highlightBar(const MapToolsFeature& mapTools, const CleanupFea
         count, formatBytes(total));
     bar.safeLine = safe != 0 ? support::trFormat("Map", "{0} of it safe to remove")(formatBytes(safe))
                              : support::trText("Map", "None of it is pre-selected as safe.");
-    bar.reviewEnabled = !mapTools.highlightedSafeItems().empty() && !cleanup.review();
+    bar.reviewEnabled = !mapTools.highlightedSafeItems().empty() && !mapTools.isReviewOpen();
     return bar;
 }
 
-TrayBarState trayBar(const ScanFeature& scan, const MapToolsFeature& mapTools, const CleanupFeature& cleanup) {
+TrayBarState trayBar(const ScanFeature& scan, const MapToolsFeature& mapTools) {
     TrayBarState bar;
     bar.items = mapTools.trayItems();
     // Two tray paths can lead to one item: count and sum it once.
@@ -120,20 +119,20 @@ TrayBarState trayBar(const ScanFeature& scan, const MapToolsFeature& mapTools, c
     }
     bar.line = support::trFormat("Map", "Cleanup tray: {0, plural, one {# item} other {# items}} \u00B7 {1}")(
         bar.items.size(), formatBytes(bar.size));
-    bar.reviewEnabled = !bar.items.empty() && !cleanup.review();
+    bar.reviewEnabled = !bar.items.empty() && !mapTools.isReviewOpen();
     return bar;
 }
 
-void reviewHighlightedSafeItems(const MapToolsFeature& mapTools, CleanupFeature& cleanup) {
+void reviewHighlightedSafeItems(MapToolsFeature& mapTools) {
     auto items = mapTools.highlightedSafeItems();
-    if (items.empty() || cleanup.review()) return;
-    cleanup.beginCleanupReview(std::move(items));
+    if (items.empty() || mapTools.isReviewOpen()) return;
+    mapTools.requestCleanupReview(std::move(items));
 }
 
-void reviewTray(const ScanFeature& scan, const MapToolsFeature& mapTools, CleanupFeature& cleanup) {
-    auto items = trayBar(scan, mapTools, cleanup).items;
-    if (items.empty() || cleanup.review()) return;
-    cleanup.beginCleanupReview(std::move(items));
+void reviewTray(const ScanFeature& scan, MapToolsFeature& mapTools) {
+    auto items = trayBar(scan, mapTools).items;
+    if (items.empty() || mapTools.isReviewOpen()) return;
+    mapTools.requestCleanupReview(std::move(items));
 }
 
 // ---- scan progress ----

@@ -59,7 +59,7 @@ struct HighlightBarState {
     std::string safeLine;
     bool reviewEnabled = false;
 };
-HighlightBarState highlightBar(const MapToolsFeature& mapTools, const CleanupFeature& cleanup);
+HighlightBarState highlightBar(const MapToolsFeature& mapTools);
 
 struct TrayBarState {
     /// The tray's items, each once, in tray order.
@@ -69,11 +69,11 @@ struct TrayBarState {
     std::string line;
     bool reviewEnabled = false;
 };
-TrayBarState trayBar(const ScanFeature& scan, const MapToolsFeature& mapTools, const CleanupFeature& cleanup);
+TrayBarState trayBar(const ScanFeature& scan, const MapToolsFeature& mapTools);
 
 /// The review buttons of the bars: the lit safe items, or the tray's items, when there are any.
-void reviewHighlightedSafeItems(const MapToolsFeature& mapTools, CleanupFeature& cleanup);
-void reviewTray(const ScanFeature& scan, const MapToolsFeature& mapTools, CleanupFeature& cleanup);
+void reviewHighlightedSafeItems(MapToolsFeature& mapTools);
+void reviewTray(const ScanFeature& scan, MapToolsFeature& mapTools);
 
 // ---- scan progress ----
 

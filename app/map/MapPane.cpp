@@ -13,7 +13,6 @@
 #include "app/core/NodeMenu.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
-#include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
@@ -160,12 +159,11 @@ void MapLegendView::setEntries(std::vector<MapLegendEntry> entries, Appearance a
 
 // ---- MapPane ----
 
-MapPane::MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, ItemSheetFeature& itemSheet,
-                 const SettingsFeature& settings, AppCore& model, QWidget* parent)
+MapPane::MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, const SettingsFeature& settings, AppCore& model,
+                 QWidget* parent)
     : QWidget(parent),
       scan_(scan),
       mapTools_(mapTools),
-      itemSheet_(itemSheet),
       model_(model),
       location_(new QStackedWidget(this)),
       pathBar_(new PathBar(location_)),
@@ -264,7 +262,7 @@ void MapPane::refresh() {
         if (!self) return;
         const auto& current = self->scan_.document();
         if ((current ? std::optional(current->revision) : std::nullopt) != built) return;
-        self->itemSheet_.openItemSheet(node);
+        self->mapTools_.requestItemSheet(node);
     };
     controller.onOpen = [self, built](NodeID node) {
         if (!self) return;

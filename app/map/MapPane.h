@@ -21,7 +21,6 @@
 namespace app {
 
 class AppCore;
-class ItemSheetFeature;
 class MapToolsFeature;
 class ScanFeature;
 class SettingsFeature;
@@ -78,8 +77,8 @@ class MapPane final : public QWidget {
     Q_OBJECT
 public:
     /// `model` gives the stored palette style and the items' menus.
-    MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, ItemSheetFeature& itemSheet,
-            const SettingsFeature& settings, AppCore& model, QWidget* parent = nullptr);
+    MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, const SettingsFeature& settings, AppCore& model,
+            QWidget* parent = nullptr);
     ~MapPane() override;
 
     visualizer::DiskMapView* map() const { return map_; }
@@ -109,7 +108,6 @@ private:
 
     const ScanFeature& scan_;
     MapToolsFeature& mapTools_;
-    ItemSheetFeature& itemSheet_;
     AppCore& model_;
     QStackedWidget* location_;
     PathBar* pathBar_;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/LiveScanMap.h"
 #include "app/scan/ScanFeature.h"
@@ -107,7 +106,7 @@ void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> d
             for (const auto& path : model.mapTools().state().trayPaths) {
                 auto node = document->scan.tree.nodeAtPath(path);
                 if (!node) continue;
-                if (model.cleanup().removableMatch(*node)) tray.push_back(path);
+                if (model.scan().removableMatch(*node)) tray.push_back(path);
             }
             model.mapTools().mutateState([&](MapToolsState& tools) {
                 tools.options = std::move(options);
@@ -281,7 +280,7 @@ std::vector<std::int64_t> MapToolsFeature::trayItems() const {
         auto node = model_.scan().document()->scan.tree.nodeAtPath(path);
         if (!node) continue;
         // Two tray paths can resolve to one item: it is listed once.
-        if (auto match = model_.cleanup().removableMatch(*node);
+        if (auto match = model_.scan().removableMatch(*node);
             match && std::find(items.begin(), items.end(), *match) == items.end())
             items.push_back(*match);
     }
@@ -296,7 +295,7 @@ bool MapToolsFeature::isInTray(NodeID node) const {
 }
 
 void MapToolsFeature::toggleTrayItem(NodeID node) {
-    if (!model_.isInsideDocument(node) || !model_.cleanup().removableMatch(node)) return;
+    if (!model_.isInsideDocument(node) || !model_.scan().removableMatch(node)) return;
     const auto path = model_.scan().document()->scan.tree.path(node);
     mutateState([&](MapToolsState& tools) {
         auto found = std::find(tools.trayPaths.begin(), tools.trayPaths.end(), path);

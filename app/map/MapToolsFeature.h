@@ -52,6 +52,20 @@ public:
     explicit MapToolsFeature(AppCore& model) : model_(model) {}
     ~MapToolsFeature() override;
 
+    /// What the map tools ask of the features beside it. The shell fills it
+    /// (`app/shell/FeatureWiring.cpp`); a question left empty reads as no.
+    struct Neighbours {
+        /// Whether a cleanup review is open (the map page's "Review…" waits then).
+        std::function<bool()> reviewOpen;
+    };
+    void setNeighbours(Neighbours neighbours) { neighbours_ = std::move(neighbours); }
+    bool isReviewOpen() const { return neighbours_.reviewOpen && neighbours_.reviewOpen(); }
+    /// Asks for a cleanup review of these analysis items (`cleanupReviewRequested`, which the shell
+    /// hands to the cleanup).
+    void requestCleanupReview(std::vector<std::int64_t> items) { Q_EMIT cleanupReviewRequested(std::move(items)); }
+    /// Asks for the item sheet of a node (`itemSheetRequested`, which the shell hands to the item sheet).
+    void requestItemSheet(NodeID node) { Q_EMIT itemSheetRequested(node); }
+
     const std::optional<NodeID>& selection() const { return selection_; }
     void setSelection(std::optional<NodeID> value) {
         assign<true>(Property::selection, selection_, std::move(value), &MapToolsFeature::selectionChanged);
@@ -228,6 +242,10 @@ public:
     void emptyTray();
 
 Q_SIGNALS:
+    void cleanupReviewRequested(std::vector<std::int64_t> items);
+    void itemSheetRequested(NodeID node);
+    /// A cleanup review opened or ended (the shell tells it, from the cleanup's `reviewChanged`).
+    void reviewOpenChanged();
     void selectionChanged();
     void mapFocusChanged();
     void mapStyleChanged();
@@ -244,6 +262,7 @@ Q_SIGNALS:
 
 private:
     AppCore& model_;
+    Neighbours neighbours_;
     std::optional<NodeID> selection_;
     NodeID mapFocus_{NodeID::root};
     visualizer::MapStyle mapStyle_{visualizer::MapStyle::treemap};

@@ -8,7 +8,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/EmptyState.h"
@@ -107,8 +106,8 @@ void AccessBanner::refresh() {
 
 // ---- HighlightBar ----
 
-HighlightBar::HighlightBar(MapToolsFeature& mapTools, CleanupFeature& cleanup, QWidget* parent)
-    : QWidget(parent), mapTools_(mapTools), cleanup_(cleanup), summary_(new QLabel(this)), safe_(new QLabel(this)) {
+HighlightBar::HighlightBar(MapToolsFeature& mapTools, QWidget* parent)
+    : QWidget(parent), mapTools_(mapTools), summary_(new QLabel(this)), safe_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Highlight), 0.08); });
     row->addWidget(symbolLabel("highlighter", 22, this));
     auto* lines = new QVBoxLayout();
@@ -136,12 +135,12 @@ HighlightBar::HighlightBar(MapToolsFeature& mapTools, CleanupFeature& cleanup, Q
     row->addWidget(clear_);
     row->addWidget(review_);
     connect(clear_, &QPushButton::clicked, this, [this] { mapTools_.clearHighlights(); });
-    connect(review_, &QPushButton::clicked, this, [this] { reviewHighlightedSafeItems(mapTools_, cleanup_); });
+    connect(review_, &QPushButton::clicked, this, [this] { reviewHighlightedSafeItems(mapTools_); });
     setAccessibleName(QCoreApplication::translate("Map", "Highlights"));
 }
 
 void HighlightBar::refresh() {
-    const auto bar = highlightBar(mapTools_, cleanup_);
+    const auto bar = highlightBar(mapTools_);
     summary_->setText(qtext(bar.summary));
     safe_->setText(qtext(bar.safeLine));
     review_->setEnabled(bar.reviewEnabled);
@@ -149,8 +148,8 @@ void HighlightBar::refresh() {
 
 // ---- TrayBar ----
 
-TrayBar::TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeature& cleanup, QWidget* parent)
-    : QWidget(parent), scan_(scan), mapTools_(mapTools), cleanup_(cleanup), line_(new QLabel(this)) {
+TrayBar::TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, QWidget* parent)
+    : QWidget(parent), scan_(scan), mapTools_(mapTools), line_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Highlight), 0.08); });
     row->addWidget(symbolLabel("tray.full", 22, this));
     QFont medium = line_->font();
@@ -168,12 +167,12 @@ TrayBar::TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeat
     row->addWidget(empty_);
     row->addWidget(review_);
     connect(empty_, &QPushButton::clicked, this, [this] { mapTools_.emptyTray(); });
-    connect(review_, &QPushButton::clicked, this, [this] { reviewTray(scan_, mapTools_, cleanup_); });
+    connect(review_, &QPushButton::clicked, this, [this] { reviewTray(scan_, mapTools_); });
     setAccessibleName(QCoreApplication::translate("Map", "Cleanup tray"));
 }
 
 void TrayBar::refresh() {
-    const auto bar = trayBar(scan_, mapTools_, cleanup_);
+    const auto bar = trayBar(scan_, mapTools_);
     line_->setText(qtext(bar.line));
     review_->setEnabled(bar.reviewEnabled);
 }
@@ -295,8 +294,8 @@ void SearchField::focusOutEvent(QFocusEvent* event) {
 
 // ---- OverviewView ----
 
-OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeature& cleanup,
-                           SettingsFeature& settings, ItemSheetFeature& itemSheet, AppCore& model, QWidget* parent)
+OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, SettingsFeature& settings, AppCore& model,
+                           QWidget* parent)
     : QWidget(parent),
       scan_(scan),
       mapTools_(mapTools),
@@ -304,9 +303,9 @@ OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, Cleanup
       model_(model),
       banner_(new AccessBanner(scan, settings, model, this)),
       bannerDivider_(divider(this)),
-      highlightBar_(new HighlightBar(mapTools, cleanup, this)),
+      highlightBar_(new HighlightBar(mapTools, this)),
       highlightDivider_(divider(this)),
-      trayBar_(new TrayBar(scan, mapTools, cleanup, this)),
+      trayBar_(new TrayBar(scan, mapTools, this)),
       trayDivider_(divider(this)),
       stack_(new QStackedWidget(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -360,7 +359,7 @@ OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, Cleanup
     listHost_ = new SizelessHost(outline_, stack_);
     stack_->addWidget(listHost_);
 
-    mapPane_ = new MapPane(scan_, mapTools_, itemSheet, settings_, model_, nullptr);
+    mapPane_ = new MapPane(scan_, mapTools_, settings_, model_, nullptr);
     mapHost_ = new SizelessHost(mapPane_, stack_);
     stack_->addWidget(mapHost_);
 
@@ -374,7 +373,7 @@ OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, Cleanup
          {&MapToolsFeature::showsListChanged, &MapToolsFeature::searchTextChanged, &MapToolsFeature::stateChanged,
           &MapToolsFeature::sizeModeChanged, &MapToolsFeature::selectionChanged})
         connect(&mapTools_, signal, this, &OverviewView::scheduleRefresh);
-    connect(&cleanup, &CleanupFeature::reviewChanged, this, &OverviewView::scheduleRefresh);
+    connect(&mapTools, &MapToolsFeature::reviewOpenChanged, this, &OverviewView::scheduleRefresh);
     refresh();
 }
 

@@ -18,8 +18,6 @@
 namespace app {
 
 class AppCore;
-class CleanupFeature;
-class ItemSheetFeature;
 class MapToolsFeature;
 class ScanFeature;
 class SettingsFeature;
@@ -67,7 +65,7 @@ private:
 class HighlightBar final : public QWidget {
     Q_OBJECT
 public:
-    HighlightBar(MapToolsFeature& mapTools, CleanupFeature& cleanup, QWidget* parent = nullptr);
+    HighlightBar(MapToolsFeature& mapTools, QWidget* parent = nullptr);
     void refresh();
     QLabel* summary() const { return summary_; }
     QLabel* safeLine() const { return safe_; }
@@ -76,7 +74,6 @@ public:
 
 private:
     MapToolsFeature& mapTools_;
-    CleanupFeature& cleanup_;
     QLabel* summary_;
     QLabel* safe_;
     QPushButton* clear_;
@@ -87,7 +84,7 @@ private:
 class TrayBar final : public QWidget {
     Q_OBJECT
 public:
-    TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeature& cleanup, QWidget* parent = nullptr);
+    TrayBar(const ScanFeature& scan, MapToolsFeature& mapTools, QWidget* parent = nullptr);
     void refresh();
     QLabel* line() const { return line_; }
     QPushButton* emptyButton() const { return empty_; }
@@ -96,7 +93,6 @@ public:
 private:
     const ScanFeature& scan_;
     MapToolsFeature& mapTools_;
-    CleanupFeature& cleanup_;
     QLabel* line_;
     QPushButton* empty_;
     QPushButton* review_;
@@ -144,8 +140,8 @@ class OverviewView final : public QWidget {
 public:
     /// `model` gives the places, the defaults, the count of folders the scan could not read and the
     /// items' menus.
-    OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, CleanupFeature& cleanup, SettingsFeature& settings,
-                 ItemSheetFeature& itemSheet, AppCore& model, QWidget* parent = nullptr);
+    OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, SettingsFeature& settings, AppCore& model,
+                 QWidget* parent = nullptr);
     ~OverviewView() override;
 
     MapPane* mapPane() const { return mapPane_; }

@@ -6,7 +6,6 @@
 
 #include "app/core/ModelAsync.h"
 #include "app/panel-agent/PanelAgentFeature.h"
-#include "app/settings/SettingsEnvironment.h"
 #include "crash-reports/CrashReporting.h"
 #include "history/HistorySettings.h"
 #include "platform/ProcessLauncher.h"
@@ -274,12 +273,12 @@ std::string embeddedAgentExecutable() {
     return (agentBundle / "Contents" / "MacOS" / agentName).string();
 }
 
-void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent, SettingsEnvironment& settings) {
-    fillAgentServices(environment, panelAgent, settings, embeddedAgentExecutable(),
-                      platform::makeSessionBusNoticeCenter());
+bool fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent) {
+    return fillAgentServices(environment, panelAgent, embeddedAgentExecutable(),
+                             platform::makeSessionBusNoticeCenter());
 }
 
-void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent, SettingsEnvironment& settings,
+bool fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent,
                        const std::string& agentExecutable, std::shared_ptr<platform::NoticeCenter> notices) {
     useAgentServices(environment, panelAgent, std::move(notices));
     auto& seams = panelAgent;
@@ -315,7 +314,7 @@ void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& pane
         return domain && domain->boolValue(history::HistorySettings::Key::menuBarItemHidden).value_or(false);
     };
     seams.buildVersion = platform::BundleInfo::main().string("CFBundleVersion");
-    settings.offersMenuBarPage = platform::isExecutableFile(agentExecutable);
+    return platform::isExecutableFile(agentExecutable);
 }
 
 }  // namespace app

@@ -16,7 +16,6 @@
 
 #include "app/core/AppCore.h"
 #include "app/panel-agent/PanelAgentEnvironment.h"
-#include "app/settings/SettingsEnvironment.h"
 
 namespace platform {
 class NoticeCenter;
@@ -62,11 +61,11 @@ void useAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panel
                       std::shared_ptr<platform::NoticeCenter> notices);
 /// The program's agent services: `useAgentServices`, the session bus's notice center, the login
 /// item over XDG autostart, the running copies on the session bus, the embedded agent of the
-/// bundle, the agent's defaults domain, the bundle's build number, and whether the bundle holds
-/// the agent (its onboarding page is offered only then).
-void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent, SettingsEnvironment& settings);
+/// bundle, the agent's defaults domain and the bundle's build number. Returns whether the bundle
+/// holds the agent (its onboarding page is offered only then: `SettingsEnvironment::offersMenuBarPage`).
+bool fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent);
 /// The same with the agent program and the notice center given (tests).
-void fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent, SettingsEnvironment& settings,
+bool fillAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent,
                        const std::string& agentExecutable, std::shared_ptr<platform::NoticeCenter> notices);
 /// The embedded agent of the running program's bundle:
 /// "<bundle>/Contents/Library/LoginItems/<executable>Agent.app/Contents/MacOS/<executable>Agent".

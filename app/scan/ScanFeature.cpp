@@ -18,21 +18,14 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/applications/ApplicationsFeature.h"
-#include "app/cleanup/CleanupFeature.h"
-#include "app/cleanup/CleanupServices.h"
 #include "app/core/AppCore.h"
+#include "app/core/CleanupServices.h"
 #include "app/core/Labels.h"
 #include "app/core/LiveScanMap.h"
 #include "app/core/ModelAsync.h"
-#include "app/history/SpaceHistoryFeature.h"
-#include "app/hubs/HubsFeature.h"
-#include "app/map/MapToolsFeature.h"
+#include "app/core/UsageStatistics.h"
 #include "app/scan/ScanAsync.h"
 #include "app/scan/ScanLocations.h"
-#include "app/settings/SettingsEnvironment.h"
-#include "app/settings/SettingsFeature.h"
-#include "app/settings/UsageStatistics.h"
 #include "crash-reports/CrashReporting.h"
 #include "platform/ProcessResources.h"
 #include "platform/volumes/MountedVolumes.h"
@@ -181,45 +174,6 @@ void ScanFeature::applyRelocations(NodeRelocations relocations, Done done) {
         });
 }
 
-namespace {
-
-/// Whether the node is a moved node or lies below one.
-bool isMovedOrInside(const node_model::NodeTable& tree, NodeID node, const std::set<NodeID>& moved) {
-    if (moved.empty() || node.value >= tree.count()) return false;
-    for (std::optional<NodeID> at = node; at; at = tree.parent(*at))
-        if (moved.count(*at)) return true;
-    return false;
-}
-
-std::optional<NodeID> carried(const node_model::NodeTable& tree, const node_model::NodeIDMap& map,
-                              std::optional<NodeID> node, const std::set<NodeID>& moved) {
-    if (!node || isMovedOrInside(tree, *node, moved)) return std::nullopt;
-    return map.newID(*node);
-}
-
-std::optional<BreakdownRowKey> carried(const node_model::NodeTable& tree, const node_model::NodeIDMap& map,
-                                       const std::optional<BreakdownRowKey>& key, const std::set<NodeID>& moved) {
-    if (!key) return key;
-    const auto* item = std::get_if<BreakdownRowKey::Item>(&key->value);
-    if (!item) return key;
-    auto node = carried(tree, map, item->node, moved);
-    if (!node) return std::nullopt;
-    return BreakdownRowKey{BreakdownRowKey::Item{*node}};
-}
-
-NodeID carriedFocus(const node_model::NodeTable& tree, const node_model::NodeIDMap& map, NodeID focus,
-                    const std::set<NodeID>& moved) {
-    if (focus.value >= tree.count()) return NodeID::root;
-    NodeID start = focus;
-    for (std::optional<NodeID> at = focus; at; at = tree.parent(*at))
-        if (moved.count(*at)) start = tree.parent(*at).value_or(NodeID::root);
-    for (std::optional<NodeID> at = start; at; at = tree.parent(*at))
-        if (auto mapped = map.newID(*at)) return *mapped;
-    return NodeID::root;
-}
-
-}  // namespace
-
 void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node_model::NodeIDMap map,
                                    std::shared_ptr<const ScanDocument> old, std::set<NodeID> moved, Done done) {
     if (!old) {
@@ -237,7 +191,7 @@ void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, n
         },
         [this, map = std::move(map), old, moved = std::move(moved),
          done = std::move(done)](std::shared_ptr<const ScanDocument> document) mutable {
-            const auto mode = model_.mapTools().sizeMode();
+            const auto mode = shownSizeMode();
             auto meter = meter_;
             auto builder = environment().breakdownTables;
             inLane(
@@ -251,16 +205,8 @@ void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, n
                         run(done);
                         return;
                     }
-                    const auto& oldTree = old->scan.tree;
-                    const NodeID focus = carriedFocus(oldTree, map, model_.mapTools().mapFocus(), moved);
-                    const auto selection = carried(oldTree, map, model_.mapTools().selection(), moved);
-                    const auto systemData = carried(oldTree, map, model_.hubs().systemDataSelection(), moved);
-                    const auto developer = carried(oldTree, map, model_.hubs().developerSelection(), moved);
-                    const auto appleData = carried(oldTree, map, model_.hubs().appleDataSelection(), moved);
-
                     auto previous = document_;
-                    model_.installUpdatedDocument(document, std::move(tables),
-                                                  {focus, selection, systemData, developer, appleData});
+                    model_.installUpdatedDocument(document, std::move(tables), EditedTree{old->scan.tree, map, moved});
                     // The old tree and the map are large: free them off the main thread.
                     model_.environment().backgroundExecutor->post(
                         [previous = std::move(previous), old = std::move(old), map = std::move(map)] {});
@@ -328,8 +274,18 @@ constexpr int passesPerTree = 4;
 }  // namespace
 
 bool ScanFeature::canScan() const {
-    return activity() == Activity::idle && !model_.cleanup().review() && !model_.applications().uninstallReview() &&
-           !isUpdatingScan();
+    return activity() == Activity::idle && !heldElsewhere() && !isUpdatingScan();
+}
+
+std::optional<std::int64_t> ScanFeature::removableMatch(NodeID node) const {
+    if (activity() != Activity::idle || !document()) return std::nullopt;
+    if (node.value >= document()->scan.tree.count()) return std::nullopt;
+    auto found = document()->index.itemByNode.find(node);
+    if (found == document()->index.itemByNode.end() || node == NodeID::root) return std::nullopt;
+    const auto& items = document()->analysis.items();
+    if (found->second < 0 || static_cast<std::size_t>(found->second) >= items.size()) return std::nullopt;
+    if (!items[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
+    return found->second;
 }
 
 bool ScanFeature::canStopScan() const {
@@ -342,7 +298,7 @@ scanner::ScanOptions ScanFeature::scanOptions() const {
     options.threadCount = std::nullopt;
     options.allowsNetworkVolumes = false;
     options.countsClonesOnce = true;
-    if (model_.settings().access() != FullDiskAccessStatus::granted)
+    if (!hasFullDiskAccess())
         options.skippedFolders =
             scanner::FullDiskAccessProbe::protectedFolders(model_.environment().places.context.home());
     return options;
@@ -443,9 +399,7 @@ void ScanFeature::scanFinished(const std::string& path, scanner::ScanOutcome out
         readSpaceReport(&model_, [this, document](std::optional<space_accounting::SpaceReport> report) {
             setSpaceReport(std::move(report));
             model_.updateMeter();
-            if (model_.spaceHistory().environment().recordScanInHistory &&
-                document->scan.info.rootPath == model_.environment().places.scanRoot)
-                model_.spaceHistory().environment().recordScanInHistory(model_, document, spaceReport());
+            Q_EMIT scanCompleted(document);
             const auto store = model_.store();
             inLane(
                 &model_, Lane::saving,
@@ -558,7 +512,7 @@ void ScanFeature::stopScan() {
 }
 
 void ScanFeature::reportScanFinished(const ScanDocument& document, const std::string& path) {
-    const auto safe = document.analysis.tiers().preselected.value(model_.mapTools().sizeMode());
+    const auto safe = document.analysis.tiers().preselected.value(shownSizeMode());
     if (model_.environment().announce)
         model_.environment().announce(
             support::trFormat("Scan", "Scan finished. {0} safe to remove.")(formatBytes(safe)));
@@ -569,7 +523,7 @@ void ScanFeature::reportScanFinished(const ScanDocument& document, const std::st
         properties["items"] = info.counts.entries;
         properties["seconds"] = usageSeconds(info.duration);
         properties["whole_disk"] = path == model_.environment().places.scanRoot;
-        properties["full_disk_access"] = model_.settings().access() == FullDiskAccessStatus::granted;
+        properties["full_disk_access"] = hasFullDiskAccess();
         model_.environment().sendUsageEvent("scan_finished", properties);
     }
 }
@@ -579,8 +533,7 @@ bool ScanFeature::canRescanFolder(NodeID node) const {
     const auto& tree = document()->scan.tree;
     if (node.value >= tree.count()) return false;
     if (tree.kind(node) != node_model::NodeKind::directory) return false;
-    return activity() == Activity::idle && !model_.cleanup().review() && !model_.applications().uninstallReview() &&
-           !isUpdatingScan();
+    return activity() == Activity::idle && !heldElsewhere() && !isUpdatingScan();
 }
 
 void ScanFeature::rescanFolder(NodeID node) {
@@ -707,7 +660,19 @@ std::function<void()> watchProcessMountTable(std::function<void()> changed) {
     };
 }
 
-void fillScanServices(ScanEnvironment& scan, SettingsEnvironment& settings) {
+FullDiskAccessStatus probeFullDiskAccess(const std::string& home) {
+    switch (scanner::FullDiskAccessProbe::status(home)) {
+        case scanner::FullDiskAccessProbe::Status::granted:
+            return FullDiskAccessStatus::granted;
+        case scanner::FullDiskAccessProbe::Status::denied:
+            return FullDiskAccessStatus::denied;
+        case scanner::FullDiskAccessProbe::Status::unknown:
+            return FullDiskAccessStatus::unknown;
+    }
+    return FullDiskAccessStatus::unknown;
+}
+
+void fillScanServices(ScanEnvironment& scan) {
     scan.loadCatalog = [] { return rules::RuleCatalog::loadBundled(); };
     scan.changeJournal = [](const node_model::JournalMarker& marker, const std::string& root, std::int32_t device,
                             support::Duration timeout) {
@@ -719,17 +684,6 @@ void fillScanServices(ScanEnvironment& scan, SettingsEnvironment& settings) {
     scan.rescanScannedFolder = [](const node_model::DiskScan& scanned, NodeID folder,
                                   const scanner::ScanOptions& options, std::stop_token stop) {
         return scanner::DiskScanner::rescanFolder(scanned, folder, options, std::move(stop));
-    };
-    settings.accessProbe = [](const std::string& home) {
-        switch (scanner::FullDiskAccessProbe::status(home)) {
-            case scanner::FullDiskAccessProbe::Status::granted:
-                return FullDiskAccessStatus::granted;
-            case scanner::FullDiskAccessProbe::Status::denied:
-                return FullDiskAccessStatus::denied;
-            case scanner::FullDiskAccessProbe::Status::unknown:
-                return FullDiskAccessStatus::unknown;
-        }
-        return FullDiskAccessStatus::unknown;
     };
     scan.mountedVolumes = mountedVolumeLocations;
     scan.watchMountTable = watchProcessMountTable;

@@ -59,6 +59,20 @@ public:
     /// What the feature takes from its surroundings.
     const ScanEnvironment& environment() const { return environment_; }
 
+    /// What the scan asks of the features beside it. The shell fills it
+    /// (`app/shell/FeatureWiring.cpp`); a question left empty reads as nothing held, the allocated
+    /// sizes and access granted.
+    struct Neighbours {
+        /// Whether another feature holds the scan still (a cleanup or an uninstall review open):
+        /// no scan and no folder rescan starts then.
+        std::function<bool()> holdsScan;
+        /// The sizes the map shows (the announcement of a finished scan, the edited scan's tables).
+        std::function<node_model::SizeMode()> sizeMode;
+        /// Whether the program may read the home's protected folders (else the scan skips them).
+        std::function<bool()> hasFullDiskAccess;
+    };
+    void setNeighbours(Neighbours neighbours) { neighbours_ = std::move(neighbours); }
+
     const Activity& activity() const { return activity_; }
     void setActivity(Activity value) {
         assign<true>(Property::activity, activity_, std::move(value), &ScanFeature::activityChanged);
@@ -151,8 +165,12 @@ public:
     /// The number of bytes a scan of the path is expected to find: only for "/" with a meter,
     /// capacity less the free segment, when at least 1.
     std::optional<std::int64_t> expectedScanBytes(const std::string& path) const;
-    /// Whether a new scan may start now: idle, no review, no uninstall review, no scan update.
+    /// Whether a new scan may start now: idle, no scan update, and no other feature holds the scan
+    /// (`Neighbours::holdsScan`).
     bool canScan() const;
+    /// The analysis item of a node when it may be removed now (idle, the node in the document, its
+    /// item removable).
+    std::optional<std::int64_t> removableMatch(NodeID node) const;
     /// Whether the node of the current document can be rescanned now.
     bool canRescanFolder(NodeID node) const;
     /// Rescans the folder and adopts the spliced scan, when `canRescanFolder` allows it.
@@ -204,6 +222,9 @@ public:
     void saveUpdatedScan(std::shared_ptr<const ScanDocument> document);
 
 Q_SIGNALS:
+    /// A scan ended in a document, which is current now, with the space report read after it (the
+    /// shell records a scan of the scan root in the space history).
+    void scanCompleted(std::shared_ptr<const ScanDocument> document);
     void activityChanged();
     void liveChanged();
     void documentChanged();
@@ -218,6 +239,13 @@ private:
     std::uint64_t spaceReportReads_ = 0;
     AppCore& model_;
     const ScanEnvironment& environment_;
+    Neighbours neighbours_;
+
+    bool heldElsewhere() const { return neighbours_.holdsScan && neighbours_.holdsScan(); }
+    node_model::SizeMode shownSizeMode() const {
+        return neighbours_.sizeMode ? neighbours_.sizeMode() : node_model::SizeMode::allocated;
+    }
+    bool hasFullDiskAccess() const { return !neighbours_.hasFullDiskAccess || neighbours_.hasFullDiskAccess(); }
 
     void runScan(const std::string& path);
     void scanWithMatcher(const std::string& path);

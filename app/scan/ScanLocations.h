@@ -3,11 +3,11 @@
 // as scan locations, the watch on the mount table, and the standard environment's fill of them.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/core/ModelTypes.h"
 #include "app/scan/ScanEnvironment.h"
-#include "app/settings/SettingsEnvironment.h"
 #include "platform/volumes/MountedVolumes.h"
 
 namespace app {
@@ -21,8 +21,10 @@ std::vector<ScanLocation> mountedVolumeLocations();
 std::function<void()> watchProcessMountTable(std::function<void()> changed);
 
 /// Fills the launch, scanning and location services of the environment with this system's own:
-/// the bundled catalog, the change journal, the scanner, the access probe, the
-/// mounted volumes and the mount-table watch.
-void fillScanServices(ScanEnvironment& scan, SettingsEnvironment& settings);
+/// the bundled catalog, the change journal, the scanner, the mounted volumes and the mount-table
+/// watch.
+void fillScanServices(ScanEnvironment& scan);
+/// Whether this program may read the home's privacy-protected folders (the settings' access probe).
+FullDiskAccessStatus probeFullDiskAccess(const std::string& home);
 
 }  // namespace app

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/HeadingLabel.h"
 #include "app/core/Symbols.h"
-#include "app/inspector/InspectorCards.h"
 
 namespace app::guidance {
 

@@ -10,10 +10,6 @@
 
 #include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
-#include "app/helper/HelperFeature.h"
-#include "app/inspector/InspectorFeature.h"
-#include "app/panel-agent/PanelAgentFeature.h"
-#include "app/scan/ScanFeature.h"
 
 namespace app {
 
@@ -30,21 +26,18 @@ void SettingsFeature::refreshAccess() {
 
 void SettingsFeature::watchAppActivation() {
     if (!environment().watchAppActivation) return;
-    ModelGuard<AppCore> self(&model_);
+    ModelGuard<SettingsFeature> self(this, model_.lifetime());
     environment().watchAppActivation([self] {
         if (!self) return;
-        self->settings().refreshAccess();
+        self->refreshAccess();
         if (!self) return;
-        self->refreshHelperStatus();
-        if (!self) return;
-        if (self->inspector().environment().refreshExplainerAvailability)
-            self->inspector().environment().refreshExplainerAvailability(*self);
+        Q_EMIT self->appActivated();
     });
 }
 
-void SettingsFeature::prepareOnboarding() {
+void SettingsFeature::prepareOnboarding(bool hasDocument) {
     auto pages = onboardingPages_;
-    if (!model_.scan().document() && access_ != FullDiskAccessStatus::granted &&
+    if (!hasDocument && access_ != FullDiskAccessStatus::granted &&
         !model_.defaults().boolValue("onboardingSeen").value_or(false))
         pages.push_back(OnboardingPage::fullDiskAccess);
     if (environment().offersMenuBarPage && !model_.defaults().boolValue("menuBarOnboardingSeen").value_or(false))
@@ -93,11 +86,6 @@ void SettingsFeature::storeSetting(Property property, std::string_view key, std:
 void SettingsFeature::setAppearance(AppAppearance value) {
     storeSetting(Property::appearance, "appearance", std::string(toString(value)), value != appearance(),
                  &SettingsFeature::appearanceChanged);
-}
-
-void SettingsFeature::setAgentEnabled(bool on) {
-    if (model_.panelAgent().environment().setAgentEnabled)
-        model_.panelAgent().environment().setAgentEnabled(model_, on);
 }
 
 MapPaletteStyle SettingsFeature::paletteStyle() const {

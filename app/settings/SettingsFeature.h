@@ -98,11 +98,12 @@ public:
 
     /// Probes access to the home's protected folders; stores a changed status only.
     void refreshAccess();
-    /// Re-checks access, the helper and the explainer each time the application becomes active.
+    /// Re-checks access each time the application becomes active, then tells `appActivated` (the
+    /// shell checks the helper and the explainer again).
     void watchAppActivation();
     /// Chooses the onboarding pages (the access page only without a document, without access and
     /// before it was seen; the panel page while not seen and when the build has the agent).
-    void prepareOnboarding();
+    void prepareOnboarding(bool hasDocument);
     /// Marks the access page seen, removes it, and optionally scans the scan root.
     void completeAccessOnboarding(bool startScan);
     /// Marks the panel page seen and removes it (turning the agent on is the agent services' part).
@@ -119,8 +120,9 @@ public:
     AppAppearance appearance() const;
     /// Stores the "appearance" setting (a failure to write is logged); notifies when it changed.
     void setAppearance(AppAppearance value);
-    /// Turns the panel agent on or off (the agent services' seam; nothing without one).
-    void setAgentEnabled(bool on);
+    /// Asks for the panel agent on or off: `agentSwitchRequested`, which the shell hands to the
+    /// agent services' seam (nothing without one).
+    void setAgentEnabled(bool on) { Q_EMIT agentSwitchRequested(on); }
     /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it; notifies
     /// when it changed.
     MapPaletteStyle paletteStyle() const;
@@ -136,6 +138,10 @@ Q_SIGNALS:
     void appearanceChanged();
     /// The map's palette style was stored anew with another value (`setPaletteStyle`).
     void paletteStyleChanged();
+    /// The application became active and access was read again (`watchAppActivation`).
+    void appActivated();
+    /// The user turned the panel agent on or off (`setAgentEnabled`).
+    void agentSwitchRequested(bool on);
 
 private:
     /// Stores a setting whose value is an observed property, notifying around it when it changes.

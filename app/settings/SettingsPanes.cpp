@@ -1,11 +1,8 @@
 #include "app/settings/SettingsPanes.h"
 
-#include "app/applications/ApplicationsFeature.h"
-#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
+#include "app/core/UsageStatistics.h"
 #include "app/settings/AppUpdater.h"
-#include "app/settings/UsageStatistics.h"
-#include "app/snapshots/SnapshotsFeature.h"
 #include "crash-reports/CrashReporting.h"
 #include "helper-protocol/HelperIdentity.h"
 #include "platform/bundle/BundleInfo.h"
@@ -128,17 +125,6 @@ MenuBarSettingsPane MenuBarSettingsPane::make(const AgentState& agent) {
     pane.showsHiddenItemNote = agent.isMenuBarItemHidden;
     pane.settings = agent.settings;
     return pane;
-}
-
-HelperWork HelperWork::of(const CleanupFeature& cleanup, const ApplicationsFeature& applications,
-                          const SnapshotsFeature& snapshots) {
-    HelperWork work;
-    work.isMovingItems = cleanup.isMovingItems();
-    // An uninstall review that waits for its confirmation counts as pending too.
-    const auto& uninstall = applications.uninstallReview();
-    work.hasPendingReview = cleanup.hasPendingReview() || (uninstall && !uninstall->isRunning());
-    work.snapshotActivity = snapshots.snapshotPage().activity.has_value();
-    return work;
 }
 
 HelperSettingsPane HelperSettingsPane::make(const HelperState& helper, bool isTurningOff, const HelperWork& work,

@@ -14,9 +14,6 @@ namespace app {
 
 class AppCore;
 class AppUpdater;
-class ApplicationsFeature;
-class CleanupFeature;
-class SnapshotsFeature;
 
 /// Which report channels this build has, and the run's mode that keeps them quiet.
 struct ReportChannels {
@@ -94,9 +91,6 @@ struct HelperWork {
     bool isMovingItems = false;     ///< a cleanup or uninstall runs, or the item sheet moves its item
     bool hasPendingReview = false;  ///< a cleanup or uninstall review is open and not yet running
     bool snapshotActivity = false;  ///< local snapshots are being deleted, thinned or measured
-    /// The cleanup's, the uninstall's and the snapshots page's own state.
-    static HelperWork of(const CleanupFeature& cleanup, const ApplicationsFeature& applications,
-                         const SnapshotsFeature& snapshots);
 };
 
 /// The helper's pane for the helper's state.

@@ -8,9 +8,10 @@
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
-#include "app/cleanup/CleanupServices.h"
+#include "app/core/CleanupServices.h"
 #include "app/core/NameSearch.h"
 #include "app/core/NodePaint.h"
+#include "app/core/UsageStatistics.h"
 #include "app/helper/HelperFeature.h"
 #include "app/history/HistoryServices.h"
 #include "app/history/SpaceHistoryFeature.h"
@@ -27,7 +28,7 @@
 #include "app/scan/ScanFeature.h"
 #include "app/scan/ScanLocations.h"
 #include "app/settings/SettingsFeature.h"
-#include "app/settings/UsageStatistics.h"
+#include "app/shell/FeatureWiring.h"
 #include "app/snapshots/SnapshotsFeature.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/Desktop.h"
@@ -174,7 +175,8 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.copyToClipboard = [desktop](const std::string& text) { desktop->copyText(text); };
     fillCleanupServices(environment);
     fillCleanupFlow(environment.cleanup);
-    fillScanServices(environment.scan, environment.settings);
+    fillScanServices(environment.scan);
+    environment.settings.accessProbe = probeFullDiskAccess;
     fillSpaceHistoryServices(environment);
     fillApplications(environment.applications);
     fillHubs(environment.hubs);
@@ -182,7 +184,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillUsageStatistics(environment);
     environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
     fillHubBuilder(environment.hubs);
-    fillAgentServices(environment, environment.panelAgent, environment.settings);
+    environment.settings.offersMenuBarPage = fillAgentServices(environment, environment.panelAgent);
     useHistoryServices(environment.spaceHistory);
     return environment;
 }
@@ -245,9 +247,10 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     relayChanges(*scan_);
     relayChanges(*mapTools_);
     relayChanges(*cleanup_);
-    // The reviewed application's processes are read afresh once the running applications changed,
-    // before anything that shows them redraws.
-    connect(cleanup_, &CleanupFeature::runningAppsChanged, applications_, &ApplicationsFeature::forgetRunningInstances);
+    // Every effect of one feature on another, and every question one asks of another.
+    wireFeatures(*this);
+    // A folder handed over while the launch reloads the last scan is scanned once the reload is done.
+    connect(scan_, &ScanFeature::activityChanged, this, &AppModel::scanHandedOverWhenLoaded);
     relayChanges(*itemSheet_);
     relayChanges(*settings_);
     relayChanges(*applications_);

@@ -65,18 +65,28 @@ public:
     void updateHistorySettings(history::HistorySettings settings) override;
     void revealInFileManager(NodeID node) override;
     void revealFailed(const std::string& fileURL) override;
+    void showInMap(NodeID node) override;
+    void quickLook(NodeID node) override;
     void copyPath(NodeID node) override;
     MenuSpec contextMenu(NodeID node) override;
+    std::optional<NodeID> selectedNode() const override;
+    std::string cleanupCommandTitle() const override;
+    bool canPerformCleanupCommand() const override;
+    void performCleanupCommand() override;
     std::optional<InspectorSubject> inspectorSubject() const override;
     std::string statusText() const override;
     std::int64_t scanProblemCount() const override;
     bool holdsPageData(SidebarItem page) const override;
     std::optional<BreakdownTable> breakdownTable(SidebarItem page) const override;
     void start(std::function<void()> done = {}) override;
+    /// Scans a folder handed to the program (on its command line, or by a second start): now when a
+    /// scan may start, else, while the launch reloads the last scan, as soon as the reload is done
+    /// (the newest folder handed over wins); otherwise, like any scan that may not start, not at all.
+    void scanHandedOver(const std::string& path);
     void installDocument(std::shared_ptr<const ScanDocument> document, bool resetsFocus,
                          std::optional<BreakdownTables> tables = std::nullopt) override;
     void installUpdatedDocument(std::shared_ptr<const ScanDocument> document, BreakdownTables tables,
-                                const CarriedPlaces& carried) override;
+                                const EditedTree& edited) override;
     void detectChanges(const ScanDocument& document) override;
     void updateMeter() override;
     void refreshSpaceReport(Done done = {}) override;
@@ -95,6 +105,9 @@ private:
     AppModelEnvironment& ownEnvironment() { return static_cast<AppModelEnvironment&>(mutableEnvironment()); }
     // The launch (AppModelLaunch.cpp).
     void continueLaunch(std::function<void()> done);
+    /// Starts the scan of the folder handed over while the launch was loading, once it no longer is.
+    void scanHandedOverWhenLoaded();
+    std::optional<std::string> handedOver_;
     void refreshMapToolsForDocument();
 
     std::unique_ptr<ScanFeature> ownScan_;

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/cleanup/CleanupServices.h"
 #include "app/core/AppPlaces.h"
+#include "app/core/CleanupServices.h"
 #include "app/core/ModelAsync.h"
 #include "app/helper/HelperFeature.h"
 #include "app/hubs/HubsFeature.h"
@@ -80,12 +80,27 @@ void AppModel::start(std::function<void()> done) {
     if (environment().panelAgent.refreshAgentState) environment().panelAgent.refreshAgentState(*this);
     if (environment().panelAgent.restartAgentAfterUpdate) environment().panelAgent.restartAgentAfterUpdate(*this);
     if (environment().inspector.refreshExplainerAvailability)
-        environment().inspector.refreshExplainerAvailability(*this);
+        environment().inspector.refreshExplainerAvailability(*inspector_);
     // Nothing below starts before the moves of interrupted runs are settled.
     ModelGuard<AppModel> self(this);
     cleanup_->settleInterruptedCleanups([self, done = std::move(done)]() mutable {
         if (self) self->continueLaunch(std::move(done));
     });
+}
+
+void AppModel::scanHandedOver(const std::string& path) {
+    if (scan_->activity() == Activity::loading) {
+        handedOver_ = path;
+        return;
+    }
+    scan_->scan(path);
+}
+
+void AppModel::scanHandedOverWhenLoaded() {
+    if (!handedOver_ || scan_->activity() == Activity::loading) return;
+    const auto path = std::move(*handedOver_);
+    handedOver_.reset();
+    scan_->scan(path);  // refused, like any scan, when one may not start now
 }
 
 void AppModel::continueLaunch(std::function<void()> done) {
@@ -116,7 +131,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
             if (state->setLoading && scan_->activity() == Activity::loading) scan_->setActivity(Activity::idle);
             if (!scan_->document() && settings_->access() == FullDiskAccessStatus::granted)
                 scan_->scan(environment().places.scanRoot);
-            settings_->prepareOnboarding();
+            settings_->prepareOnboarding(scan_->document() != nullptr);
             if (done) done();
         };
         if (state->report) {
@@ -244,15 +259,21 @@ void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, boo
 }
 
 void AppModel::installUpdatedDocument(std::shared_ptr<const ScanDocument> document, BreakdownTables tables,
-                                      const CarriedPlaces& carried) {
+                                      const EditedTree& edited) {
+    // Where the user stood, read in the old tree before the edited one replaces it.
+    const NodeID focus = edited.carriedFocus(mapTools_->mapFocus());
+    const auto selection = edited.carried(mapTools_->selection());
+    const auto systemData = edited.carried(hubs().systemDataSelection());
+    const auto developer = edited.carried(hubs().developerSelection());
+    const auto appleData = edited.carried(hubs().appleDataSelection());
     installDocument(std::move(document), false, std::move(tables));
     mapTools_->setSearchResults({});
     mapTools_->search();
-    mapTools_->setMapFocus(carried.focus);
-    mapTools_->setSelection(carried.selection);
-    hubs().setSystemDataSelection(carried.systemDataSelection);
-    hubs().setDeveloperSelection(carried.developerSelection);
-    hubs().setAppleDataSelection(carried.appleDataSelection);
+    mapTools_->setMapFocus(focus);
+    mapTools_->setSelection(selection);
+    hubs().setSystemDataSelection(systemData);
+    hubs().setDeveloperSelection(developer);
+    hubs().setAppleDataSelection(appleData);
 }
 
 void AppModel::detectChanges(const ScanDocument& document) {

@@ -65,6 +65,16 @@ void AppModel::revealFailed(const std::string& fileURL) {
                      name, folder)});
 }
 
+void AppModel::showInMap(NodeID node) {
+    setSection(SidebarItem::overview);
+    mapTools_->setSearchText(std::string());
+    mapTools_->select(node);
+}
+
+void AppModel::quickLook(NodeID node) {
+    mapTools_->quickLook(node);
+}
+
 void AppModel::copyPath(NodeID node) {
     if (!isInsideDocument(node) || !environment().copyToClipboard) return;
     const auto& tree = scan_->document()->scan.tree;
@@ -106,7 +116,7 @@ MenuSpec AppModel::contextMenu(NodeID node) {
     if (env.copyToClipboard)
         action(support::trText("Shell", "Copy Path"), [node](AppCore& model) { model.copyPath(node); });
 
-    if (const auto match = cleanup().removableMatch(node)) {
+    if (const auto match = scan().removableMatch(node)) {
         separator();
         const std::int64_t item = *match;
         action(cleanup().cleanupActionTitle(item),

@@ -13,17 +13,18 @@
 #include "app/core/MainThreadWatchdog.h"
 #include "app/core/OfferedPages.h"
 #include "app/core/Symbols.h"
+#include "app/core/UsageStatistics.h"
 #include "app/core/ViewFactories.h"
+#include "app/history/CleanupHistoryView.h"
 #include "app/history/WhatChangedView.h"
 #include "app/hubs/BreakdownView.h"
 #include "app/hubs/HubView.h"
 #include "app/item-sheet/ItemSheetView.h"
 #include "app/monitor/SystemMonitorView.h"
-#include "app/settings/GuidanceViews.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/settings/UpdateFeed.h"
-#include "app/settings/UsageStatistics.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/GuidanceViews.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/ShortcutsWindow.h"
 #include "app/snapshots/SnapshotsView.h"
@@ -46,6 +47,9 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
         QApplication::setWindowIcon(applicationIcon());
     registerGuidanceViews();
     registerCleanupViews();
+    viewFactories().cleanupHistoryWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
+        return new CleanupHistoryView(model.cleanup(), model.scan(), model.itemSheet(), model, parent);
+    };
     registerItemSheet();
     registerSystemMonitorPage();
     registerBreakdownPages();

@@ -92,7 +92,7 @@ void MainWindow::refreshStatus() {
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The model registers the undo actions of its cleanups with the window shown.
-    model_.windowUndoManager = undo_;
+    model_.setWindowUndoManager(undo_);
     // The model's launch (once; nothing under a test run): reload, watchers, the first scan.
     model_.start();
 }

@@ -33,7 +33,7 @@ std::vector<ScanLocation> ModelCommands::scanLocations(const AppCore& model) {
 }
 
 std::optional<NodeID> ModelCommands::selectedNode(const AppCore& model) {
-    return model.cleanup().selectedNode();
+    return model.selectedNode();
 }
 
 bool ModelCommands::canRescanFolder(const AppCore& model, NodeID node) {
@@ -69,15 +69,15 @@ void ModelCommands::openItemSheet(AppCore& model, NodeID node) {
 }
 
 std::string ModelCommands::cleanupCommandTitle(const AppCore& model) {
-    return model.cleanup().cleanupCommandTitle();
+    return model.cleanupCommandTitle();
 }
 
 bool ModelCommands::canPerformCleanupCommand(const AppCore& model) {
-    return model.cleanup().canPerformCleanupCommand();
+    return model.canPerformCleanupCommand();
 }
 
 void ModelCommands::performCleanupCommand(AppCore& model) {
-    model.cleanup().performCleanupCommand();
+    model.performCleanupCommand();
 }
 
 bool ModelCommands::canEmptyTrash(const AppCore& model) {

@@ -27,6 +27,7 @@
 #include "app/map/OverviewView.h"
 #include "app/monitor/SystemMonitorModel.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/InspectorActions.h"
 #if __has_include("app/shell/SidebarView.h")
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
@@ -154,8 +155,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     pages_ = new QStackedWidget(detail_);
     pages_->setMinimumSize(360, 420);
     detailLayout->addWidget(pages_, 1);
-    mapPage_ = new OverviewView(model_.scan(), model_.mapTools(), model_.cleanup(), model_.settings(),
-                                model_.itemSheet(), model_, pages_);
+    mapPage_ = new OverviewView(model_.scan(), model_.mapTools(), model_.settings(), model_, pages_);
     pages_->addWidget(mapPage_);
     splitter_->addWidget(detail_);
 
@@ -287,9 +287,10 @@ void RootView::refreshInspector() {
         inspectorContent_ = makeOrPlaceholder(factories.inspector, model_,
                                               QCoreApplication::translate("Shell", "Inspector"), inspector_);
     else
-        inspectorContent_ = new InspectorView(model_.scan(), model_.mapTools(), model_.settings(), model_.cleanup(),
-                                              model_.itemSheet(), model_.inspector(), model_.hubs(),
-                                              model_.spaceHistory(), model_.applications(), model_, inspector_);
+        inspectorContent_ =
+            new InspectorView(model_.scan(), model_.mapTools(), model_.settings(), model_.cleanup(), model_.itemSheet(),
+                              model_.inspector(), model_.hubs(), model_.spaceHistory(), model_.applications(), model_,
+                              inspectorContext(model_), inspector_);
     inspectorContent_->setMinimumSize(0, 0);
     inspectorShowsProgress_ = progress;
     static_cast<QVBoxLayout*>(inspector_->layout())->addWidget(inspectorContent_, 1);

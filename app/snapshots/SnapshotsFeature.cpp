@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/cleanup/CleanupServices.h"
 #include "app/core/AppCore.h"
+#include "app/core/CleanupServices.h"
 #include "app/helper/HelperFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "support/Translation.h"

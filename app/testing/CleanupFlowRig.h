@@ -160,7 +160,7 @@ struct FlowRig : ManualExecutors {
         auto model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Support/Scans"},
                                                 *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                                 std::move(helper), environment());
-        model->windowUndoManager = undo;
+        model->setWindowUndoManager(undo);
         return model;
     }
 

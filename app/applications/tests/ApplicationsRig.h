@@ -108,7 +108,7 @@ struct ApplicationsRig : ManualExecutors {
         auto model = std::make_unique<AppModel>(SnapshotStore{support + "/Scans"},
                                                 *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                                 std::nullopt, environment());
-        model->windowUndoManager = undo;
+        model->setWindowUndoManager(undo);
         return model;
     }
 

@@ -28,6 +28,7 @@
 #include "app/core/Labels.h"
 #include "app/inspector/InspectorView.h"
 #include "app/map/MapToolsFeature.h"
+#include "app/shell/InspectorActions.h"
 #include "app/testing/ViewsHarness.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "support/testing/SleepingChild.h"
@@ -324,7 +325,8 @@ TEST(ApplicationsViews, TheInspectorShowsBothCardsAndStartsTheirReviews) {
     model.setSection(SidebarItem::applications);
     model.applications().mutateApplicationsPage([&](ApplicationsPage& p) { p.selection = rig.editor; });
     InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
-                       model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model);
+                       model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model,
+                       inspectorContext(model));
     view.resize(360, 700);
     view.show();
     view.refresh();

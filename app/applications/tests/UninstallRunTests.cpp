@@ -231,7 +231,7 @@ struct RunFixture : ApplicationsRig {
         model = std::make_unique<AppModel>(SnapshotStore{support + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                            std::nullopt, environment());
-        model->windowUndoManager = undo;
+        model->setWindowUndoManager(undo);
         load(*model);
     }
     ApplicationsFeature& feature() { return model->applications(); }

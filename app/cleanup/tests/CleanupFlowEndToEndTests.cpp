@@ -94,7 +94,7 @@ TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
     // Undo puts both back; the records go, the tree follows, and no undo is left.
     model->cleanup().closeCleanupReview();
     rig.undo->undo();
-    ASSERT_TRUE(rig.runUntil([&] { return settled(*model) && model->undoTargets.empty(); }));
+    ASSERT_TRUE(rig.runUntil([&] { return settled(*model) && model->undoTargetCount() == 0; }));
     rig.runAll();
     EXPECT_TRUE(fs::exists(rig.home + "/.cache/pip/http/a"));
     EXPECT_TRUE(fs::exists(rig.home + "/.npm/_cacache/b"));
@@ -176,7 +176,7 @@ TEST(CleanupEndToEnd, AJournalThatCannotBeOpenedMovesNothing) {
     EXPECT_FALSE(model->cleanup().review()->phase.report->runID.has_value());
     EXPECT_TRUE(fs::exists(rig.home + "/.cache/pip/http/a"));
     EXPECT_FALSE(rig.undo->canUndo());
-    EXPECT_TRUE(model->undoTargets.empty());
+    EXPECT_TRUE(model->undoTargetCount() == 0);
 }
 
 // ---- a run killed right after its first move ----

@@ -129,8 +129,8 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
     };
     for (const auto& c : cases) {
         c.arrange();
-        EXPECT_EQ(model->cleanup().cleanupCommandTitle(), c.title) << c.name;
-        EXPECT_EQ(model->cleanup().canPerformCleanupCommand(), c.enabled) << c.name;
+        EXPECT_EQ(model->cleanupCommandTitle(), c.title) << c.name;
+        EXPECT_EQ(model->canPerformCleanupCommand(), c.enabled) << c.name;
     }
 }
 
@@ -142,14 +142,14 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     rig.install(*model);
 
     model->setSection(SidebarItem::caches);
-    model->cleanup().performCleanupCommand();
+    model->performCleanupCommand();
     model->setSection(SidebarItem::applications);
     rig.chosenApp = "org.example.Editor";
-    model->cleanup().performCleanupCommand();
+    model->performCleanupCommand();
     model->applications().mutateApplicationsPage(
         [](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
     rig.chosenRemovedApp = "org.example.Old";
-    model->cleanup().performCleanupCommand();
+    model->performCleanupCommand();
     EXPECT_EQ(rig.calls,
               (std::vector<std::string>{"hub", "uninstall:org.example.Editor", "leftovers:org.example.Old"}));
     EXPECT_FALSE(model->cleanup().review());
@@ -157,10 +157,10 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     // The Map page opens the review of the selected item.
     model->setSection(SidebarItem::overview);
     model->mapTools().setSelection(model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache"));
-    model->cleanup().performCleanupCommand();
+    model->performCleanupCommand();
     ASSERT_EQ(phaseOf(*model), Phase::checking);
     EXPECT_EQ(
-        model->cleanup().removableMatch(*model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache")),
+        model->scan().removableMatch(*model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache")),
         rig.item(*model, ".npm/_cacache"));
 }
 
@@ -402,7 +402,7 @@ TEST(CleanupRun, ProgressIsThrottledOnTheClockAndLateValuesAreDropped) {
     EXPECT_EQ(rig.events[0].first, "cleanup_finished");
     // No item moved: no undo action.
     EXPECT_FALSE(rig.undo->canUndo());
-    EXPECT_TRUE(model.undoTargets.empty());
+    EXPECT_EQ(model.undoTargetCount(), 0u);
 }
 
 TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
@@ -429,7 +429,7 @@ TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
     EXPECT_EQ(rig.announcements, std::vector<std::string>{"Cleanup stopped. Moved 1 item to the Trash."});
     EXPECT_NE(rig.events.at(0).second.find("\"cancelled\":true"), std::string::npos);
     EXPECT_EQ(rig.undo->undoActionName(), "Move to Trash");
-    ASSERT_EQ(model.undoTargets.count("run-2"), 1u);
+    ASSERT_TRUE(model.keepsUndoTarget("run-2"));
 
     // A put back is refused while another review waits; the undo action stays.
     model.cleanup().closeCleanupReview();

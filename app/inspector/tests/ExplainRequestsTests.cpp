@@ -43,7 +43,7 @@ struct ExplainRig {
         env.places.supportFolder = env.places.cacheFolder = fixture.folder.path() + "/Support";
         env.inspector.explainerModel = fake;
         env.inspector.explainerWriter = writer;
-        env.inspector.refreshExplainerAvailability = [](AppCore& m) { m.inspector().refreshExplainerAvailability(); };
+        env.inspector.refreshExplainerAvailability = [](InspectorFeature& f) { f.refreshExplainerAvailability(); };
         env.inspector.installedApplication = [](const std::string& id) -> std::optional<std::string> {
             if (id == "org.example.Editor") return "Editor";
             return std::nullopt;

@@ -26,6 +26,7 @@
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/InspectorActions.h"
 #include "app/testing/PageViewsForTests.h"
 #include "explainer/OnDeviceExplainer.h"
 #include "explainer/tests/FakeModelServer.h"
@@ -153,7 +154,8 @@ TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
     const NodeID second = at(*doc, "Projects");
     model->mapTools().setSelection(first);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
-                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
+                       inspectorContext(*model));
     view.resize(320, 700);
     settle();
     ASSERT_EQ(view.content().kind, InspectorContent::Kind::node);
@@ -199,7 +201,8 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     model->setSection(SidebarItem::systemData);
     model->mapTools().setSearchText("left");
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
-                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
+                       inspectorContext(*model));
     view.resize(320, 900);
     view.show();
 
@@ -250,15 +253,16 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
         environment.places.supportFolder = environment.places.cacheFolder = folder.path() + "/Support";
         environment.inspector.explainerModel = fake;
         environment.inspector.explainerWriter = writer;
-        environment.inspector.refreshExplainerAvailability = [](AppCore& m) {
-            m.inspector().refreshExplainerAvailability();
+        environment.inspector.refreshExplainerAvailability = [](InspectorFeature& inspector) {
+            inspector.refreshExplainerAvailability();
         };
         environment.announce = [&](const std::string& text) { announced.push_back(text); };
     });
     const auto doc = document(1);
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
-                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
+                       inspectorContext(*model));
     view.resize(320, 900);
     view.show();
     const NodeID report = at(*doc, "Documents/Report.pdf");
@@ -379,15 +383,16 @@ TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
         environment.inspector.explainerModel = std::make_shared<const explainer::OnDeviceExplainer>(
             support::durationFromSeconds(60), explainer::LocalModelSettings{server.address(), {}});
         environment.inspector.explainerWriter = writer;
-        environment.inspector.refreshExplainerAvailability = [](AppCore& m) {
-            m.inspector().refreshExplainerAvailability();
+        environment.inspector.refreshExplainerAvailability = [](InspectorFeature& inspector) {
+            inspector.refreshExplainerAvailability();
         };
         environment.announce = [&](const std::string& text) { announced.push_back(text); };
     });
     const auto doc = document(1);
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
-                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
+                       inspectorContext(*model));
     view.resize(320, 900);
     view.show();
     model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
@@ -431,7 +436,8 @@ TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
     const auto doc = document(1);
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
-                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
+                       inspectorContext(*model));
     model->mapTools().setSelection(at(*doc, "Library/Application Support/org.example.Tool"));
     settle();
     EXPECT_EQ(view.card().find(CardRow::Kind::labeled, "Owner")->describe(), "Owner: Example Tool | Installed");
@@ -471,7 +477,8 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     });
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
-                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
+                       inspectorContext(*model));
     view.resize(340, 1000);
     view.show();
     const std::string home = places->path() + "/home";
@@ -553,7 +560,8 @@ TEST_F(InspectorViewTest, FollowsTheModelsSubjectPerPage) {
     const auto doc = document(1);
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
-                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model);
+                       model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
+                       inspectorContext(*model));
     settle();
     // The map page without a selection: the map's focus (the root).
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::node);

@@ -304,7 +304,7 @@ struct HomeRig {
         auto environment = harness.environment();
         environment.hubs.refreshHubTools = [this](AppCore&) { ++hubRefreshes; };
         model = harness.model(std::nullopt, std::move(environment));
-        model->windowUndoManager = undo;
+        model->setWindowUndoManager(undo);
     }
     ~HomeRig() {
         fs::remove_all(work);
@@ -381,7 +381,7 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     EXPECT_FALSE(rig.model->scan().isUpdatingScan());
     EXPECT_EQ(rig.harness.announcements.back(), "Moved caf\uFFFD.txt to the Trash.");
     EXPECT_EQ(rig.undo->undoActionName(), "Move to Trash");
-    EXPECT_EQ(rig.model->undoTargets.count(*sheet.lastMove->runID), 1u);
+    EXPECT_TRUE(rig.model->keepsUndoTarget(*sheet.lastMove->runID));
     // The map tools follow the edited tree; no tool's command ran, so the hubs are not asked.
     EXPECT_EQ(rig.model->mapTools().state().optionsRevision, rig.model->scan().document()->revision);
     EXPECT_EQ(rig.hubRefreshes, 0);
@@ -521,7 +521,7 @@ struct PackagesRig : HomeRig {
             return cleanup::CleanupRunner::run(steps, run, progress, stop);
         };
         model = harness.model(std::nullopt, std::move(environment));
-        model->windowUndoManager = undo;
+        model->setWindowUndoManager(undo);
         make({"archives/a.deb", "archives/b.deb", "archives/c.deb", "archives/lock"});
         fs::create_directories(fs::path(tool).parent_path());
         std::ofstream(tool) << "#!/bin/sh\nrm -f '" << work << "/archives/'*.deb\n"

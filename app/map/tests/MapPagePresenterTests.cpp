@@ -330,25 +330,25 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     model->mapTools().toggleTrayItem(pip);
     EXPECT_EQ(mapPageBars(model->scan(), model->mapTools()), (MapPageBars{true, true}));
 
-    const auto lit = highlightBar(model->mapTools(), model->cleanup());
+    const auto lit = highlightBar(model->mapTools());
     EXPECT_TRUE(lit.reviewEnabled);
     EXPECT_NE(lit.summary.find(" lit up \u00B7 "), std::string::npos);
-    const auto tray = trayBar(model->scan(), model->mapTools(), model->cleanup());
+    const auto tray = trayBar(model->scan(), model->mapTools());
     EXPECT_EQ(tray.items.size(), 1u);
     EXPECT_TRUE(tray.reviewEnabled);
 
     // A review open: both review buttons off and their actions do nothing.
     model->cleanup().setReview(CleanupReview{});
-    EXPECT_FALSE(highlightBar(model->mapTools(), model->cleanup()).reviewEnabled);
-    EXPECT_FALSE(trayBar(model->scan(), model->mapTools(), model->cleanup()).reviewEnabled);
-    reviewHighlightedSafeItems(model->mapTools(), model->cleanup());
-    reviewTray(model->scan(), model->mapTools(), model->cleanup());
+    EXPECT_FALSE(highlightBar(model->mapTools()).reviewEnabled);
+    EXPECT_FALSE(trayBar(model->scan(), model->mapTools()).reviewEnabled);
+    reviewHighlightedSafeItems(model->mapTools());
+    reviewTray(model->scan(), model->mapTools());
     fixture.runAll();
     ASSERT_TRUE(model->cleanup().review());
     EXPECT_TRUE(model->cleanup().review()->id.empty());  // still the open one
     EXPECT_TRUE(model->cleanup().review()->plan.steps.empty());
     model->cleanup().setReview(std::nullopt);
-    reviewTray(model->scan(), model->mapTools(), model->cleanup());
+    reviewTray(model->scan(), model->mapTools());
     fixture.runAll();
     EXPECT_EQ(testing::reviewedItems(*model), tray.items);
     model->cleanup().setReview(std::nullopt);
@@ -360,8 +360,8 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     model->scan().setActivity(Activity::idle);
     model->mapTools().clearHighlights();
     fixture.runAll();
-    EXPECT_EQ(highlightBar(model->mapTools(), model->cleanup()).safeLine, "None of it is pre-selected as safe.");
-    EXPECT_FALSE(highlightBar(model->mapTools(), model->cleanup()).reviewEnabled);
+    EXPECT_EQ(highlightBar(model->mapTools()).safeLine, "None of it is pre-selected as safe.");
+    EXPECT_FALSE(highlightBar(model->mapTools()).reviewEnabled);
 }
 
 TEST(MapPageBars, TheTrayTakesOnlyWhatTheRulesRemove) {
@@ -386,14 +386,14 @@ TEST(MapPageBars, TheTrayTakesOnlyWhatTheRulesRemove) {
     model->mapTools().toggleTrayItem(nodeAt(*model, ".cache/pip"));
     const std::vector<std::int64_t> items = {itemAt("proj/node_modules"), itemAt(".cache/pip")};  // as added
     EXPECT_EQ(model->mapTools().trayItems(), items);
-    const auto tray = trayBar(model->scan(), model->mapTools(), model->cleanup());
+    const auto tray = trayBar(model->scan(), model->mapTools());
     const auto& tree = document.scan.tree;
     const auto size = tree.sizes(nodeAt(*model, "proj/node_modules")).allocated +
                       tree.sizes(nodeAt(*model, ".cache/pip")).allocated;  // the two folders as scanned
     EXPECT_GE(size, 80'000'000);
     EXPECT_EQ(tray.size, size);
     EXPECT_EQ(tray.line, "Cleanup tray: 2 items \u00B7 " + formatBytes(size));
-    reviewTray(model->scan(), model->mapTools(), model->cleanup());
+    reviewTray(model->scan(), model->mapTools());
     fixture.runAll();
     auto reviewed = testing::reviewedItems(*model);
     std::sort(reviewed.begin(), reviewed.end());

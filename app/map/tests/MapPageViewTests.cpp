@@ -76,8 +76,7 @@ QString accessibleName(QObject* object) {
 
 TEST(MapPaneView, PalettesArePushedOnlyWhenColouringStyleOrAppearanceChange) {
     Page page;
-    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->itemSheet(), page.model->settings(),
-                 *page.model);
+    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model);
     EXPECT_EQ(pane.palettePushes(), 1);
     pane.refresh();
     page.model->mapTools().setSelection(home().node("Documents"));
@@ -121,8 +120,7 @@ TEST(MapPaneView, PalettesArePushedOnlyWhenColouringStyleOrAppearanceChange) {
 
 TEST(MapPaneView, AnEqualInputKeyLaysNothingOutAndTheLegendShowsTheLayoutsColours) {
     Page page;
-    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->itemSheet(), page.model->settings(),
-                 *page.model);
+    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model);
     pane.resize(500, 400);
     pane.show();
     ASSERT_TRUE(awaitLayout(*pane.map()));
@@ -149,8 +147,7 @@ TEST(MapPaneView, AnEqualInputKeyLaysNothingOutAndTheLegendShowsTheLayoutsColour
 
 TEST(MapPaneView, AfterADocumentSwapClicksAndMenusDoNothing) {
     Page page;
-    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->itemSheet(), page.model->settings(),
-                 *page.model);
+    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model);
     auto& controller = pane.map()->controller();
     const NodeID report = home().node("Documents/Report.pdf");
     const NodeID documents = home().node("Documents");
@@ -176,8 +173,7 @@ TEST(MapPaneView, AfterADocumentSwapClicksAndMenusDoNothing) {
 
 TEST(MapPaneView, ASingleClickSelectsAndThenOpensTheItemSheet) {
     Page page;
-    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->itemSheet(), page.model->settings(),
-                 *page.model);
+    MapPane pane(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model);
     pane.resize(500, 400);
     pane.show();
     ASSERT_TRUE(awaitLayout(*pane.map()));
@@ -442,8 +438,7 @@ TEST(SearchResultsViewTest, OverlayMenuAndPrimaryAction) {
 
 TEST(OverviewViewTest, MainAreaBannerBarsAndTheSearchField) {
     Page page;
-    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->cleanup(), page.model->settings(),
-                          page.model->itemSheet(), *page.model);
+    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model);
     overview.resize(800, 600);
     overview.show();
     EXPECT_EQ(overview.shownArea(), MapPageArea::map);
@@ -483,8 +478,7 @@ TEST(OverviewViewTest, NoDocumentShowsTheEmptyStateWhoseButtonsCallTheModel) {
     testing::application();
     ModelFixture fixture;
     auto model = fixture.model();
-    OverviewView overview(model->scan(), model->mapTools(), model->cleanup(), model->settings(), model->itemSheet(),
-                          *model);
+    OverviewView overview(model->scan(), model->mapTools(), model->settings(), *model);
     EXPECT_EQ(overview.shownArea(), MapPageArea::empty);
     ASSERT_EQ(overview.emptyState()->buttons().size(), 2u);
     overview.emptyState()->buttons()[1]->click();
@@ -496,8 +490,7 @@ TEST(OverviewViewTest, NoDocumentShowsTheEmptyStateWhoseButtonsCallTheModel) {
 
 TEST(MapPageAccessibility, NamesOfThePagesContainers) {
     Page page;
-    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->cleanup(), page.model->settings(),
-                          page.model->itemSheet(), *page.model);
+    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model);
     overview.resize(800, 600);
     overview.show();
     SearchField field(page.model->mapTools());

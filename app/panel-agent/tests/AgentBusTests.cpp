@@ -66,8 +66,8 @@ struct TemporaryHome {
         auto environment = harness.environment();
         environment.bundleIdentifier = identifier;
         environment.places.fixtureRoot = fixtureRoot;
-        fillAgentServices(environment, environment.panelAgent, environment.settings, PARDLE_AGENT_EXECUTABLE,
-                          platform::makeSessionBusNoticeCenter());
+        environment.settings.offersMenuBarPage = fillAgentServices(
+            environment, environment.panelAgent, PARDLE_AGENT_EXECUTABLE, platform::makeSessionBusNoticeCenter());
         EXPECT_TRUE(environment.settings.offersMenuBarPage);
         return std::make_unique<AppModel>(harness.store(), harness.defaults(), std::nullopt, std::move(environment));
     }

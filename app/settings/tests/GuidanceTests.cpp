@@ -13,6 +13,7 @@
 #include "app/settings/AccessGuidance.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/settings/SettingsPanes.h"
+#include "app/shell/SettingsWindow.h"
 #include "app/snapshots/SnapshotsFeature.h"
 #include "app/testing/WindowModelHarness.h"
 #include "support/NumberFormat.h"
@@ -520,7 +521,7 @@ TEST(HelperSettingsPaneTest, EachStatusHasItsRowsAndUnavailableNamesTheRealCause
 TEST(HelperSettingsPaneTest, WorkIsReadFromTheModel) {
     WindowModelHarness harness;
     auto model = harness.model();
-    const auto work = [&] { return HelperWork::of(model->cleanup(), model->applications(), model->snapshots()); };
+    const auto work = [&] { return helperWork(model->cleanup(), model->applications(), model->snapshots()); };
     EXPECT_FALSE(work().isMovingItems || work().hasPendingReview || work().snapshotActivity);
     model->applications().setUninstallReview(UninstallReview::of("org.example.App"));
     EXPECT_TRUE(work().hasPendingReview);

@@ -18,7 +18,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/settings/UsageStatistics.h"
+#include "app/core/UsageStatistics.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {

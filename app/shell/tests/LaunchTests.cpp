@@ -98,6 +98,43 @@ TEST(ModelLaunch, AScanStartedWhileSettlingKeepsItsState) {
     EXPECT_EQ(harness.scanOptions.size(), 1u);
 }
 
+// "Pardle ~/Downloads": the folder handed over while the launch reloads the last scan is scanned
+// once the reload is done, not refused for the reload's sake; handed over before or after, it is
+// scanned at once.
+TEST(ModelLaunch, AFolderHandedOverWhileTheLastScanReloadsIsScannedAfterIt) {
+    for (const bool duringReload : {true, false}) {
+        SCOPED_TRACE(duringReload ? "during the reload" : "after the launch");
+        ScanHarness harness;
+        const auto tree = harness.makeTree();
+        storeLastScan(harness, false);
+        auto model = harness.model();
+        model->start();
+        if (duringReload) {
+            // The folder arrives as soon as the launch, once the settling is done, reloads the last scan.
+            bool handed = false;
+            QObject::connect(&model->scan(), &ScanFeature::activityChanged, [&] {
+                if (handed || model->scan().activity() != Activity::loading) return;
+                handed = true;
+                model->scanHandedOver(tree);
+                EXPECT_EQ(model->scan().activity(), Activity::loading);  // it waits for the reload
+            });
+            harness.pump();
+            ASSERT_TRUE(handed);
+        } else {
+            harness.pump();
+            ASSERT_TRUE(model->scan().document());  // the last scan, reloaded
+            ASSERT_EQ(model->scan().activity(), Activity::idle);
+            model->scanHandedOver(tree);
+            EXPECT_EQ(model->scan().activity(), Activity::scanning);
+        }
+        ASSERT_TRUE(harness.pumpUntilIdle(*model));
+        harness.pump();
+        ASSERT_TRUE(model->scan().document());
+        EXPECT_EQ(model->scan().document()->scan.info.rootPath, tree);
+        EXPECT_EQ(harness.scanOptions.size(), 1u);  // one scan: the folder's
+    }
+}
+
 TEST(ModelLaunch, AFailingCatalogGivesOneAlertAndNoReload) {
     ScanHarness harness;
     harness.catalogFails = true;

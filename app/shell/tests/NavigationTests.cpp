@@ -196,7 +196,7 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
     const NodeID pip = nodeAt(*model, ".cache/pip");
-    const auto pipItem = model->cleanup().removableMatch(pip);
+    const auto pipItem = model->scan().removableMatch(pip);
     ASSERT_TRUE(pipItem.has_value()) << "the pip cache is removable";
     const NodeID report = nodeAt(*model, "Documents/report.pdf");
     const NodeID docs = nodeAt(*model, "Documents");
@@ -286,11 +286,11 @@ TEST(Navigation, MenuOffersCleanupOnlyForWhatTheRulesRemove) {
         auto titles = model->contextMenu(node).titles();
         const auto copy = std::find(titles.begin(), titles.end(), "Copy Path");
         EXPECT_EQ(std::vector<std::string>(copy, titles.end()), tail) << path;
-        EXPECT_EQ(model->cleanup().removableMatch(node).has_value(), tail.size() > 1) << path;
+        EXPECT_EQ(model->scan().removableMatch(node).has_value(), tail.size() > 1) << path;
     }
     // A scan in progress offers none.
     model->scan().setActivity(Activity::scanning);
-    EXPECT_FALSE(model->cleanup().removableMatch(nodeAt(*model, ".cache/pip")));
+    EXPECT_FALSE(model->scan().removableMatch(nodeAt(*model, ".cache/pip")));
 }
 
 }  // namespace

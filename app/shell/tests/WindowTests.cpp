@@ -146,7 +146,7 @@ TEST(AppShell, ComingBackToTheApplicationReadsAccessAndTheHelperAgain) {
     int explainerReads = 0;
     ModelHarness harness([&](AppModelEnvironment& environment) {
         environment.settings.accessProbe = [&access](const std::string&) { return access; };
-        environment.inspector.refreshExplainerAvailability = [&explainerReads](AppCore&) { ++explainerReads; };
+        environment.inspector.refreshExplainerAvailability = [&explainerReads](InspectorFeature&) { ++explainerReads; };
         environment.settings.watchAppActivation = watchApplicationActivation;
     });
     auto& model = *harness.model;
@@ -554,7 +554,7 @@ TEST(UndoManager, UndoesTheLastActionFirstAndDropsATargetsActions) {
 
 TEST(MainWindow, HandsItsUndoManagerToTheModelAndOffersUndo) {
     WindowHarness harness;
-    auto manager = harness.model->windowUndoManager.lock();
+    auto manager = harness.model->windowUndoManager();
     ASSERT_EQ(manager, harness.window->undoManager());
     bool undone = false;
     manager->registerUndo(nullptr, "Cleanup", [&] { undone = true; });

@@ -1,6 +1,6 @@
 #pragma once
 // The state the model's cleanup services keep beside the observed properties, and the small tools
-// their sources share. Private to the app model's sources.
+// their sources share.
 
 #include <optional>
 #include <utility>

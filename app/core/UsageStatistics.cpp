@@ -1,4 +1,4 @@
-#include "app/settings/UsageStatistics.h"
+#include "app/core/UsageStatistics.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

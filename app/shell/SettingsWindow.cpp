@@ -1,4 +1,4 @@
-#include "app/settings/SettingsWindow.h"
+#include "app/shell/SettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -356,7 +356,7 @@ HelperSettingsView::HelperSettingsView(const AppCore& model, HelperFeature& help
 
     connect(action_, &QPushButton::clicked, this, [this] {
         const auto pane = HelperSettingsPane::make(helper_.helperState(), isTurningOff_,
-                                                   HelperWork::of(cleanup_, applications_, snapshots_),
+                                                   helperWork(cleanup_, applications_, snapshots_),
                                                    HelperSettingsPane::lacksSignature(model_));
         switch (pane.action) {
             case HelperSettingsPane::Action::none:
@@ -391,9 +391,9 @@ HelperSettingsView::HelperSettingsView(const AppCore& model, HelperFeature& help
 }
 
 void HelperSettingsView::refresh() {
-    const auto pane = HelperSettingsPane::make(helper_.helperState(), isTurningOff_,
-                                               HelperWork::of(cleanup_, applications_, snapshots_),
-                                               HelperSettingsPane::lacksSignature(model_));
+    const auto pane =
+        HelperSettingsPane::make(helper_.helperState(), isTurningOff_, helperWork(cleanup_, applications_, snapshots_),
+                                 HelperSettingsPane::lacksSignature(model_));
     statusIcon_->setPixmap(symbolIcon(pane.statusSymbol).pixmap(16, 16));
     status_->setText(qs(pane.statusText));
     note_->setVisible(pane.note.has_value());
@@ -465,6 +465,17 @@ void SettingsWindow::fitShownTab() {
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitShownTab();
+}
+
+HelperWork helperWork(const CleanupFeature& cleanup, const ApplicationsFeature& applications,
+                      const SnapshotsFeature& snapshots) {
+    HelperWork work;
+    work.isMovingItems = cleanup.isMovingItems();
+    // An uninstall review that waits for its confirmation counts as pending too.
+    const auto& uninstall = applications.uninstallReview();
+    work.hasPendingReview = cleanup.hasPendingReview() || (uninstall && !uninstall->isRunning());
+    work.snapshotActivity = snapshots.snapshotPage().activity.has_value();
+    return work;
 }
 
 }  // namespace app

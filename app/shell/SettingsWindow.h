@@ -24,6 +24,12 @@ class ItemSheetFeature;
 class PanelAgentFeature;
 class SettingsFeature;
 class SnapshotsFeature;
+struct HelperWork;
+
+/// The work that keeps the helper from being turned off now: the cleanup's, the uninstall's and the
+/// snapshots page's own state.
+HelperWork helperWork(const CleanupFeature& cleanup, const ApplicationsFeature& applications,
+                      const SnapshotsFeature& snapshots);
 
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT

@@ -1,11 +1,11 @@
-#include "app/settings/GuidanceViews.h"
+#include "app/shell/GuidanceViews.h"
 
 #include "app/core/AppCore.h"
 #include "app/core/ViewFactories.h"
 #include "app/map/PreviewPanel.h"
 #include "app/settings/AccessIssuesDialog.h"
 #include "app/settings/OnboardingDialog.h"
-#include "app/settings/SettingsWindow.h"
+#include "app/shell/SettingsWindow.h"
 
 namespace app {
 

@@ -1,0 +1,181 @@
+// Where the features meet. A feature never calls another: what it needs of another is a question
+// it asks through a seam the shell fills here, and what it does to another is a signal of its own
+// that the shell connects here. Read top to bottom, this says what happens around a scan, a
+// cleanup, an uninstall and the application becoming active.
+
+#include "app/shell/FeatureWiring.h"
+
+#include "app/applications/ApplicationsFeature.h"
+#include "app/applications/ApplicationsPage.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/history/SpaceHistoryFeature.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/inspector/InspectorFeature.h"
+#include "app/item-sheet/ItemSheetFeature.h"
+#include "app/map/MapToolsFeature.h"
+#include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanFeature.h"
+#include "app/settings/SettingsFeature.h"
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+namespace {
+
+/// The hubs' tool rows, read again (the hubs' seam; nothing without one).
+void refreshHubTools(AppModel& model) {
+    if (const auto& refresh = model.hubs().environment().refreshHubTools) refresh(model);
+}
+
+/// The Applications page's lists, read again once the page was loaded.
+void reloadApplications(AppModel& model) {
+    const auto& reload = model.applications().environment().reloadApplications;
+    if (reload && model.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded) reload(model);
+}
+
+/// The scan follows what moved (a cleanup's run or put back, an uninstall, the item sheet's move)
+/// through its edit gate, while its document is the one the move was planned on; then the mover's
+/// own next step runs.
+void followMoves(ScanFeature& scan, const cleanup::CleanupReport& report,
+                 const std::vector<cleanup::CleanupStep>& steps, std::optional<std::int64_t> revision,
+                 std::function<void()> then) {
+    if (revision && scan.document() && scan.document()->revision == *revision)
+        scan.relocateMovedItems(report, steps, std::move(then));
+    else if (then)
+        then();
+}
+
+template <class Mover>
+void wireMoves(AppModel& model, Mover& mover, ScanFeature& scan) {
+    QObject::connect(&mover, &Mover::itemsMoved, &model,
+                     [&scan](const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
+                             std::optional<std::int64_t> revision, std::function<void()> then) {
+                         followMoves(scan, report, steps, revision, std::move(then));
+                     });
+}
+
+/// Put Back of an uninstall or of the item sheet's move: the cleanup puts the run back.
+template <class Mover>
+void wirePutBacks(AppModel& model, Mover& mover, CleanupFeature& cleanup) {
+    QObject::connect(&mover, &Mover::putBackRequested, &model,
+                     [&cleanup](std::vector<cleanup::TrashedItem> items, std::string runID,
+                                std::function<void(bool, std::vector<cleanup::PutBack::Result>)> answer) {
+                         cleanup.putBackRun(std::move(items), std::move(runID),
+                                            [answer = std::move(answer)](CleanupFeature::PutBackAnswer answered) {
+                                                if (answer) answer(answered.refused, std::move(answered.results));
+                                            });
+                     });
+}
+
+/// A scan and a folder rescan wait while a cleanup or an uninstall is being reviewed; the sizes
+/// the scan announces are the map's; without Full Disk Access the scan leaves the protected
+/// folders out.
+void wireScan(ScanFeature& scan, const CleanupFeature& cleanup, const ApplicationsFeature& applications,
+              const MapToolsFeature& mapTools, const SettingsFeature& settings) {
+    scan.setNeighbours({
+        .holdsScan = [&cleanup, &applications] { return cleanup.review() || applications.uninstallReview(); },
+        .sizeMode = [&mapTools] { return mapTools.sizeMode(); },
+        .hasFullDiskAccess = [&settings] { return settings.access() == FullDiskAccessStatus::granted; },
+    });
+}
+
+/// A scan of the scan root, once its document and the space report after it are in place, is
+/// recorded in the space history.
+void wireSpaceHistory(AppModel& model, ScanFeature& scan) {
+    QObject::connect(&scan, &ScanFeature::scanCompleted, &model,
+                     [&model](std::shared_ptr<const ScanDocument> document) {
+                         const auto& record = model.spaceHistory().environment().recordScanInHistory;
+                         if (record && document->scan.info.rootPath == model.environment().places.scanRoot)
+                             record(model, document, model.scan().spaceReport());
+                     });
+}
+
+/// A cleanup waits while the item sheet moves its item, and the Trash is emptied only while no
+/// uninstall is being reviewed; nothing moves to the Trash beside an uninstall that runs. After a
+/// cleanup or a put back: the hubs' tool rows are read again when a tool's own command ran, and the
+/// Applications page when an application went to the Trash or came back. The reviewed
+/// application's processes are read afresh once the running applications changed, before anything
+/// that shows them redraws (this connection is made before any view's).
+void wireCleanup(AppModel& model, CleanupFeature& cleanup, ApplicationsFeature& applications,
+                 const ItemSheetFeature& itemSheet) {
+    cleanup.setNeighbours({
+        .sheetMovesItem = [&itemSheet] { return itemSheet.sheet() && itemSheet.sheet()->isMoving; },
+        .uninstallOpen = [&applications] { return applications.uninstallReview().has_value(); },
+        .uninstallRuns =
+            [&applications] { return applications.uninstallReview() && applications.uninstallReview()->isRunning(); },
+    });
+    wireMoves(model, cleanup, model.scan());
+    QObject::connect(&cleanup, &CleanupFeature::scanEditRequested, &model,
+                     [&model](CleanupFeature::RelocationBuilder build, std::function<void()> then) {
+                         model.scan().editScan(std::move(build), std::move(then));
+                     });
+    QObject::connect(&cleanup, &CleanupFeature::toolCommandsRan, &model, [&model] { refreshHubTools(model); });
+    QObject::connect(&cleanup, &CleanupFeature::applicationsMoved, &model, [&model] { reloadApplications(model); });
+    QObject::connect(&cleanup, &CleanupFeature::runningAppsChanged, &applications,
+                     &ApplicationsFeature::forgetRunningInstances);
+}
+
+/// The map page's "Review…" (the lit safe items, the cleanup tray) opens a cleanup review and waits
+/// while one is open; a click on the map opens the item sheet.
+void wireMap(AppModel& model, MapToolsFeature& mapTools, CleanupFeature& cleanup, ItemSheetFeature& itemSheet) {
+    mapTools.setNeighbours({.reviewOpen = [&cleanup] { return cleanup.review().has_value(); }});
+    QObject::connect(&cleanup, &CleanupFeature::reviewChanged, &mapTools, &MapToolsFeature::reviewOpenChanged);
+    QObject::connect(&mapTools, &MapToolsFeature::cleanupReviewRequested, &model,
+                     [&cleanup](std::vector<std::int64_t> items) { cleanup.beginCleanupReview(std::move(items)); });
+    QObject::connect(&mapTools, &MapToolsFeature::itemSheetRequested, &model,
+                     [&itemSheet](NodeID node) { itemSheet.openItemSheet(node); });
+}
+
+/// "Move to Trash…" and "Review…" on the hub and breakdown pages open a cleanup review.
+void wireHubs(AppModel& model, HubsFeature& hubs, CleanupFeature& cleanup) {
+    QObject::connect(&hubs, &HubsFeature::cleanupReviewRequested, &model,
+                     [&cleanup](std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
+                                std::vector<dev_data::ToolAction> tools, std::map<std::string, std::string> notes) {
+                         cleanup.beginCleanupReview(std::move(items), std::move(parts), std::move(tools),
+                                                    std::move(notes));
+                     });
+}
+
+/// Each time the application becomes active (access is read again by the settings): the helper's
+/// status and whether the explainer can explain. The agent's switch goes to the agent services.
+void wireSettings(AppModel& model, SettingsFeature& settings) {
+    QObject::connect(&settings, &SettingsFeature::appActivated, &model, [&model] {
+        ModelGuard<AppModel> self(&model);
+        model.refreshHelperStatus();
+        if (!self) return;
+        if (const auto& refresh = model.inspector().environment().refreshExplainerAvailability)
+            refresh(model.inspector());
+    });
+    QObject::connect(&settings, &SettingsFeature::agentSwitchRequested, &model, [&model](bool on) {
+        if (const auto& seam = model.panelAgent().environment().setAgentEnabled) seam(model, on);
+    });
+}
+
+/// The item sheet's moves: the scan follows them, and their Put Back is the cleanup's. A tool's own
+/// command run from the item sheet changes the hubs' tool rows: they are read again.
+void wireItemSheet(AppModel& model, ItemSheetFeature& itemSheet) {
+    wireMoves(model, itemSheet, model.scan());
+    wirePutBacks(model, itemSheet, model.cleanup());
+    QObject::connect(&itemSheet, &ItemSheetFeature::toolCommandsRan, &model, [&model] { refreshHubTools(model); });
+}
+
+/// An uninstall's moves: the scan follows them, and its Put Back is the cleanup's.
+void wireApplications(AppModel& model, ApplicationsFeature& applications) {
+    wireMoves(model, applications, model.scan());
+    wirePutBacks(model, applications, model.cleanup());
+}
+
+}  // namespace
+
+void wireFeatures(AppModel& model) {
+    wireScan(model.scan(), model.cleanup(), model.applications(), model.mapTools(), model.settings());
+    wireCleanup(model, model.cleanup(), model.applications(), model.itemSheet());
+    wireMap(model, model.mapTools(), model.cleanup(), model.itemSheet());
+    wireHubs(model, model.hubs(), model.cleanup());
+    wireSpaceHistory(model, model.scan());
+    wireSettings(model, model.settings());
+    wireItemSheet(model, model.itemSheet());
+    wireApplications(model, model.applications());
+}
+
+}  // namespace app
