@@ -3,7 +3,6 @@
 // option answer in the terminal without starting anything.
 #include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,22 +13,9 @@
 #include "platform/ProcessResources.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
+#include "platform/qt/Display.h"
 #include "platform/qt/Translations.h"
 #include "support/Translation.h"
-
-namespace {
-
-/// Whether the panel item has nowhere to show: Qt picks its platform itself (QT_QPA_PLATFORM is not
-/// set) and neither DISPLAY nor WAYLAND_DISPLAY names a display.
-bool displayMissing() {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return !set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     platform::limitAllocatorPools(2);  // first: the agent's threads mostly wait
@@ -59,7 +45,7 @@ int main(int argc, char** argv) {
                 break;
         }
         // Qt would end the program with advice that does not apply; say what is missing instead.
-        if (displayMissing()) {
+        if (platform::displayMissing()) {
             std::fputs(
                 (support::trFormat("Agent",
                                    "{0}: no display to show the panel item on: neither DISPLAY nor "

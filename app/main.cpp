@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -23,6 +22,7 @@
 #include "platform/ProcessResources.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"
+#include "platform/qt/Display.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/Translations.h"
 #include "support/Translation.h"
@@ -50,16 +50,6 @@ void moveEarlierLayout(const std::string& identifier) {
     for (const auto& problem : moved.problems) log.error("Couldn't move a file to its new place: {}", problem);
 }
 
-/// Whether the window has nowhere to open: Qt picks its platform itself (QT_QPA_PLATFORM is not set)
-/// and neither DISPLAY nor WAYLAND_DISPLAY names a display.
-bool displayMissing() {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return !set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +75,7 @@ int main(int argc, char** argv) {
             break;
     }
     // Qt would end the program with advice that does not apply; say what is missing instead.
-    if (displayMissing()) {
+    if (platform::displayMissing()) {
         printLine(stderr, support::trFormat("Core",
                                             "{0}: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY "
                                             "is set (pardle-scan scans a folder without one)")("Pardle"));
