@@ -47,8 +47,8 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
         QApplication::setWindowIcon(applicationIcon());
     registerGuidanceViews();
     registerCleanupViews();
-    viewFactories().cleanupHistoryWindow = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new CleanupHistoryView(model.cleanup(), model.scan(), model.itemSheet(), model, parent);
+    viewFactories().cleanupHistoryWindow = [](AppCore& core, QWidget* owner) -> QWidget* {
+        return new CleanupHistoryView(core.cleanup(), core.scan(), core.itemSheet(), core, owner);
     };
     registerItemSheet();
     registerSystemMonitorPage();
