@@ -26,7 +26,7 @@ std::size_t hashValue(const Pair& p) {
 }  // namespace own
 
 using List = std::vector<int>;
-using Text = std::optional<std::string>;
+using OptionalText = std::optional<std::string>;
 
 TEST(SupportHash, NeighboursThatShareTheirElementsHashApart) {
     // Each row: two field lists that hold the same elements in the same order, split differently
@@ -39,8 +39,8 @@ TEST(SupportHash, NeighboursThatShareTheirElementsHashApart) {
     const std::vector<Case> cases{
         {"the element of a list moves to its neighbour", hashValues(List{}, List{1}), hashValues(List{1}, List{})},
         {"two lists against one", hashValues(List{1}, List{2}), hashValues(List{1, 2}, List{})},
-        {"absent against present and empty", hashValues(Text{}, std::string("x")),
-         hashValues(Text{""}, std::string("x"))},
+        {"absent against present and empty", hashValues(OptionalText{}, std::string("x")),
+         hashValues(OptionalText{""}, std::string("x"))},
         {"absent against present and zero", hashValues(std::optional<int>{}), hashValues(std::optional<int>{0})},
         {"a variant's alternative with the same value", hashValues(std::variant<int, long>{std::in_place_index<0>, 7}),
          hashValues(std::variant<int, long>{std::in_place_index<1>, 7L})},
@@ -56,7 +56,7 @@ TEST(SupportHash, EqualValuesHashAlikeWhateverTheirHistory) {
     grown.reserve(64);
     for (int i : {3, 1, 2}) grown.push_back(i);
     EXPECT_EQ(hashValues(grown, std::set<int>{2, 1, 3}), hashValues(List{3, 1, 2}, std::set<int>{1, 2, 3}));
-    EXPECT_EQ(hashValues(own::Pair{1, 2}, Text{"x"}), hashValues(own::Pair{1, 2}, Text{"x"}));
+    EXPECT_EQ(hashValues(own::Pair{1, 2}, OptionalText{"x"}), hashValues(own::Pair{1, 2}, OptionalText{"x"}));
     // A set of field lists keeps one of each.
     std::unordered_set<std::size_t> seen;
     for (int a = 0; a < 20; ++a)
