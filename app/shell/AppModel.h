@@ -53,7 +53,7 @@ public:
     }
 
     /// What the model takes from its surroundings, each feature's seams included.
-    const AppModelEnvironment& environment() const {
+    const AppModelEnvironment& environment() const override {
         return static_cast<const AppModelEnvironment&>(AppCore::environment());
     }
 
