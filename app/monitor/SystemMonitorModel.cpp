@@ -261,23 +261,27 @@ void SystemMonitorModel::run() {
         takeSample(loop, firstWait);
         return;
     }
+    // Held weakly: a closure the main executor keeps must not keep the executor.
     std::weak_ptr<bool> alive = alive_;
-    auto main = environment_.mainExecutor;
+    std::weak_ptr<support::Executor> main = environment_.mainExecutor;
     sampler->reset().then([=, this] {
-        main->post([=, this] {
-            if (!alive.expired()) takeSample(loop, firstWait);
-        });
+        if (auto executor = main.lock())
+            executor->post([=, this] {
+                if (!alive.expired()) takeSample(loop, firstWait);
+            });
     });
 }
 
 void SystemMonitorModel::takeSample(std::uint64_t loop, double nextWait) {
     if (!running_ || loop != loop_) return;
     std::weak_ptr<bool> alive = alive_;
-    auto main = environment_.mainExecutor;
+    std::weak_ptr<support::Executor> main = environment_.mainExecutor;  // weakly, as in run()
     // The sampler reads on its own queue; the sample is applied on the main thread even when the
     // loop has stopped meanwhile, and the next one is taken a wait after that, on the clock.
     environment_.sampler->sample(SystemSampler::Parts::all()).then([=, this](const SystemSample& sample) {
-        main->post([=, this] {
+        auto executor = main.lock();
+        if (!executor) return;
+        executor->post([=, this] {
             if (alive.expired()) return;
             apply(sample);
             if (!running_ || loop != loop_) return;

@@ -112,13 +112,14 @@ TEST(ModelLaunch, AFolderHandedOverWhileTheLastScanReloadsIsScannedAfterIt) {
         if (duringReload) {
             // The folder arrives as soon as the launch, once the settling is done, reloads the last scan.
             bool handed = false;
-            QObject::connect(&model->scan(), &ScanFeature::activityChanged, [&] {
+            const auto handing = QObject::connect(&model->scan(), &ScanFeature::activityChanged, [&] {
                 if (handed || model->scan().activity() != Activity::loading) return;
                 handed = true;
                 model->scanHandedOver(tree);
                 EXPECT_EQ(model->scan().activity(), Activity::loading);  // it waits for the reload
             });
             harness.pump();
+            QObject::disconnect(handing);  // `handed` ends with this block
             ASSERT_TRUE(handed);
         } else {
             harness.pump();
