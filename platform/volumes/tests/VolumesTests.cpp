@@ -117,13 +117,26 @@ TEST(MountTable, KeepsLocalMountsOnce) {
 // This machine's own table: the same mounts as the kernel lists, and the types the volume facts
 // give are the table's names.
 TEST(MountTable, ThisMachine) {
+    // Other programs may mount and unmount meanwhile (tests run side by side), so the table is
+    // compared with a kernel listing that was the same just before and just after it was read.
+    const auto kernelListing = [] {
+        std::ifstream in("/proc/self/mountinfo");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     auto table = platform::readMountTable();
     ASSERT_TRUE(table) << table.error().description();
-    std::ifstream in("/proc/self/mountinfo");
-    std::stringstream text;
-    text << in.rdbuf();
+    std::optional<std::string> steady;
+    for (int attempt = 0; attempt < 20 && !steady; ++attempt) {
+        const auto before = kernelListing();
+        table = platform::readMountTable();
+        ASSERT_TRUE(table) << table.error().description();
+        if (kernelListing() == before) steady = before;
+    }
+    ASSERT_TRUE(steady) << "the mount table kept changing";
     std::size_t lines = 0;
-    for (char c : text.str()) lines += c == '\n' ? 1 : 0;
+    for (char c : *steady) lines += c == '\n' ? 1 : 0;
     EXPECT_EQ(table->size(), lines);
 
     struct stat info {};
