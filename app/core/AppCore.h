@@ -28,6 +28,7 @@
 #include "app/core/MapTools.h"
 #include "app/core/ModelLanes.h"
 #include "app/core/ModelTypes.h"
+#include "app/core/NodeActions.h"
 #include "app/core/ObservedModel.h"
 #include "app/core/PrivilegedHelper.h"
 #include "app/core/ScanDocument.h"
@@ -90,7 +91,7 @@ private:
     Model* model_ = nullptr;
 };
 
-class AppCore : public ObservedModel, public FeatureServices {
+class AppCore : public ObservedModel, public FeatureServices, public NodeActions {
     Q_OBJECT
     PARDLE_OBSERVED_PROPERTIES(PARDLE_CORE_PROPERTIES, 0)
 
@@ -229,8 +230,6 @@ public:
     virtual const ExplainerServices& explainer() const = 0;
     /// The cleanup services' own state (their loggers).
     virtual CleanupServices& cleanupServices() = 0;
-    /// Whether the node belongs to the current document.
-    virtual bool isInsideDocument(NodeID node) const = 0;
     /// Loads the rules catalog when no matcher is made yet and makes the matcher; `next` gets the
     /// failure, if any, on the main thread.
     virtual void buildMatcher(std::function<void(std::optional<std::string> failure)> next) = 0;
@@ -240,18 +239,6 @@ public:
     /// Stores the history settings in the agent's state and the six keys in the defaults, then
     /// tells the agent.
     virtual void updateHistorySettings(history::HistorySettings settings) = 0;
-    /// Shows the node in the file manager.
-    virtual void revealInFileManager(NodeID node) = 0;
-    /// The alert of a reveal that nothing could show: the item's name and the folder it is in.
-    virtual void revealFailed(const std::string& fileURL) = 0;
-    /// Shows the node on the Map page: the Overview, no search, the node selected.
-    virtual void showInMap(NodeID node) = 0;
-    /// Previews the node (the map tools' Quick Look).
-    virtual void quickLook(NodeID node) = 0;
-    /// Copies the node's path (its file URL when the name bytes are not UTF-8).
-    virtual void copyPath(NodeID node) = 0;
-    /// The node's menu; every action runs only while the model lives and the document is the same.
-    virtual MenuSpec contextMenu(NodeID node) = 0;
     /// The node the current page's selection points at (the map's, a breakdown page's, a hub's one row).
     virtual std::optional<NodeID> selectedNode() const = 0;
     /// The current page's main command (the toolbar's, the Cleanup menu's and the inspector's): its
