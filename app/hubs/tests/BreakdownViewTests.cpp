@@ -326,7 +326,7 @@ TEST(HubControls, TheBarChosenRowsReviewAndItsShortcut) {
     auto* layout = new QVBoxLayout(&host);
     auto* field = new QLineEdit(&host);
     layout->addWidget(field);
-    auto* bar = new HubBar(model.hubs(), model.scan(), model.cleanup(), model, SidebarItem::caches, &host);
+    auto* bar = new HubBar(hubPageContext(model), SidebarItem::caches, &host);
     layout->addWidget(bar);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -370,17 +370,16 @@ TEST(HubControls, NoticesPickersAndNameCells) {
 
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
-    auto* plain = new HubNoticeRow(model.hubs(), model.settings(), model,
-                                   HubNotice{"a", "Only a note.", std::nullopt, "info.circle"}, &host);
+    auto* plain = new HubNoticeRow(hubPageContext(model), HubNotice{"a", "Only a note.", std::nullopt, "info.circle"}, &host);
     auto* open = new HubNoticeRow(
-        model.hubs(), model.settings(), model,
+        hubPageContext(model),
         HubNotice{"b", "The tool keeps more.", HubNotice::OpenApp{"org.example.Tool", "Open Tool"}, "info.circle"},
         &host);
     auto* missing = new HubNoticeRow(
-        model.hubs(), model.settings(), model,
+        hubPageContext(model),
         HubNotice{"c", "Messages keeps more.", HubNotice::OpenApp{"com.apple.MobileSMS", "Open Messages"}, "x"}, &host);
     auto* retry = new HubNoticeRow(
-        model.hubs(), model.settings(), model,
+        hubPageContext(model),
         HubNotice{"d", "Docker isn't running.", std::nullopt, "info.circle", /*offersRefresh=*/true}, &host);
     auto* picker = new LargeFileLimitsPicker(model.hubs(), &host);
     for (QWidget* widget : {static_cast<QWidget*>(plain), static_cast<QWidget*>(open), static_cast<QWidget*>(missing),
