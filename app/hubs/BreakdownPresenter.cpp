@@ -19,8 +19,7 @@ MenuRow guardedAction(const HubPageContext& context, std::string title, std::int
                       std::function<void(const HubPageContext&)> operation) {
     return MenuRow{MenuRow::Kind::action, std::move(title),
                    [alive = context.services.lifetime(), context, revision, operation = std::move(operation)] {
-                       if (alive.expired() || !context.scan.document() ||
-                           context.scan.document()->revision != revision)
+                       if (alive.expired() || !context.scan.document() || context.scan.document()->revision != revision)
                            return;
                        operation(context);
                    }};

@@ -418,16 +418,17 @@ BreakdownView::BreakdownView(const HubPageContext& context, SidebarItem section,
 }
 
 void BreakdownView::refresh() {
-    const auto table = context_.requests.breakdownTable ? context_.requests.breakdownTable(section_)
-                                                        : std::optional<BreakdownTable>();
+    const auto table =
+        context_.requests.breakdownTable ? context_.requests.breakdownTable(section_) : std::optional<BreakdownTable>();
     const auto& document = context_.scan.document();
     if (!document || !table) {
         stack_->setCurrentWidget(noScan_);
         noScan_->refresh();
         return;
     }
-    const BreakdownHeader header = BreakdownPresenter::header(
-        section_, *table, *document, context_.settings.access(), static_cast<bool>(context_.settings.environment().openSettingsURL));
+    const BreakdownHeader header =
+        BreakdownPresenter::header(section_, *table, *document, context_.settings.access(),
+                                   static_cast<bool>(context_.settings.environment().openSettingsURL));
     headline_->setText(breakdownText(header.headline));
     about_->setText(breakdownText(header.about));
     unexplained_->setText(breakdownText(header.unexplained.value_or(std::string())));

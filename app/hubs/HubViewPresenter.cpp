@@ -9,8 +9,8 @@
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/FeatureServices.h"
-#include "app/core/NodeActions.h"
 #include "app/core/Labels.h"
+#include "app/core/NodeActions.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"

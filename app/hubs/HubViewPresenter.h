@@ -131,7 +131,8 @@ struct HubTablePresenter {
     static void primaryAction(const HubPageContext& context, SidebarItem section, const HubPage& page,
                               const std::set<std::string>& ids);
     /// The menu of the rows of the ids. Every action does nothing once the document changed.
-    static HubMenu menu(const HubPageContext& context, SidebarItem section, const HubPage& page, const std::set<std::string>& ids);
+    static HubMenu menu(const HubPageContext& context, SidebarItem section, const HubPage& page,
+                        const std::set<std::string>& ids);
 };
 
 }  // namespace app

@@ -231,7 +231,8 @@ bool HubsFeature::toggleHubChoice(const AppCore& model, SidebarItem section) {
 }
 
 bool HubsFeature::toggleHubChoice(const ScanFeature& scan, SidebarItem section) {
-    const auto rows = hubRowsForCleanup(section, scan.document() ? std::optional(scan.document()->revision) : std::nullopt);
+    const auto rows =
+        hubRowsForCleanup(section, scan.document() ? std::optional(scan.document()->revision) : std::nullopt);
     if (rows.empty()) return false;
     if (scan.activity() != Activity::idle) return false;
     const auto chosen = hubChosen_.find(section);

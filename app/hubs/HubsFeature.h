@@ -118,7 +118,8 @@ public:
     std::vector<const HubRow*> selectedHubRows(const AppCore& model, SidebarItem section) const;
     /// The removal rows of every selected row, each id once, where it first occurs.
     std::vector<const HubRow*> hubRowsForCleanup(const AppCore& model, SidebarItem section) const;
-    std::vector<const HubRow*> hubRowsForCleanup(SidebarItem section, std::optional<std::int64_t> documentRevision) const;
+    std::vector<const HubRow*> hubRowsForCleanup(SidebarItem section,
+                                                 std::optional<std::int64_t> documentRevision) const;
     /// The chosen rows of the current page that have a removal, in flattened order, each id once.
     std::vector<const HubRow*> chosenHubRows(const AppCore& model, SidebarItem section) const;
     /// Space on a hub table: chooses the rows for cleanup unless all are chosen, then unchooses

@@ -11,8 +11,7 @@
 
 namespace app {
 
-NoScanView::NoScanView(const HubPageContext& context, QWidget* parent)
-    : QStackedWidget(parent), context_(context) {
+NoScanView::NoScanView(const HubPageContext& context, QWidget* parent) : QStackedWidget(parent), context_(context) {
     setObjectName(QStringLiteral("noScan"));
     invitation_ = new EmptyState("internaldrive", QCoreApplication::translate("Hubs", "No Scan Yet"),
                                  QCoreApplication::translate("Hubs", "Scan your system disk to see this."),

@@ -370,7 +370,8 @@ TEST(HubControls, NoticesPickersAndNameCells) {
 
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
-    auto* plain = new HubNoticeRow(hubPageContext(model), HubNotice{"a", "Only a note.", std::nullopt, "info.circle"}, &host);
+    auto* plain =
+        new HubNoticeRow(hubPageContext(model), HubNotice{"a", "Only a note.", std::nullopt, "info.circle"}, &host);
     auto* open = new HubNoticeRow(
         hubPageContext(model),
         HubNotice{"b", "The tool keeps more.", HubNotice::OpenApp{"org.example.Tool", "Open Tool"}, "info.circle"},

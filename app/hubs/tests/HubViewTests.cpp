@@ -112,7 +112,7 @@ HubPages only(SidebarItem section, HubPage page) {
 struct Shown {
     HubView view;
     Shown(AppModel& model, SidebarItem section, QSize size = {900, 600})
-        : view(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model, section) {
+        : view(hubPageContext(model), section) {
         view.resize(size);
         view.show();
         processEvents();
