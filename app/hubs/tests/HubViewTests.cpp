@@ -111,8 +111,7 @@ HubPages only(SidebarItem section, HubPage page) {
 
 struct Shown {
     HubView view;
-    Shown(AppModel& model, SidebarItem section, QSize size = {900, 600})
-        : view(hubPageContext(model), section) {
+    Shown(AppModel& model, SidebarItem section, QSize size = {900, 600}) : view(hubPageContext(model), section) {
         view.resize(size);
         view.show();
         processEvents();
