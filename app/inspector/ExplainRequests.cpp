@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/core/ScanDocument.h"
 #include "app/hubs/FileTypes.h"
