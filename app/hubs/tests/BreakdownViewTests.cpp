@@ -86,9 +86,12 @@ struct Window {
     MainWindow* window = nullptr;
     std::vector<std::string> scans;
 
-    explicit Window(std::shared_ptr<const ScanDocument> document) {
+    /// `buildsHubPages`: a hub page builder that builds nothing, so that the hub pages are offered.
+    explicit Window(std::shared_ptr<const ScanDocument> document, bool buildsHubPages = false) {
         testing::application();
         auto environment = fixture.environment();
+        if (buildsHubPages)
+            environment.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
         environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
         environment.scan.startScan = [this](const std::string& path, const scanner::ScanOptions&)
             -> support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError> {
@@ -260,6 +263,27 @@ TEST(BreakdownPages, SystemDataOfThisComputerAndTheAppleDataPageLeftOut) {
     w.model->setSection(SidebarItem::appleData);
     w.settle();
     EXPECT_FALSE(isPageOffered(*w.model, SidebarItem::appleData));
+}
+
+TEST(BreakdownPages, ThePlaceholderOfEachPageKindFollowsTheStatusLine) {
+    // A failure the model caught joins the status line with no change of the scan's own: the
+    // placeholder of a page the window made shows it all the same.
+    for (const SidebarItem section : {SidebarItem::systemData, SidebarItem::caches}) {
+        SCOPED_TRACE(rawValue(section));
+        Window w(nullptr, /*buildsHubPages=*/true);
+        w.model->setSection(section);
+        w.settle();
+        NoScanView* placeholder = nullptr;
+        for (auto* view : w.window->findChildren<NoScanView*>())
+            if (view->isVisible()) placeholder = view;
+        ASSERT_TRUE(placeholder);
+        w.model->scan().setActivity(Activity::loading);
+        EXPECT_EQ(placeholder->busyLabel()->text(), QStringLiteral("Opening the last scan\u2026"));
+        w.model->reportFailure(support::textKey("Shell", "Couldn't read the system's figures"), "no figures");
+        w.settle();
+        EXPECT_EQ(placeholder->busyLabel()->text(),
+                  QStringLiteral("Opening the last scan\u2026 \u00B7 Couldn't read the system's figures."));
+    }
 }
 
 TEST(BreakdownPages, ThePlaceholderInvitesAScanThenWaits) {
