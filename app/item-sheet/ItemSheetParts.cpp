@@ -18,10 +18,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/core/NodeActions.h"
 #include "app/core/Appearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
+#include "app/core/NodeActions.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
 #include "app/item-sheet/ItemSheetFeature.h"

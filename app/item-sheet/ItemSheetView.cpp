@@ -51,9 +51,8 @@ void setSecondary(QWidget* widget) {
 }  // namespace
 
 ItemSheetView::ItemSheetView(ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
-                             const CleanupFeature& cleanup, const ApplicationsFeature& applications,
-                             NodeActions& nodes, const FeatureServices& services, VolumeLookup volumes,
-                             QWidget* parent)
+                             const CleanupFeature& cleanup, const ApplicationsFeature& applications, NodeActions& nodes,
+                             const FeatureServices& services, VolumeLookup volumes, QWidget* parent)
     : QWidget(parent),
       itemSheet_(itemSheet),
       scan_(scan),
@@ -463,8 +462,8 @@ ItemSheetDialog::ItemSheetDialog(ItemSheetFeature& itemSheet, const ScanFeature&
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new ItemSheetView(itemSheet, scan, mapTools, cleanup, applications, nodes, services, std::move(volumes),
-                              this);
+    view_ =
+        new ItemSheetView(itemSheet, scan, mapTools, cleanup, applications, nodes, services, std::move(volumes), this);
     layout->addWidget(view_);
     view_->doneButton()->setFocus();
     // The sheet goes when its request is cleared.

@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/core/NodeActions.h"
 #include "app/core/Appearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
+#include "app/core/NodeActions.h"
 #include "app/core/NodeMenu.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
