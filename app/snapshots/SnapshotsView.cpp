@@ -19,6 +19,7 @@
 #include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/EmptyState.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
@@ -130,8 +131,8 @@ QVariant SnapshotsTableModel::headerData(int section, Qt::Orientation orientatio
 // ---- the page ----
 
 SnapshotsView::SnapshotsView(SnapshotsFeature& snapshots, const ScanFeature& scan, HelperFeature& helper,
-                             AppCore& model, QWidget* parent)
-    : QWidget(parent), snapshots_(snapshots), scan_(scan), helper_(helper), model_(model) {
+                             const FeatureServices& services, QWidget* parent)
+    : QWidget(parent), snapshots_(snapshots), scan_(scan), helper_(helper), services_(services) {
     setObjectName(QStringLiteral("snapshotsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -265,11 +266,11 @@ QWidget* SnapshotsView::makeHeader() {
     noticeRow->addWidget(noticeButton_, 0, Qt::AlignVCenter);
     connect(noticeButton_, &QPushButton::clicked, this, [this] {
         const auto notice =
-            P::helperNotice(helper_.helperState(), snapshotsAppName(), HelperSettingsPane::lacksSignature(model_));
+            P::helperNotice(helper_.helperState(), snapshotsAppName(), HelperSettingsPane::lacksSignature(services_));
         if (notice.action == P::Notice::Action::setUp) {
             helper_.setUpHelper();
         } else if (notice.action == P::Notice::Action::openSettings) {
-            if (const auto& helper = model_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
+            if (const auto& helper = services_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
         }
     });
     texts->addWidget(notice_);
@@ -346,7 +347,7 @@ void SnapshotsView::refreshHeader() {
     title_->setText(qtext(P::title(rows_.size(), meter ? std::optional(meter->volumeName) : std::nullopt)));
     title_->setAccessibleName(title_->text());
     const auto& helper = helper_.helperState();
-    const auto notice = P::helperNotice(helper, snapshotsAppName(), HelperSettingsPane::lacksSignature(model_));
+    const auto notice = P::helperNotice(helper, snapshotsAppName(), HelperSettingsPane::lacksSignature(services_));
     notice_->setVisible(!notice.text.empty());
     noticeText_->setText(qtext(notice.text));
     if (!notice.symbol.empty()) noticeSymbol_->setPixmap(symbolIcon(notice.symbol).pixmap(16, 16));
@@ -552,7 +553,7 @@ void SnapshotsView::pressRefresh() {
     isRefreshing_ = true;
     refreshHeader();
     QPointer<SnapshotsView> self(this);
-    model_.refreshSpaceReport([self] {
+    snapshots_.refreshSpaceReport([self] {
         if (!self) return;
         self->isRefreshing_ = false;
         self->refresh();
@@ -560,7 +561,7 @@ void SnapshotsView::pressRefresh() {
 }
 
 void SnapshotsView::listAgain() {
-    model_.refreshSpaceReport();
+    snapshots_.refreshSpaceReport();
 }
 
 void SnapshotsView::showEvent(QShowEvent* event) {
@@ -568,7 +569,7 @@ void SnapshotsView::showEvent(QShowEvent* event) {
     // One listing while the page is shown.
     if (!listingOnAppearance_) {
         listingOnAppearance_ = true;
-        model_.refreshSpaceReport();
+        snapshots_.refreshSpaceReport();
     }
     refresh();
 }
