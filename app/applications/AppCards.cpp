@@ -95,9 +95,8 @@ AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTo
     : QWidget(parent), commands_(std::move(commands)) {
     setObjectName(QStringLiteral("appCard"));
     const auto& page = applications.applicationsPage();
-    const auto card =
-        AppCardPresenter::appCard(row, mapTools.sizeMode(), page.isMeasuring, canBeginUninstall,
-                                  &services.environment().places.context);
+    const auto card = AppCardPresenter::appCard(row, mapTools.sizeMode(), page.isMeasuring, canBeginUninstall,
+                                                &services.environment().places.context);
     auto* layout = cardLayout(this);
     auto* facts = new FormSection(QString(), QString(), this);
     auto* identity = new QWidget(facts);
@@ -173,8 +172,7 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
                                const uninstaller::RemovedApp& removed, QWidget* parent)
     : QWidget(parent), commands_(std::move(commands)) {
     setObjectName(QStringLiteral("removedAppCard"));
-    const auto card =
-        AppCardPresenter::removedCard(removed, mapTools.sizeMode(), canBeginUninstall);
+    const auto card = AppCardPresenter::removedCard(removed, mapTools.sizeMode(), canBeginUninstall);
     auto* layout = cardLayout(this);
     auto* facts = new FormSection(QString(), QString(), this);
     auto* identity = new QWidget(facts);
@@ -209,10 +207,9 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
     review->setEnabled(card.reviewEnabled);
     buttonsLayout->addStretch(1);
     buttonsLayout->addWidget(review);
-    connect(review, &QPushButton::clicked, this,
-            [this, id = removed.id] {
-                if (commands_.beginLeftoverReview) commands_.beginLeftoverReview(id);
-            });
+    connect(review, &QPushButton::clicked, this, [this, id = removed.id] {
+        if (commands_.beginLeftoverReview) commands_.beginLeftoverReview(id);
+    });
     layout->addWidget(buttons);
     layout->addStretch(1);
 }

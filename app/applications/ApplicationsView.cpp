@@ -22,12 +22,10 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/UninstallReviewSheet.h"
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
-#include "app/core/FeatureServices.h"
 #include "app/core/EmptyState.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
-#include "app/core/ViewFactories.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "platform/apps/AppIcons.h"
@@ -299,9 +297,9 @@ ApplicationsView::ApplicationsView(ApplicationsFeature& applications, const MapT
         QCoreApplication::translate("Applications", "No files of apps that are gone were found in the data folders."),
         {}, stack_);
     nothingLeft_->setObjectName(QStringLiteral("nothingLeftBehind"));
-    noApps_ =
-        new EmptyState("square.grid.2x2", QCoreApplication::translate("Applications", "No Apps Found"),
-                       qtext(ApplicationsPresenter::noAppsText(!services_.environment().places.fixtureRoot)), {}, stack_);
+    noApps_ = new EmptyState("square.grid.2x2", QCoreApplication::translate("Applications", "No Apps Found"),
+                             qtext(ApplicationsPresenter::noAppsText(!services_.environment().places.fixtureRoot)), {},
+                             stack_);
     noApps_->setObjectName(QStringLiteral("noAppsFound"));
     installedModel_ = new ApplicationsTableModel(
         {QCoreApplication::translate("Applications", "Name"), QCoreApplication::translate("Applications", "App Size"),
@@ -574,17 +572,6 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
         });
     }
     menu_->popup(table->viewport()->mapToGlobal(position));
-}
-
-void registerApplicationsViews() {
-    viewFactories().pages[SidebarItem::applications] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new ApplicationsView(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
-                                    applicationsCommands(model), parent);
-    };
-    viewFactories().sheets[SheetKind::uninstallReview] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new UninstallReviewSheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                                        applicationsCommands(model), parent);
-    };
 }
 
 }  // namespace app

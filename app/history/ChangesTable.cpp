@@ -47,13 +47,8 @@ QList<QStandardItem*> itemsOf(const ChangeRow& row, ChangesTable::Thresholds thr
 
 }  // namespace
 
-ChangesTable::ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan, NodeActions& actions,
-                           QWidget* parent)
-    : QTreeView(parent),
-      history_(history),
-      scan_(scan),
-      actions_(actions),
-      rows_(new QStandardItemModel(this)) {
+ChangesTable::ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan, NodeActions& actions, QWidget* parent)
+    : QTreeView(parent), history_(history), scan_(scan), actions_(actions), rows_(new QStandardItemModel(this)) {
     rows_->setHorizontalHeaderLabels(
         {QCoreApplication::translate("History", "Name"), QCoreApplication::translate("History", "Before"),
          QCoreApplication::translate("History", "After"), QCoreApplication::translate("History", "Change")});
@@ -186,7 +181,8 @@ void ChangesTable::openMenu(const QPoint& position) {
     menu.addAction(QCoreApplication::translate("History", "Show in Files"), this,
                    [this, node] { actions_.revealInFileManager(*node); });
     menu.addSeparator();
-    menu.addAction(QCoreApplication::translate("History", "Copy Path"), this, [this, node] { actions_.copyPath(*node); });
+    menu.addAction(QCoreApplication::translate("History", "Copy Path"), this,
+                   [this, node] { actions_.copyPath(*node); });
     menu.exec(viewport()->mapToGlobal(position));
 }
 

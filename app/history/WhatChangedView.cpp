@@ -13,11 +13,9 @@
 #include <QVBoxLayout>
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
-#include "app/core/FeatureServices.h"
 #include "app/core/EmptyState.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
-#include "app/core/ViewFactories.h"
 #include "app/history/ChangesTable.h"
 #include "app/history/DailyChart.h"
 #include "app/history/SpaceHistoryFeature.h"
@@ -310,14 +308,6 @@ void WhatChangedView::refreshComparison() {
         rowsRegion_->setCurrentWidget(table_);
     }
     setLines(notesLayout_, notes_, whatChanged::notes(page.range, notComparedCount(comparison)), comparison_);
-}
-
-void registerWhatChangedPage() {
-    viewFactories().pages[SidebarItem::whatChanged] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new WhatChangedView(model.spaceHistory(), model.scan(), model.mapTools(), model.cleanup(),
-                                   model.panelAgent(), model.settings(), model, model,
-                                   [&model] { model.spaceHistory().load(model); }, parent);
-    };
 }
 
 }  // namespace app

@@ -16,13 +16,11 @@
 #include <algorithm>
 
 #include "app/core/AppAppearance.h"
-#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
-#include "app/core/ViewFactories.h"
 #include "app/helper/HelperFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsPanes.h"
@@ -577,12 +575,6 @@ void SnapshotsView::showEvent(QShowEvent* event) {
 void SnapshotsView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     listingOnAppearance_ = false;
-}
-
-void registerSnapshotsPage() {
-    viewFactories().pages[SidebarItem::snapshots] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new SnapshotsView(model.snapshots(), model.scan(), model.helper(), model, parent);
-    };
 }
 
 }  // namespace app

@@ -129,8 +129,7 @@ TEST(WhatChangedPage, AWeekWithTheDailyChartAndTheDayMenu) {
     Page page;
     page.seedWeek();
     WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
-                         page.model->panelAgent(), page.model->settings(), *page.model,
-                         *page.model, page.loader());
+                         page.model->panelAgent(), page.model->settings(), *page.model, *page.model, page.loader());
     view.resize(900, 700);
     view.show();
     EXPECT_EQ(view.shownState(), WhatChangedState::Kind::loading);
@@ -191,8 +190,7 @@ TEST(WhatChangedPage, TheRangePickerReloadsAndTheTableKeepsCollapsedGroups) {
     Page page;
     page.seedWeek();
     WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
-                         page.model->panelAgent(), page.model->settings(), *page.model,
-                         *page.model, page.loader());
+                         page.model->panelAgent(), page.model->settings(), *page.model, *page.model, page.loader());
     view.resize(900, 700);
     view.show();
     page.settle();
@@ -259,8 +257,7 @@ TEST(WhatChangedPage, SinceLastScanByKindAndByFolderWithTheFolderMenu) {
     page.model->scan().setDocument(WindowModelHarness::document());
     std::vector<std::string> copied;
     WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
-                         page.model->panelAgent(), page.model->settings(), *page.model,
-                         *page.model, page.loader());
+                         page.model->panelAgent(), page.model->settings(), *page.model, *page.model, page.loader());
     view.resize(900, 700);
     view.show();
     page.settle();
@@ -329,7 +326,7 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
         page.storeFails = true;
         WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
                              page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model,
-                         *page.model, page.loader());
+                             *page.model, page.loader());
         view.show();
         page.settle();
         ASSERT_EQ(view.shownState(), WhatChangedState::Kind::unavailable);
@@ -340,7 +337,7 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
         Page page;
         WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
                              page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model,
-                         *page.model, page.loader());
+                             *page.model, page.loader());
         view.show();
         page.settle();
         ASSERT_EQ(view.shownState(), WhatChangedState::Kind::empty);
@@ -352,7 +349,7 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
         Page page(true);
         WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
                              page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model,
-                         *page.model, page.loader());
+                             *page.model, page.loader());
         view.show();
         page.settle();
         auto* button = view.placeholder()->buttons()[0];
