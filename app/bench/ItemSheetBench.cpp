@@ -103,8 +103,8 @@ void BM_OpenSheetOnAMillionChildren(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         f.model->itemSheet().openItemSheet(f.at("huge"));
-        app::ItemSheetView view(*f.model, f.model->itemSheet(), f.model->scan(), f.model->mapTools(),
-                                f.model->cleanup(), f.model->applications(), volumes);
+        app::ItemSheetView view(f.model->itemSheet(), f.model->scan(), f.model->mapTools(), f.model->cleanup(),
+                                f.model->applications(), *f.model, *f.model, volumes);
         view.resize(1040, 760);
         view.show();
         QPixmap painted = view.grab();
@@ -119,8 +119,8 @@ void BM_RedrawTwoThousandRowsAfterARevision(benchmark::State& state) {
     auto& f = fixture();
     f.model->itemSheet().setSheet(std::nullopt);
     f.model->itemSheet().openItemSheet(f.at("mid"));
-    app::ItemSheetView view(*f.model, f.model->itemSheet(), f.model->scan(), f.model->mapTools(), f.model->cleanup(),
-                            f.model->applications(), volumes);
+    app::ItemSheetView view(f.model->itemSheet(), f.model->scan(), f.model->mapTools(), f.model->cleanup(),
+                            f.model->applications(), *f.model, *f.model, volumes);
     view.resize(1040, 760);
     view.show();
     view.grab();

@@ -57,8 +57,8 @@ bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path
         auto shoot = [&](NodeID node, const std::string& name, const std::function<void(ItemSheetView&)>& arrange) {
             model.itemSheet().setSheet(std::nullopt);
             model.itemSheet().openItemSheet(node);
-            ItemSheetView view(model, model.itemSheet(), model.scan(), model.mapTools(), model.cleanup(),
-                               model.applications(), volumes);
+            ItemSheetView view(model.itemSheet(), model.scan(), model.mapTools(), model.cleanup(), model.applications(),
+                               model, model, volumes);
             view.resize(1040, 760);
             view.show();
             app_bench::settle(60);
@@ -135,8 +135,8 @@ bool savePackagesPictures(AppModel& model, const VolumeLookup& volumes, const fs
         for (const bool asking : {false, true}) {
             model.itemSheet().setSheet(std::nullopt);
             model.itemSheet().openItemSheet(*folder);
-            ItemSheetView view(model, model.itemSheet(), model.scan(), model.mapTools(), model.cleanup(),
-                               model.applications(), volumes);
+            ItemSheetView view(model.itemSheet(), model.scan(), model.mapTools(), model.cleanup(), model.applications(),
+                               model, model, volumes);
             view.resize(1040, 760);
             view.show();
             app_bench::settle(60);

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
 #include "app/core/MapTools.h"
@@ -102,12 +102,12 @@ void PathStepDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-ItemPathList::ItemPathList(const AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools,
+ItemPathList::ItemPathList(ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, const FeatureServices& services,
                            VolumeLookup volumes, QWidget* parent)
     : QTableView(parent),
-      appModel_(model),
       itemSheet_(itemSheet),
       mapTools_(mapTools),
+      services_(services),
       volumes_(std::move(volumes)),
       model_(std::make_unique<ItemPathModel>()) {
     setObjectName(QStringLiteral("itemPathList"));
@@ -168,9 +168,9 @@ void ItemPathList::openStep(int row) {
 }
 
 void ItemPathList::revealStep(int row) {
-    if (row < 0 || row >= model_->rowCount() || !appModel_.environment().revealInFileManager) return;
+    if (row < 0 || row >= model_->rowCount() || !services_.environment().revealInFileManager) return;
     const auto& step = model_->steps()[static_cast<std::size_t>(row)];
-    appModel_.environment().revealInFileManager(fileURL(step.id, step.isFolder));
+    services_.environment().revealInFileManager(fileURL(step.id, step.isFolder));
 }
 
 void ItemPathList::keyPressEvent(QKeyEvent* event) {

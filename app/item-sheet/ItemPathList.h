@@ -13,7 +13,7 @@
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 class ItemSheetFeature;
 class MapToolsFeature;
 
@@ -47,9 +47,9 @@ public:
 class ItemPathList final : public QTableView {
     Q_OBJECT
 public:
-    /// `model` for the environment's reveal in the file manager.
-    ItemPathList(const AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, VolumeLookup volumes,
-                 QWidget* parent = nullptr);
+    /// `services` for the environment's reveal in the file manager.
+    ItemPathList(ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, const FeatureServices& services,
+                 VolumeLookup volumes, QWidget* parent = nullptr);
     /// Shows the steps of the node; a new item selects its own row.
     void show(const ScanDocument& document, NodeID node);
     ItemPathModel* steps() const { return model_.get(); }
@@ -63,9 +63,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    const AppCore& appModel_;
     ItemSheetFeature& itemSheet_;
     MapToolsFeature& mapTools_;
+    const FeatureServices& services_;
     VolumeLookup volumes_;
     std::unique_ptr<ItemPathModel> model_;
     std::optional<std::string> shownItem_;

@@ -18,10 +18,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
+#include "app/core/NodeActions.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
 #include "app/item-sheet/ItemSheetFeature.h"
@@ -158,9 +158,9 @@ QString ItemVerdictBox::detailText() const {
 
 // ---- actions row ----
 
-ItemSheetActions::ItemSheetActions(AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools,
+ItemSheetActions::ItemSheetActions(ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, NodeActions& nodes,
                                    AskAction ask, QWidget* parent)
-    : QWidget(parent), model_(model), itemSheet_(itemSheet), mapTools_(mapTools), ask_(std::move(ask)) {
+    : QWidget(parent), itemSheet_(itemSheet), mapTools_(mapTools), nodes_(nodes), ask_(std::move(ask)) {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(10);
@@ -192,7 +192,7 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
                 break;
             case ItemAction::Kind::reveal:
                 button->setObjectName(QStringLiteral("revealButton"));
-                connect(button, &QPushButton::clicked, this, [this, target] { model_.revealInFileManager(target); });
+                connect(button, &QPushButton::clicked, this, [this, target] { nodes_.revealInFileManager(target); });
                 break;
             case ItemAction::Kind::preview:
                 button->setObjectName(QStringLiteral("previewButton"));
@@ -389,12 +389,12 @@ bool ItemContentsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return true;
 }
 
-ItemContentsTable::ItemContentsTable(AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools,
-                                     const ScanFeature& scan, AskAction ask, QWidget* parent)
+ItemContentsTable::ItemContentsTable(ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, const ScanFeature& scan,
+                                     NodeActions& nodes, AskAction ask, QWidget* parent)
     : QWidget(parent),
-      appModel_(model),
       itemSheet_(itemSheet),
       mapTools_(mapTools),
+      nodes_(nodes),
       model_(std::make_unique<ItemContentsModel>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -472,7 +472,7 @@ QMenu* ItemContentsTable::menuFor(const QModelIndex& index) {
     menu->addAction(QCoreApplication::translate("ItemSheet", "Show Details"), this,
                     [this, node] { itemSheet_.showInItemSheet(node); });
     menu->addAction(QCoreApplication::translate("ItemSheet", "Show in Files"), this,
-                    [this, node] { appModel_.revealInFileManager(node); });
+                    [this, node] { nodes_.revealInFileManager(node); });
     menu->addAction(QCoreApplication::translate("ItemSheet", "Preview"), this,
                     [this, node] { mapTools_.quickLook(node); });
     return menu;

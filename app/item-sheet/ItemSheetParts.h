@@ -19,9 +19,9 @@ class QMenu;
 
 namespace app {
 
-class AppCore;
 class ItemSheetFeature;
 class MapToolsFeature;
+class NodeActions;
 class ScanFeature;
 
 /// An icon for one of the sheet's symbol names ("trash", "lock.fill", …); generic where the theme
@@ -52,15 +52,15 @@ private:
 class ItemSheetActions final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` for "Show in Files".
-    ItemSheetActions(AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, AskAction ask,
+    /// `nodes` for "Show in Files".
+    ItemSheetActions(ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, NodeActions& nodes, AskAction ask,
                      QWidget* parent = nullptr);
     void show(const ScanDocument& document, NodeID node);
 
 private:
-    AppCore& model_;
     ItemSheetFeature& itemSheet_;
     MapToolsFeature& mapTools_;
+    NodeActions& nodes_;
     AskAction ask_;
     QHBoxLayout* layout_ = nullptr;
 };
@@ -115,9 +115,9 @@ private:
 class ItemContentsTable final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` for "Show in Files"; the scan's activity makes the sheet busy.
-    ItemContentsTable(AppCore& model, ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, const ScanFeature& scan,
-                      AskAction ask, QWidget* parent = nullptr);
+    /// `nodes` for "Show in Files"; the scan's activity makes the sheet busy.
+    ItemContentsTable(ItemSheetFeature& itemSheet, MapToolsFeature& mapTools, const ScanFeature& scan,
+                      NodeActions& nodes, AskAction ask, QWidget* parent = nullptr);
     void show(std::shared_ptr<const ScanDocument> document, NodeID node);
     QTableView* table() const { return table_; }
     ItemContentsModel* rows() const { return model_.get(); }
@@ -131,9 +131,9 @@ protected:
 
 private:
     void openRow(const QModelIndex& index);
-    AppCore& appModel_;
     ItemSheetFeature& itemSheet_;
     MapToolsFeature& mapTools_;
+    NodeActions& nodes_;
     std::unique_ptr<ItemContentsModel> model_;
     QTableView* table_ = nullptr;
     QLabel* empty_ = nullptr;

@@ -50,20 +50,21 @@ void setSecondary(QWidget* widget) {
 
 }  // namespace
 
-ItemSheetView::ItemSheetView(AppCore& model, ItemSheetFeature& itemSheet, const ScanFeature& scan,
-                             MapToolsFeature& mapTools, const CleanupFeature& cleanup,
-                             const ApplicationsFeature& applications, VolumeLookup volumes, QWidget* parent)
+ItemSheetView::ItemSheetView(ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
+                             const CleanupFeature& cleanup, const ApplicationsFeature& applications, NodeActions& nodes,
+                             const FeatureServices& services, VolumeLookup volumes, QWidget* parent)
     : QWidget(parent),
-      model_(model),
       itemSheet_(itemSheet),
       scan_(scan),
       mapTools_(mapTools),
+      nodes_(nodes),
+      services_(services),
       volumes_(std::move(volumes)) {
     setObjectName(QStringLiteral("itemSheet"));
     setMinimumSize(960, 660);
     // The sheet serves the previews asked for while it is up: the main window's host leaves them
     // to it.
-    new PreviewHost(model_.mapTools(), this);
+    new PreviewHost(mapTools_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -359,7 +360,7 @@ void ItemSheetView::rebuildItemArea() {
     box->show(verdictBoxContent(*document, *node, offer));
     stack->addWidget(box);
     actions_ = new ItemSheetActions(
-        model_, itemSheet_, mapTools_, [this](NodeID n) { ask(n); }, upper);
+        itemSheet_, mapTools_, nodes_, [this](NodeID n) { ask(n); }, upper);
     actions_->show(*document, *node);
     stack->addWidget(actions_);
     // A folder's items that one command removes together: that command once, with its true size.
@@ -375,7 +376,7 @@ void ItemSheetView::rebuildItemArea() {
 
     if (isFolder) {
         contents_ = new ItemContentsTable(
-            model_, itemSheet_, mapTools_, scan_, [this](NodeID n) { ask(n); }, item_);
+            itemSheet_, mapTools_, scan_, nodes_, [this](NodeID n) { ask(n); }, item_);
         contents_->show(document, *node);
         layout->addWidget(contents_, 1);
     } else {
@@ -384,7 +385,7 @@ void ItemSheetView::rebuildItemArea() {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         main->setMinimumHeight(220);
-        pathList_ = new ItemPathList(model_, itemSheet_, mapTools_, volumes_, main);
+        pathList_ = new ItemPathList(itemSheet_, mapTools_, services_, volumes_, main);
         pathList_->show(*document, *node);
         auto* facts = new ItemFileFacts(main);
         facts->show(*document, *node);
@@ -448,9 +449,10 @@ void ItemSheetView::refresh() {
 
 // ---- the dialog ----
 
-ItemSheetDialog::ItemSheetDialog(AppCore& model, ItemSheetFeature& itemSheet, const ScanFeature& scan,
-                                 MapToolsFeature& mapTools, const CleanupFeature& cleanup,
-                                 const ApplicationsFeature& applications, VolumeLookup volumes, QWidget* parent)
+ItemSheetDialog::ItemSheetDialog(ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
+                                 const CleanupFeature& cleanup, const ApplicationsFeature& applications,
+                                 NodeActions& nodes, const FeatureServices& services, VolumeLookup volumes,
+                                 QWidget* parent)
     : QDialog(parent), itemSheet_(itemSheet) {
     setObjectName(QStringLiteral("itemSheetDialog"));
     setWindowTitle(sheetTitle(SheetKind::itemSheet));
@@ -460,7 +462,8 @@ ItemSheetDialog::ItemSheetDialog(AppCore& model, ItemSheetFeature& itemSheet, co
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new ItemSheetView(model, itemSheet, scan, mapTools, cleanup, applications, std::move(volumes), this);
+    view_ =
+        new ItemSheetView(itemSheet, scan, mapTools, cleanup, applications, nodes, services, std::move(volumes), this);
     layout->addWidget(view_);
     view_->doneButton()->setFocus();
     // The sheet goes when its request is cleared.
@@ -485,8 +488,8 @@ void ItemSheetDialog::closeEvent(QCloseEvent* event) {
 
 void registerItemSheet() {
     viewFactories().sheets[SheetKind::itemSheet] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new ItemSheetDialog(model, model.itemSheet(), model.scan(), model.mapTools(), model.cleanup(),
-                                   model.applications(), VolumeLookup::system(), parent);
+        return new ItemSheetDialog(model.itemSheet(), model.scan(), model.mapTools(), model.cleanup(),
+                                   model.applications(), model, model, VolumeLookup::system(), parent);
     };
 }
 

@@ -20,11 +20,12 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppCore;
 class ApplicationsFeature;
 class CleanupFeature;
+class FeatureServices;
 class ItemSheetFeature;
 class MapToolsFeature;
+class NodeActions;
 class ScanFeature;
 
 class ItemContentsTable;
@@ -34,10 +35,10 @@ class ItemSheetActions;
 class ItemSheetView final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` for the previews and the reveals in the file manager that the sheet's parts offer.
-    ItemSheetView(AppCore& model, ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
-                  const CleanupFeature& cleanup, const ApplicationsFeature& applications, VolumeLookup volumes,
-                  QWidget* parent = nullptr);
+    /// `nodes` and `services` for the reveals in the file manager that the sheet's parts offer.
+    ItemSheetView(ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
+                  const CleanupFeature& cleanup, const ApplicationsFeature& applications, NodeActions& nodes,
+                  const FeatureServices& services, VolumeLookup volumes, QWidget* parent = nullptr);
     ~ItemSheetView() override;
 
     /// Asks to confirm moving the node of the current document (nothing without a document or for
@@ -75,10 +76,11 @@ private:
     /// The folder's commands, each one row with its true size and a "Clean Up…" that asks first.
     QWidget* makeCommands(const std::vector<SheetCommand>& commands, QWidget* parent);
 
-    AppCore& model_;
     ItemSheetFeature& itemSheet_;
     const ScanFeature& scan_;
     MapToolsFeature& mapTools_;
+    NodeActions& nodes_;
+    const FeatureServices& services_;
     VolumeLookup volumes_;
     std::optional<ItemSheetConfirming> confirming_;
     QPointer<QMessageBox> alert_;
@@ -116,10 +118,10 @@ private:
 class ItemSheetDialog final : public QDialog {
     Q_OBJECT
 public:
-    /// `model` for the view's previews and reveals.
-    ItemSheetDialog(AppCore& model, ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
-                    const CleanupFeature& cleanup, const ApplicationsFeature& applications, VolumeLookup volumes,
-                    QWidget* parent = nullptr);
+    /// `nodes` and `services` for the view's reveals.
+    ItemSheetDialog(ItemSheetFeature& itemSheet, const ScanFeature& scan, MapToolsFeature& mapTools,
+                    const CleanupFeature& cleanup, const ApplicationsFeature& applications, NodeActions& nodes,
+                    const FeatureServices& services, VolumeLookup volumes, QWidget* parent = nullptr);
     ItemSheetView* view() const { return view_; }
     void reject() override;
 

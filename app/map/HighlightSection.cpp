@@ -6,8 +6,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "app/core/AppCore.h"
-#include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -26,8 +24,8 @@ bool sameRows(const std::vector<HighlightRowState>& a, const std::vector<Highlig
 
 }  // namespace
 
-HighlightRow::HighlightRow(MapToolsFeature& mapTools, AppCore& model, HighlightRowState state, QWidget* parent)
-    : QWidget(parent), mapTools_(mapTools), model_(model), state_(std::move(state)) {
+HighlightRow::HighlightRow(MapToolsFeature& mapTools, HighlightRowState state, QWidget* parent)
+    : QWidget(parent), mapTools_(mapTools), state_(std::move(state)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -81,16 +79,17 @@ QMenu* HighlightRow::makeContextMenu() {
     if (state_.page) {
         const SidebarItem page = *state_.page;
         connect(menu->addAction(QString::fromStdString(state_.openTitle)), &QAction::triggered, this,
-                [this, page] { openPage(model_, page); });
+                [this, page] { Q_EMIT showPageRequested(page); });
     }
     return menu;
 }
 
-HighlightSection::HighlightSection(const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model, QWidget* parent)
+HighlightSection::HighlightSection(const ScanFeature& scan, MapToolsFeature& mapTools, PageFilter isOffered,
+                                   QWidget* parent)
     : QWidget(parent),
       scan_(scan),
       mapTools_(mapTools),
-      model_(model),
+      isOffered_(std::move(isOffered)),
       header_(new QLabel(QCoreApplication::translate("Map", "Highlight"), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 6);
@@ -122,7 +121,7 @@ void HighlightSection::scheduleRefresh() {
 
 void HighlightSection::refresh() {
     refreshTimer_.stop();
-    auto rows = highlightRows(scan_, mapTools_, offeredPages(model_));
+    auto rows = highlightRows(scan_, mapTools_, isOffered_);
     setVisible(!rows.empty());
     if (hasShown_ && sameRows(rows, shown_)) return;
     hasShown_ = true;
@@ -134,7 +133,8 @@ void HighlightSection::refresh() {
     for (auto* row : rows_) retireWidget(row);
     rows_.clear();
     for (const auto& state : rows) {
-        auto* row = new HighlightRow(mapTools_, model_, state, this);
+        auto* row = new HighlightRow(mapTools_, state, this);
+        connect(row, &HighlightRow::showPageRequested, this, &HighlightSection::showPageRequested);
         list_->addWidget(row);
         rows_.push_back(row);
         if (focused && state.id == *focused) row->checkBox()->setFocus(Qt::OtherFocusReason);

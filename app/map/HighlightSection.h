@@ -15,7 +15,6 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppCore;
 class MapToolsFeature;
 class ScanFeature;
 
@@ -24,8 +23,7 @@ class ScanFeature;
 class HighlightRow final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` opens the group's page.
-    HighlightRow(MapToolsFeature& mapTools, AppCore& model, HighlightRowState state, QWidget* parent = nullptr);
+    HighlightRow(MapToolsFeature& mapTools, HighlightRowState state, QWidget* parent = nullptr);
     QCheckBox* checkBox() const { return check_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* sizeLabel() const { return size_; }
@@ -33,12 +31,15 @@ public:
     /// The row's context menu (empty for options without a page; the caller owns it).
     QMenu* makeContextMenu();
 
+Q_SIGNALS:
+    /// The menu's "Open …" asks for the group's page.
+    void showPageRequested(SidebarItem page);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MapToolsFeature& mapTools_;
-    AppCore& model_;
     HighlightRowState state_;
     QCheckBox* check_;
     QLabel* title_;
@@ -48,17 +49,23 @@ private:
 class HighlightSection final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` tells which groups' pages are offered and opens them.
-    HighlightSection(const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model, QWidget* parent = nullptr);
+    /// `isOffered` tells which groups' pages are offered; a row asks for one with
+    /// `showPageRequested`, which the code that makes the section carries out.
+    HighlightSection(const ScanFeature& scan, MapToolsFeature& mapTools, PageFilter isOffered,
+                     QWidget* parent = nullptr);
     const std::vector<HighlightRow*>& rows() const { return rows_; }
     QLabel* header() const { return header_; }
     void refresh();
     void scheduleRefresh();
 
+Q_SIGNALS:
+    /// A row's menu asked for its group's page.
+    void showPageRequested(SidebarItem page);
+
 private:
     const ScanFeature& scan_;
     MapToolsFeature& mapTools_;
-    AppCore& model_;
+    PageFilter isOffered_;
     QLabel* header_;
     QVBoxLayout* list_;
     std::vector<HighlightRow*> rows_;

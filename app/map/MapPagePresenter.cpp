@@ -4,7 +4,9 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "app/core/FeatureServices.h"
 #include "app/core/Labels.h"
+#include "app/core/NodeActions.h"
 #include "app/core/SidebarItem.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -164,10 +166,6 @@ ScanProgressState scanProgress(const ScanFeature& scan) {
     return scanProgress(scan.activity(), scan.live());
 }
 
-ScanProgressState scanProgress(const AppCore& model) {
-    return scanProgress(model.scan());
-}
-
 // ---- the map pane ----
 
 std::string abbreviatedRoot(const ScanDocument& document) {
@@ -203,11 +201,6 @@ std::optional<std::string> rootTitle(const ScanFeature& scan) {
     if (!document || scan.activity() == Activity::scanning || document->scan.info.rootPath == "/")
         return meterVolume(scan.meter());
     return folderTitle(abbreviatedRoot(*document));
-}
-
-MapPaletteStyle storedPaletteStyle(const AppCore& model) {
-    const auto text = model.defaults().stringValue("mapPaletteStyle");
-    return mapPaletteStyleFromString(text ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
 MapColoring shownColoring(const ScanFeature& scan, const MapToolsFeature& mapTools) {
@@ -350,26 +343,28 @@ std::optional<OutlineColumnFit> fitOutlineColumns(int clipWidth, int sizeWidth, 
 
 // ---- search results ----
 
-MenuSpec searchResultMenu(AppCore& model, NodeID node) {
+MenuSpec searchResultMenu(const ScanFeature& scan, MapToolsFeature& mapTools, NodeActions& nodes,
+                          const FeatureServices& services, NodeID node) {
     MenuSpec menu;
-    const auto& document = model.scan().document();
+    const auto& document = scan.document();
     if (!document || !inTree(*document, node)) return menu;
     const std::int64_t revision = document->revision;
-    ModelGuard<AppCore> self(&model);
-    auto action = [&](std::string title, std::function<void(AppCore&)> operation) {
-        menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
-                                        if (!self || !self->scan().document() ||
-                                            self->scan().document()->revision != revision)
-                                            return;
-                                        operation(*self);
-                                    }});
+    const std::weak_ptr<const void> alive = services.lifetime();
+    auto action = [&](std::string title, std::function<void()> operation) {
+        menu.rows.push_back(
+            MenuRow{MenuRow::Kind::action, std::move(title), [alive, scan = &scan, revision, operation] {
+                        if (alive.expired() || !scan->document() || scan->document()->revision != revision) return;
+                        operation();
+                    }});
     };
-    action(support::trText("Map", "Show in Files"), [node](AppCore& m) { m.revealInFileManager(node); });
-    action(support::trText("Map", "Preview"), [node](AppCore& m) { m.mapTools().quickLook(node); });
+    NodeActions* actions = &nodes;
+    MapToolsFeature* tools = &mapTools;
+    action(support::trText("Map", "Show in Files"), [actions, node] { actions->revealInFileManager(node); });
+    action(support::trText("Map", "Preview"), [tools, node] { tools->quickLook(node); });
     if (document->scan.tree.kind(node) == NodeKind::directory)
-        action(support::trText("Map", "Show in Map"), [node](AppCore& m) { m.mapTools().focusFolder(node); });
+        action(support::trText("Map", "Show in Map"), [tools, node] { tools->focusFolder(node); });
     menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}});
-    action(support::trText("Map", "Copy Path"), [node](AppCore& m) { m.copyPath(node); });
+    action(support::trText("Map", "Copy Path"), [actions, node] { actions->copyPath(node); });
     return menu;
 }
 

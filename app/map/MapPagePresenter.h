@@ -12,11 +12,19 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/AppCore.h"
 #include "app/core/MapColors.h"
+#include "app/core/MapTools.h"
+#include "app/core/ModelTypes.h"
+#include "app/core/ScanDocument.h"
 #include "app/core/SidebarItem.h"
 
 namespace app {
+
+class FeatureServices;
+class MapToolsFeature;
+class NodeActions;
+class ScanFeature;
+class SettingsFeature;
 
 // ---- the page ----
 
@@ -90,8 +98,6 @@ struct ScanProgressState {
 };
 ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>& live);
 ScanProgressState scanProgress(const ScanFeature& scan);
-/// The same for the model's scan, for the window's status line.
-ScanProgressState scanProgress(const AppCore& model);
 
 // ---- the map pane ----
 
@@ -115,8 +121,6 @@ std::optional<std::string> rootTitle(const ScanFeature& scan);
 /// The tooltip and accessibility text of a map cell.
 std::string cellDescription(const ScanFeature& scan, const MapToolsFeature& mapTools, const visualizer::MapHit& hit);
 
-/// The stored "mapPaletteStyle" (`standard` when missing or unknown).
-MapPaletteStyle storedPaletteStyle(const AppCore& model);
 /// The colouring whose palette and legend the map shows: growth while scanning or without growth
 /// classes for the current document shows the kinds, as its input does.
 MapColoring shownColoring(const ScanFeature& scan, const MapToolsFeature& mapTools);
@@ -167,8 +171,10 @@ std::optional<OutlineColumnFit> fitOutlineColumns(int clipWidth, int sizeWidth, 
 
 // ---- search results ----
 
-/// The menu of a search hit: Reveal in Files, Preview, Show in Map (folders), Copy Path.
-MenuSpec searchResultMenu(AppCore& model, NodeID node);
+/// The menu of a search hit: Reveal in Files, Preview, Show in Map (folders), Copy Path. Its actions
+/// run only while the model lives (`services`) and the document is the one the menu was made for.
+MenuSpec searchResultMenu(const ScanFeature& scan, MapToolsFeature& mapTools, NodeActions& nodes,
+                          const FeatureServices& services, NodeID node);
 /// The primary action of a hit: a folder is shown in the map, anything else previewed.
 void openSearchResult(const ScanFeature& scan, MapToolsFeature& mapTools, NodeID node);
 

@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
+#include "app/core/NodeActions.h"
 #include "app/core/NodeMenu.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
@@ -159,12 +159,13 @@ void MapLegendView::setEntries(std::vector<MapLegendEntry> entries, Appearance a
 
 // ---- MapPane ----
 
-MapPane::MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, const SettingsFeature& settings, AppCore& model,
-                 QWidget* parent)
+MapPane::MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, const SettingsFeature& settings,
+                 NodeActions& nodes, QWidget* parent)
     : QWidget(parent),
       scan_(scan),
       mapTools_(mapTools),
-      model_(model),
+      settings_(settings),
+      nodes_(nodes),
       location_(new QStackedWidget(this)),
       pathBar_(new PathBar(location_)),
       live_(new QLabel(location_)),
@@ -218,7 +219,7 @@ MapPane::MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, const Setti
          {&MapToolsFeature::mapFocusChanged, &MapToolsFeature::mapStyleChanged, &MapToolsFeature::mapColoringChanged,
           &MapToolsFeature::sizeModeChanged, &MapToolsFeature::selectionChanged, &MapToolsFeature::stateChanged})
         connect(&mapTools_, signal, this, &MapPane::scheduleRefresh);
-    connect(&settings, &SettingsFeature::paletteStyleChanged, this, &MapPane::scheduleRefresh);
+    connect(&settings_, &SettingsFeature::paletteStyleChanged, this, &MapPane::scheduleRefresh);
     refresh();
 }
 
@@ -235,7 +236,7 @@ Appearance MapPane::appearance() const {
 void MapPane::refresh() {
     refreshTimer_.stop();
     const bool scanning = scan_.activity() == Activity::scanning;
-    const auto style = storedPaletteStyle(model_);
+    const auto style = settings_.paletteStyle();
     const auto coloring = shownColoring(scan_, mapTools_);
     const auto look = appearance();
 
@@ -281,7 +282,7 @@ void MapPane::refresh() {
         if (!self) return new QMenu();
         const auto& current = self->scan_.document();
         if ((current ? std::optional(current->revision) : std::nullopt) != built) return new QMenu();
-        return makeMenu(self->model_.contextMenu(node));
+        return makeMenu(self->nodes_.contextMenu(node));
     };
 
     // 3. The cell texts and the colours the layout shows.

@@ -20,8 +20,8 @@
 
 namespace app {
 
-class AppCore;
 class MapToolsFeature;
+class NodeActions;
 class ScanFeature;
 class SettingsFeature;
 
@@ -76,8 +76,8 @@ private:
 class MapPane final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` gives the stored palette style and the items' menus.
-    MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, const SettingsFeature& settings, AppCore& model,
+    /// `settings` gives the stored palette style, `nodes` the items' menus.
+    MapPane(const ScanFeature& scan, MapToolsFeature& mapTools, const SettingsFeature& settings, NodeActions& nodes,
             QWidget* parent = nullptr);
     ~MapPane() override;
 
@@ -108,7 +108,8 @@ private:
 
     const ScanFeature& scan_;
     MapToolsFeature& mapTools_;
-    AppCore& model_;
+    const SettingsFeature& settings_;
+    NodeActions& nodes_;
     QStackedWidget* location_;
     PathBar* pathBar_;
     QLabel* live_;

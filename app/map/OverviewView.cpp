@@ -12,6 +12,7 @@
 #include "app/core/Appearance.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FormKit.h"
+#include "app/core/OfferedPages.h"
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
 #include "app/map/FileOutline.h"
@@ -78,8 +79,8 @@ SizelessHost::SizelessHost(QWidget* content, QWidget* parent) : QWidget(parent),
 
 // ---- AccessBanner ----
 
-AccessBanner::AccessBanner(const ScanFeature& scan, SettingsFeature& settings, const AppCore& model, QWidget* parent)
-    : QWidget(parent), scan_(scan), settings_(settings), model_(model), text_(new QLabel(this)) {
+AccessBanner::AccessBanner(const ScanFeature& scan, SettingsFeature& settings, QWidget* parent)
+    : QWidget(parent), scan_(scan), settings_(settings), text_(new QLabel(this)) {
     auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Mid), 0.25); });
     row->addWidget(symbolLabel("lock.shield", 22, this));
     text_->setTextFormat(Qt::PlainText);
@@ -96,7 +97,7 @@ AccessBanner::AccessBanner(const ScanFeature& scan, SettingsFeature& settings, c
 }
 
 void AccessBanner::refresh() {
-    const auto banner = accessBanner(scan_, settings_, model_.scanProblemCount());
+    const auto banner = accessBanner(scan_, settings_, scan_.problemCount());
     setVisible(banner.has_value());
     if (!banner) return;
     text_->setText(qtext(banner->text));
@@ -294,14 +295,16 @@ void SearchField::focusOutEvent(QFocusEvent* event) {
 
 // ---- OverviewView ----
 
-OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, SettingsFeature& settings, AppCore& model,
+OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, SettingsFeature& settings, NodeActions& nodes,
+                           const FeatureServices& services, std::optional<platform::UserDefaults> outlineDefaults,
                            QWidget* parent)
     : QWidget(parent),
       scan_(scan),
       mapTools_(mapTools),
       settings_(settings),
-      model_(model),
-      banner_(new AccessBanner(scan, settings, model, this)),
+      nodes_(nodes),
+      services_(services),
+      banner_(new AccessBanner(scan, settings, this)),
       bannerDivider_(divider(this)),
       highlightBar_(new HighlightBar(mapTools, this)),
       highlightDivider_(divider(this)),
@@ -324,7 +327,7 @@ OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, Setting
             "See what\u2019s using space on your system disk, with an explanation for every item. The scan "
             "reads names and sizes only, never what\u2019s inside your files."),
         {{QCoreApplication::translate("Map", "Scan System Disk").toStdString(), true,
-          [this] { scan_.scan(model_.environment().places.scanRoot); }},
+          [this] { scan_.scan(services_.environment().places.scanRoot); }},
          {QCoreApplication::translate("Map", "Scan Folder\u2026").toStdString(), false,
           [this] { settings_.setShowsFolderPicker(true); }}},
         stack_);
@@ -346,20 +349,20 @@ OverviewView::OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, Setting
     loading_->setAccessibleName(QCoreApplication::translate("Map", "Opening the last scan\u2026"));
     stack_->addWidget(loading_);
 
-    results_ = new SearchResultsView(scan_, mapTools_, model_, stack_);
+    results_ = new SearchResultsView(scan_, mapTools_, nodes_, services_, stack_);
     stack_->addWidget(results_);
 
-    outline_ = new FileOutline(model_.defaults(), nullptr);
+    outline_ = new FileOutline(std::move(outlineDefaults), nullptr);
     FileOutline::Actions actions;
     actions.select = [this](std::optional<NodeID> node) { mapTools_.select(node); };
     actions.open = [this](NodeID node) { mapTools_.focusFolder(node); };
     actions.quickLook = [this](NodeID node) { mapTools_.quickLook(node); };
-    actions.menu = [this](NodeID node) { return model_.contextMenu(node); };
+    actions.menu = [this](NodeID node) { return nodes_.contextMenu(node); };
     outline_->setActions(std::move(actions));
     listHost_ = new SizelessHost(outline_, stack_);
     stack_->addWidget(listHost_);
 
-    mapPane_ = new MapPane(scan_, mapTools_, settings_, model_, nullptr);
+    mapPane_ = new MapPane(scan_, mapTools_, settings_, nodes_, nullptr);
     mapHost_ = new SizelessHost(mapPane_, stack_);
     stack_->addWidget(mapHost_);
 
@@ -429,7 +432,10 @@ void registerMapPage() {
         return new ScanProgressView(model.scan(), parent);
     };
     factories.highlightSection = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new HighlightSection(model.scan(), model.mapTools(), model, parent);
+        auto* section = new HighlightSection(model.scan(), model.mapTools(), offeredPages(model), parent);
+        QObject::connect(section, &HighlightSection::showPageRequested, section,
+                         [&model](SidebarItem page) { openPage(model, page); });
+        return section;
     };
     factories.pageToolbars[SidebarItem::overview] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new SearchField(model.mapTools(), parent);

@@ -11,14 +11,17 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 #include "app/map/MapPagePresenter.h"
+#include "platform/defaults/UserDefaults.h"
 #include "visualizer/DiskMapView.h"
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 class MapToolsFeature;
+class NodeActions;
 class ScanFeature;
 class SettingsFeature;
 
@@ -45,8 +48,7 @@ private:
 class AccessBanner final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` counts the folders the scan could not read.
-    AccessBanner(const ScanFeature& scan, SettingsFeature& settings, const AppCore& model, QWidget* parent = nullptr);
+    AccessBanner(const ScanFeature& scan, SettingsFeature& settings, QWidget* parent = nullptr);
     void refresh();
     QLabel* textLabel() const { return text_; }
     QPushButton* allowAccess() const { return allow_; }
@@ -55,7 +57,6 @@ public:
 private:
     const ScanFeature& scan_;
     SettingsFeature& settings_;
-    const AppCore& model_;
     QLabel* text_;
     QPushButton* allow_;
     QPushButton* show_;
@@ -138,9 +139,10 @@ private:
 class OverviewView final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` gives the places, the defaults, the count of folders the scan could not read and the
-    /// items' menus.
-    OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, SettingsFeature& settings, AppCore& model,
+    /// `nodes` gives the items' menus, `services` the places; the list keeps its header's state in
+    /// `outlineDefaults`.
+    OverviewView(ScanFeature& scan, MapToolsFeature& mapTools, SettingsFeature& settings, NodeActions& nodes,
+                 const FeatureServices& services, std::optional<platform::UserDefaults> outlineDefaults,
                  QWidget* parent = nullptr);
     ~OverviewView() override;
 
@@ -163,7 +165,8 @@ private:
     ScanFeature& scan_;
     MapToolsFeature& mapTools_;
     SettingsFeature& settings_;
-    AppCore& model_;
+    NodeActions& nodes_;
+    const FeatureServices& services_;
     AccessBanner* banner_;
     QWidget* bannerDivider_;
     HighlightBar* highlightBar_;

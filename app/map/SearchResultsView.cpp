@@ -8,7 +8,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
 #include "app/core/Labels.h"
 #include "app/core/NodeMenu.h"
@@ -93,9 +92,14 @@ protected:
 
 }  // namespace
 
-SearchResultsView::SearchResultsView(const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model,
-                                     QWidget* parent)
-    : QWidget(parent), scan_(scan), mapTools_(mapTools), model_(model), results_(new SearchResultsModel(this)) {
+SearchResultsView::SearchResultsView(const ScanFeature& scan, MapToolsFeature& mapTools, NodeActions& nodes,
+                                     const FeatureServices& services, QWidget* parent)
+    : QWidget(parent),
+      scan_(scan),
+      mapTools_(mapTools),
+      nodes_(nodes),
+      services_(services),
+      results_(new SearchResultsModel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -167,7 +171,7 @@ std::optional<NodeID> SearchResultsView::nodeAt(int row) const {
 
 QMenu* SearchResultsView::menuForRow(int row) {
     auto* menu = new QMenu(this);
-    if (auto node = nodeAt(row)) appendMenuRows(*menu, searchResultMenu(model_, *node));
+    if (auto node = nodeAt(row)) appendMenuRows(*menu, searchResultMenu(scan_, mapTools_, nodes_, services_, *node));
     return menu;
 }
 

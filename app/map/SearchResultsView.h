@@ -15,8 +15,9 @@ class QProgressBar;
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 class MapToolsFeature;
+class NodeActions;
 class ScanFeature;
 
 class EmptyState;
@@ -39,8 +40,9 @@ private:
 class SearchResultsView final : public QWidget {
     Q_OBJECT
 public:
-    /// `model` carries out the hits' menus.
-    SearchResultsView(const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model, QWidget* parent = nullptr);
+    /// `nodes` carries out the hits' menus while the model lives (`services`).
+    SearchResultsView(const ScanFeature& scan, MapToolsFeature& mapTools, NodeActions& nodes,
+                      const FeatureServices& services, QWidget* parent = nullptr);
 
     QTableView* table() const { return table_; }
     SearchResultsModel* resultsModel() const { return results_; }
@@ -64,7 +66,8 @@ private:
 
     const ScanFeature& scan_;
     MapToolsFeature& mapTools_;
-    AppCore& model_;
+    NodeActions& nodes_;
+    const FeatureServices& services_;
     QTableView* table_;
     SearchResultsModel* results_;
     QProgressBar* busy_;

@@ -689,6 +689,17 @@ void fillScanServices(ScanEnvironment& scan) {
     scan.watchMountTable = watchProcessMountTable;
 }
 
+std::int64_t ScanFeature::problemCount() const {
+    if (!document_) return 0;
+    using Reason = node_model::ScanIssue::Reason;
+    std::int64_t count = 0;
+    for (const auto& issue : document_->scan.info.issues)
+        if (issue.reason == Reason::permissionDenied || issue.reason == Reason::hiddenOrRemoved ||
+            issue.reason == Reason::readError || issue.reason == Reason::needsPermission)
+            ++count;
+    return count;
+}
+
 }  // namespace app
 
 #include "moc_ScanFeature.cpp"

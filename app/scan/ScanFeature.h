@@ -97,6 +97,8 @@ public:
     void mutateDocument(F&& change) {
         mutate(Property::document, document_, std::forward<F>(change), &ScanFeature::documentChanged);
     }
+    /// The folders the current scan could not read (none without a document).
+    std::int64_t problemCount() const;
     const std::optional<SpaceMeter>& meter() const { return meter_; }
     void setMeter(std::optional<SpaceMeter> value) {
         assign<false>(Property::meter, meter_, std::move(value), &ScanFeature::meterChanged);

@@ -228,14 +228,7 @@ std::string AppModel::statusText() const {
 }
 
 std::int64_t AppModel::scanProblemCount() const {
-    if (!scan_->document()) return 0;
-    using Reason = node_model::ScanIssue::Reason;
-    std::int64_t count = 0;
-    for (const auto& issue : scan_->document()->scan.info.issues)
-        if (issue.reason == Reason::permissionDenied || issue.reason == Reason::hiddenOrRemoved ||
-            issue.reason == Reason::readError || issue.reason == Reason::needsPermission)
-            ++count;
-    return count;
+    return scan_->problemCount();
 }
 
 // ---- search and tables ----

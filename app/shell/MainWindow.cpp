@@ -76,7 +76,7 @@ QString MainWindow::statusLine(const AppModel& model) {
     if (model.section() == SidebarItem::systemMonitor) return {};
     std::string line = model.statusText();
     if (model.scan().activity() == Activity::scanning)
-        if (const auto count = scanProgress(model).countLine)
+        if (const auto count = scanProgress(model.scan()).countLine)
             line = support::trFormat("Shell", "{0} \u00B7 {1}")(line, *count);
     return QString::fromStdString(line);
 }

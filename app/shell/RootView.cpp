@@ -155,7 +155,8 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     pages_ = new QStackedWidget(detail_);
     pages_->setMinimumSize(360, 420);
     detailLayout->addWidget(pages_, 1);
-    mapPage_ = new OverviewView(model_.scan(), model_.mapTools(), model_.settings(), model_, pages_);
+    mapPage_ = new OverviewView(model_.scan(), model_.mapTools(), model_.settings(), model_, model_, model_.defaults(),
+                                pages_);
     pages_->addWidget(mapPage_);
     splitter_->addWidget(detail_);
 

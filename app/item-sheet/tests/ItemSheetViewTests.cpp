@@ -129,8 +129,8 @@ TEST(ItemSheetView, AChosenMoveShowsItsResultAndPutsBack) {
     rig.make({"docs/report.txt", "docs/other.txt"});
     rig.scan();
     rig.model->itemSheet().openItemSheet(rig.node("docs/report.txt"));
-    ItemSheetDialog dialog(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                           rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetDialog dialog(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                           rig.model->applications(), *rig.model, *rig.model, rootVolume());
     dialog.show();
     auto& view = *dialog.view();
     EXPECT_EQ(nameShown(view), "report.txt");
@@ -164,8 +164,8 @@ TEST(ItemSheetView, MovingTheSheetsFolderTurnsItToTheParent) {
     rig.make({"outer/inner/a.bin", "outer/keep.bin"});
     rig.scan();
     rig.model->itemSheet().openItemSheet(rig.node("outer/inner"));
-    ItemSheetDialog dialog(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                           rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetDialog dialog(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                           rig.model->applications(), *rig.model, *rig.model, rootVolume());
     dialog.show();
     auto& view = *dialog.view();
     ASSERT_TRUE(view.contents());
@@ -183,8 +183,8 @@ TEST(ItemSheetView, ARescanWhileTheAlertIsUpClosesItAndNothingMoves) {
     rig.make({"a.bin"});
     rig.scan();
     rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
-    ItemSheetDialog dialog(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                           rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetDialog dialog(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                           rig.model->applications(), *rig.model, *rig.model, rootVolume());
     dialog.show();
     auto& view = *dialog.view();
     view.ask(rig.node("a.bin"));
@@ -211,8 +211,8 @@ TEST(ItemSheetView, EscapeAndReturnWaitWhileTheItemMoves) {
     rig.make({"a.bin"});
     rig.scan();
     rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
-    ItemSheetDialog dialog(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                           rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetDialog dialog(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                           rig.model->applications(), *rig.model, *rig.model, rootVolume());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     rig.model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = true; });
@@ -231,8 +231,8 @@ TEST(ItemSheetView, EscapeAndReturnWaitWhileTheItemMoves) {
 
     // Escape closes it too when nothing moves.
     rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
-    ItemSheetDialog again(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                          rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetDialog again(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                          rig.model->applications(), *rig.model, *rig.model, rootVolume());
     again.show();
     QTest::keyClick(&again, Qt::Key_Escape);
     EXPECT_FALSE(rig.model->itemSheet().sheet());
@@ -274,8 +274,8 @@ struct BuiltRig {
 TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box"));
-    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                       rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetView view(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                       rig.model->applications(), *rig.model, *rig.model, rootVolume());
     view.resize(1040, 760);
     view.show();
     ASSERT_TRUE(view.contents());
@@ -331,8 +331,9 @@ TEST(ItemSheetView, APreviewAskedForInsideTheSheetIsShownByTheSheet) {
     window.show();
     QDialog sheet(&window);
     sheet.setWindowModality(Qt::WindowModal);
-    auto* view = new ItemSheetView(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                                   rig.model->cleanup(), rig.model->applications(), rootVolume(), &sheet);
+    auto* view =
+        new ItemSheetView(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                          rig.model->applications(), *rig.model, *rig.model, rootVolume(), &sheet);
     sheet.show();
     auto* sheetHost = view->findChild<PreviewHost*>();
     ASSERT_NE(sheetHost, nullptr);
@@ -348,8 +349,8 @@ TEST(ItemSheetView, APreviewAskedForInsideTheSheetIsShownByTheSheet) {
 TEST(ItemSheetView, ThePathTableIsOneTabStopWithArrowKeysInside) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box/a.txt"));
-    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                       rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetView view(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                       rig.model->applications(), *rig.model, *rig.model, rootVolume());
     view.resize(1040, 760);
     view.show();
     QApplication::setActiveWindow(&view);
@@ -370,8 +371,8 @@ TEST(ItemSheetView, ThePathTableIsOneTabStopWithArrowKeysInside) {
 TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box"));
-    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                       rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetView view(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                       rig.model->applications(), *rig.model, *rig.model, rootVolume());
     view.show();
     auto* table = view.contents()->table();
     table->selectRow(0);
@@ -383,8 +384,8 @@ TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {
 TEST(ItemSheetView, TwoThousandRowsAtMostAndAnEmptyFolder) {
     BuiltRig rig(2001);
     rig.model->itemSheet().openItemSheet(rig.at("many"));
-    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                       rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetView view(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                       rig.model->applications(), *rig.model, *rig.model, rootVolume());
     view.show();
     ASSERT_TRUE(view.contents());
     EXPECT_EQ(view.contents()->rows()->rowCount(), 2000);
@@ -412,8 +413,8 @@ TEST(ItemSheetView, TwoThousandRowsAtMostAndAnEmptyFolder) {
 TEST(ItemSheetView, RowButtonsAskAndWaitWhileBusy) {
     BuiltRig rig;
     rig.model->itemSheet().openItemSheet(rig.at("box"));
-    ItemSheetView view(*rig.model, rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(),
-                       rig.model->cleanup(), rig.model->applications(), rootVolume());
+    ItemSheetView view(rig.model->itemSheet(), rig.model->scan(), rig.model->mapTools(), rig.model->cleanup(),
+                       rig.model->applications(), *rig.model, *rig.model, rootVolume());
     view.resize(1040, 760);
     view.show();
     auto* table = view.contents()->table();

@@ -444,11 +444,11 @@ TEST(SearchResults, MenuAndPrimaryActionByKind) {
     ModelFixture::install(*model, testing::homeDocument(1));
     const auto folder = nodeAt(*model, "Documents");
     const auto file = nodeAt(*model, "Documents/report.pdf");
-    EXPECT_EQ(searchResultMenu(*model, folder).titles(),
+    EXPECT_EQ(searchResultMenu(model->scan(), model->mapTools(), *model, *model, folder).titles(),
               (std::vector<std::string>{"Show in Files", "Preview", "Show in Map", "-", "Copy Path"}));
-    EXPECT_EQ(searchResultMenu(*model, file).titles(),
+    EXPECT_EQ(searchResultMenu(model->scan(), model->mapTools(), *model, *model, file).titles(),
               (std::vector<std::string>{"Show in Files", "Preview", "-", "Copy Path"}));
-    EXPECT_TRUE(searchResultMenu(*model, NodeID{999'999}).rows.empty());
+    EXPECT_TRUE(searchResultMenu(model->scan(), model->mapTools(), *model, *model, NodeID{999'999}).rows.empty());
 
     openSearchResult(model->scan(), model->mapTools(), folder);
     EXPECT_EQ(model->mapTools().mapFocus(), folder);
@@ -457,7 +457,7 @@ TEST(SearchResults, MenuAndPrimaryActionByKind) {
     ASSERT_TRUE(model->mapTools().quickLookRequest());
 
     // A menu made for a replaced document does nothing.
-    auto menu = searchResultMenu(*model, file);
+    auto menu = searchResultMenu(model->scan(), model->mapTools(), *model, *model, file);
     ModelFixture::install(*model, testing::homeDocument(2));
     menu.rows.back().run();
     EXPECT_TRUE(fixture.copied.empty());

@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include "app/core/EmptyState.h"
+#include "app/core/OfferedPages.h"
+#include "app/core/ViewFactories.h"
+#include "app/hubs/HubsFeature.h"
 #include "app/item-sheet/ItemSheetFeature.h"
 #include "app/map/FileOutline.h"
 #include "app/map/HighlightSection.h"
@@ -396,7 +399,7 @@ TEST(FileOutlineView, CellsExplainUnreadFoldersAndHeaderStateComesBackWhenItFits
 
 TEST(SearchResultsViewTest, OverlayMenuAndPrimaryAction) {
     Page page;
-    SearchResultsView results(page.model->scan(), page.model->mapTools(), *page.model);
+    SearchResultsView results(page.model->scan(), page.model->mapTools(), *page.model, *page.model);
     results.resize(500, 300);
     results.show();
     page.model->mapTools().setSearchText("nothing-like-this");
@@ -438,7 +441,8 @@ TEST(SearchResultsViewTest, OverlayMenuAndPrimaryAction) {
 
 TEST(OverviewViewTest, MainAreaBannerBarsAndTheSearchField) {
     Page page;
-    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model);
+    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model, *page.model,
+                          page.model->defaults());
     overview.resize(800, 600);
     overview.show();
     EXPECT_EQ(overview.shownArea(), MapPageArea::map);
@@ -478,7 +482,7 @@ TEST(OverviewViewTest, NoDocumentShowsTheEmptyStateWhoseButtonsCallTheModel) {
     testing::application();
     ModelFixture fixture;
     auto model = fixture.model();
-    OverviewView overview(model->scan(), model->mapTools(), model->settings(), *model);
+    OverviewView overview(model->scan(), model->mapTools(), model->settings(), *model, *model, model->defaults());
     EXPECT_EQ(overview.shownArea(), MapPageArea::empty);
     ASSERT_EQ(overview.emptyState()->buttons().size(), 2u);
     overview.emptyState()->buttons()[1]->click();
@@ -488,13 +492,53 @@ TEST(OverviewViewTest, NoDocumentShowsTheEmptyStateWhoseButtonsCallTheModel) {
     EXPECT_EQ(overview.shownArea(), MapPageArea::loading);
 }
 
+// A highlight row's "Open …" asks for its group's page; the Map page's factory opens it while the
+// page is offered, and leaves the section as it is once it is not.
+TEST(HighlightSectionView, ARowsMenuOpensItsGroupsPageWhileItIsOffered) {
+    testing::application();
+    struct Case {
+        const char* name;
+        bool offeredWhenClicked;
+    } cases[] = {{"offered", true}, {"no longer offered", false}};
+    for (const auto& c : cases) {
+        ModelFixture fixture;
+        auto environment = fixture.environment();
+        // The hub pages are offered only where something builds them.
+        environment.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
+        auto model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
+                                                std::nullopt, environment);
+        ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));
+        fixture.runAll();
+        setPageViewLookup([](SidebarItem) { return true; });
+        registerMapPage();
+        std::unique_ptr<QWidget> made(viewFactories().highlightSection(*model, nullptr));
+        auto* section = qobject_cast<HighlightSection*>(made.get());
+        ASSERT_NE(section, nullptr) << c.name;
+        HighlightRow* row = nullptr;
+        for (auto* candidate : section->rows())
+            if (candidate->state().page && !row) row = candidate;
+        ASSERT_NE(row, nullptr) << c.name;
+        const SidebarItem page = *row->state().page;
+        std::unique_ptr<QMenu> menu(row->makeContextMenu());
+        ASSERT_EQ(menu->actions().size(), 1) << c.name;
+        EXPECT_EQ(menu->actions().front()->text().toStdString(), row->state().openTitle) << c.name;
+        ASSERT_EQ(model->section(), SidebarItem::overview) << c.name;
+        if (!c.offeredWhenClicked) setPageViewLookup({});
+        menu->actions().front()->trigger();
+        EXPECT_EQ(model->section(), c.offeredWhenClicked ? std::optional(page) : std::optional(SidebarItem::overview))
+            << c.name;
+        setPageViewLookup({});
+    }
+}
+
 TEST(MapPageAccessibility, NamesOfThePagesContainers) {
     Page page;
-    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model);
+    OverviewView overview(page.model->scan(), page.model->mapTools(), page.model->settings(), *page.model, *page.model,
+                          page.model->defaults());
     overview.resize(800, 600);
     overview.show();
     SearchField field(page.model->mapTools());
-    HighlightSection section(page.model->scan(), page.model->mapTools(), *page.model);
+    HighlightSection section(page.model->scan(), page.model->mapTools(), offeredPages(*page.model));
     EXPECT_EQ(accessibleName(overview.mapPane()->pathBar()), "Map location");
     EXPECT_EQ(accessibleName(overview.mapPane()->legend()), "Map colors");
     EXPECT_EQ(accessibleName(overview.outline()->view()), "Items on the disk");
