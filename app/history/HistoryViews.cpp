@@ -10,9 +10,9 @@ namespace app {
 
 void registerWhatChangedPage() {
     viewFactories().pages[SidebarItem::whatChanged] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new WhatChangedView(model.spaceHistory(), model.scan(), model.mapTools(), model.cleanup(),
-                                   model.panelAgent(), model.settings(), model, model,
-                                   [&model] { model.spaceHistory().load(model); }, parent);
+        return new WhatChangedView(
+            model.spaceHistory(), model.scan(), model.mapTools(), model.cleanup(), model.panelAgent(), model.settings(),
+            model, model, [&model] { model.spaceHistory().load(model); }, parent);
     };
 }
 
