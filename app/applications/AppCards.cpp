@@ -11,6 +11,7 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/ApplicationsView.h"
 #include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/map/MapToolsFeature.h"
@@ -42,8 +43,8 @@ QLabel* selectableCaption(const QString& text, QWidget* parent) {
 }
 
 /// The files by section; each row's menu shows the file in the file manager.
-void addLeftovers(ApplicationsFeature& applications, AppCore& model, const std::vector<CardLeftoverSection>& sections,
-                  QVBoxLayout* layout, QWidget* card) {
+void addLeftovers(const ApplicationsFeature& applications, const FeatureServices& services,
+                  const std::vector<CardLeftoverSection>& sections, QVBoxLayout* layout, QWidget* card) {
     for (const auto& text : sections) {
         auto* section = new FormSection(qtext(text.title), qtext(text.footer), card);
         if (text.rows.empty()) {
@@ -66,14 +67,14 @@ void addLeftovers(ApplicationsFeature& applications, AppCore& model, const std::
                     .arg(qtext(leftover.kind), qtext(leftover.logicalPath), qtext(leftover.size.accessibleName)));
             row->setContextMenuPolicy(Qt::CustomContextMenu);
             QObject::connect(row, &QWidget::customContextMenuRequested, row,
-                             [&applications, &model, row, path = leftover.path](const QPoint& position) {
+                             [&applications, &services, row, path = leftover.path](const QPoint& position) {
                                  auto* menu = new QMenu(row);
                                  menu->setObjectName(QStringLiteral("leftoverMenu"));
                                  menu->setAttribute(Qt::WA_DeleteOnClose);
                                  QObject::connect(
                                      menu->addAction(QCoreApplication::translate("Applications", "Show in Files")),
                                      &QAction::triggered, row,
-                                     [&applications, &model, path] { applications.revealPaths(model, {path}); });
+                                     [&applications, &services, path] { applications.revealPaths(services, {path}); });
                                  menu->popup(row->mapToGlobal(position));
                              });
             section->addRow(row);
@@ -86,12 +87,16 @@ void addLeftovers(ApplicationsFeature& applications, AppCore& model, const std::
 
 AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model, const AppRow& row,
                  QWidget* parent)
-    : QWidget(parent) {
+    : AppCard(applications, mapTools, model, applicationsCommands(model), applications.canBeginUninstall(model), row,
+              parent) {}
+
+AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, const FeatureServices& services,
+                 ApplicationsCommands commands, bool canBeginUninstall, const AppRow& row, QWidget* parent)
+    : QWidget(parent), commands_(std::move(commands)) {
     setObjectName(QStringLiteral("appCard"));
     const auto& page = applications.applicationsPage();
-    const auto card =
-        AppCardPresenter::appCard(row, mapTools.sizeMode(), page.isMeasuring, applications.canBeginUninstall(model),
-                                  &model.environment().places.context);
+    const auto card = AppCardPresenter::appCard(row, mapTools.sizeMode(), page.isMeasuring, canBeginUninstall,
+                                                &services.environment().places.context);
     auto* layout = cardLayout(this);
     auto* facts = new FormSection(QString(), QString(), this);
     auto* identity = new QWidget(facts);
@@ -136,7 +141,7 @@ AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTo
     sizes->addRow(labelled(QCoreApplication::translate("Applications", "Its files in the data folders"),
                            new SizeText(card.files, sizes), sizes));
     layout->addWidget(sizes);
-    addLeftovers(applications, model, card.leftovers, layout, this);
+    addLeftovers(applications, services, card.leftovers, layout, this);
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
@@ -149,19 +154,25 @@ AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTo
     buttonsLayout->addStretch(1);
     buttonsLayout->addWidget(uninstall);
     connect(show, &QPushButton::clicked, this,
-            [&applications, &model, path = row.app.path] { applications.revealPaths(model, {path}); });
-    connect(uninstall, &QPushButton::clicked, this,
-            [&applications, &model, id = row.id()] { applications.beginUninstall(model, id); });
+            [&applications, &services, path = row.app.path] { applications.revealPaths(services, {path}); });
+    connect(uninstall, &QPushButton::clicked, this, [this, id = row.id()] {
+        if (commands_.beginUninstall) commands_.beginUninstall(id);
+    });
     layout->addWidget(buttons);
     layout->addStretch(1);
 }
 
 RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model,
                                const uninstaller::RemovedApp& removed, QWidget* parent)
-    : QWidget(parent) {
+    : RemovedAppCard(applications, mapTools, model, applicationsCommands(model), applications.canBeginUninstall(model),
+                     removed, parent) {}
+
+RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools,
+                               const FeatureServices& services, ApplicationsCommands commands, bool canBeginUninstall,
+                               const uninstaller::RemovedApp& removed, QWidget* parent)
+    : QWidget(parent), commands_(std::move(commands)) {
     setObjectName(QStringLiteral("removedAppCard"));
-    const auto card =
-        AppCardPresenter::removedCard(removed, mapTools.sizeMode(), applications.canBeginUninstall(model));
+    const auto card = AppCardPresenter::removedCard(removed, mapTools.sizeMode(), canBeginUninstall);
     auto* layout = cardLayout(this);
     auto* facts = new FormSection(QString(), QString(), this);
     auto* identity = new QWidget(facts);
@@ -187,7 +198,7 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
     makeSecondary(note);
     facts->addRow(note);
     layout->addWidget(facts);
-    addLeftovers(applications, model, card.leftovers, layout, this);
+    addLeftovers(applications, services, card.leftovers, layout, this);
     auto* buttons = new QWidget(this);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
@@ -196,8 +207,9 @@ RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapTools
     review->setEnabled(card.reviewEnabled);
     buttonsLayout->addStretch(1);
     buttonsLayout->addWidget(review);
-    connect(review, &QPushButton::clicked, this,
-            [&applications, &model, id = removed.id] { applications.beginLeftoverReview(model, id); });
+    connect(review, &QPushButton::clicked, this, [this, id = removed.id] {
+        if (commands_.beginLeftoverReview) commands_.beginLeftoverReview(id);
+    });
     layout->addWidget(buttons);
     layout->addStretch(1);
 }

@@ -5,28 +5,44 @@
 
 #include <QWidget>
 
+#include "app/applications/ApplicationsCommands.h"
 #include "app/applications/ApplicationsPage.h"
 
 namespace app {
 
 class AppCore;
 class ApplicationsFeature;
+class FeatureServices;
 class MapToolsFeature;
 
-/// `model` of either card: the places of its environment, and the applications' operations, which
-/// take the model.
+/// Of either card: `services`, the places of its environment and showing files; `commands`, opening
+/// the review; `canBeginUninstall`, whether its button is enabled (the card is made anew when that
+/// changes).
 class AppCard final : public QWidget {
     Q_OBJECT
 public:
+    AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, const FeatureServices& services,
+            ApplicationsCommands commands, bool canBeginUninstall, const AppRow& row, QWidget* parent = nullptr);
+    /// The card with the model's services and commands, for the inspector's view until it hands them over.
     AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model, const AppRow& row,
             QWidget* parent = nullptr);
+
+private:
+    ApplicationsCommands commands_;
 };
 
 class RemovedAppCard final : public QWidget {
     Q_OBJECT
 public:
+    RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, const FeatureServices& services,
+                   ApplicationsCommands commands, bool canBeginUninstall, const uninstaller::RemovedApp& removed,
+                   QWidget* parent = nullptr);
+    /// The card with the model's services and commands, for the inspector's view until it hands them over.
     RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model,
                    const uninstaller::RemovedApp& removed, QWidget* parent = nullptr);
+
+private:
+    ApplicationsCommands commands_;
 };
 
 }  // namespace app

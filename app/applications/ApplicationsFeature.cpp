@@ -229,22 +229,26 @@ std::vector<app_evidence::AppIdentity> ApplicationsFeature::knownAppIdentities()
     return known;
 }
 
-void ApplicationsFeature::revealPaths(AppCore& model, const std::vector<std::string>& paths) const {
+void ApplicationsFeature::revealPaths(const FeatureServices& services, const std::vector<std::string>& paths) const {
     if (paths.empty()) return;
     std::vector<std::string> urls;
     urls.reserve(paths.size());
     for (const auto& path : paths) urls.push_back(fileURL(path, false));
     // One request with every item, so that the file manager shows them together.
-    if (const auto& revealAll = model.environment().revealItemsInFileManager) return revealAll(urls);
-    if (const auto& reveal = model.environment().revealInFileManager)
+    if (const auto& revealAll = services.environment().revealItemsInFileManager) return revealAll(urls);
+    if (const auto& reveal = services.environment().revealInFileManager)
         for (const auto& url : urls) reveal(url);
 }
 
 // ---- opening and checking a review ----
 
 bool ApplicationsFeature::canBeginUninstall(const AppCore& model) const {
-    return !uninstallReview_ && !model.cleanup().review() && !model.scan().isUpdatingScan() &&
-           !model.cleanup().isPuttingBack() && !model.cleanup().isEmptyingTrash();
+    return canBeginUninstall(model.cleanup(), model.scan());
+}
+
+bool ApplicationsFeature::canBeginUninstall(const CleanupFeature& cleanup, const ScanFeature& scan) const {
+    return !uninstallReview_ && !cleanup.review() && !scan.isUpdatingScan() && !cleanup.isPuttingBack() &&
+           !cleanup.isEmptyingTrash();
 }
 
 void ApplicationsFeature::beginUninstall(AppCore& model, const std::string& rowID) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/applications/ApplicationsCommands.h"
 #include "app/applications/ApplicationsEnvironment.h"
 #include "app/applications/ApplicationsPage.h"
 #include "app/applications/UninstallReview.h"
@@ -29,6 +30,9 @@
 namespace app {
 
 class AppCore;
+class CleanupFeature;
+class FeatureServices;
+class ScanFeature;
 /// What an uninstall run keeps from its start for its finish.
 struct UninstallCapture;
 
@@ -41,6 +45,9 @@ std::optional<cleanup::CleanupStep> removalCommand(const app_evidence::AppIdenti
 
 /// Fills the applications feature's seams with this system's own.
 void fillApplications(ApplicationsEnvironment& applications);
+
+/// The applications' operations of the model's applications feature, for its views.
+ApplicationsCommands applicationsCommands(AppCore& model);
 
 // The observed properties of the applications feature's model, in declaration order, numbered from 600 (see
 // ObservedModel.h).
@@ -105,14 +112,15 @@ public:
     void finishMeasuring(std::int64_t generation);
     /// The identities of the rows, then those of the recorded removed applications.
     std::vector<app_evidence::AppIdentity> knownAppIdentities() const;
-    /// Shows the items in the file manager.
-    void revealPaths(AppCore& model, const std::vector<std::string>& paths) const;
+    /// Shows the items in the file manager (the services' environment's).
+    void revealPaths(const FeatureServices& services, const std::vector<std::string>& paths) const;
 
     // ---- opening and checking a review ----
 
     /// No review of either kind is open, the scan is not being updated, nothing is put back or
     /// erased from the Trash.
     bool canBeginUninstall(const AppCore& model) const;
+    bool canBeginUninstall(const CleanupFeature& cleanup, const ScanFeature& scan) const;
     /// Opens the review of a row (not of a blocked one) or of a removed application, and checks it.
     void beginUninstall(AppCore& model, const std::string& rowID);
     void beginLeftoverReview(AppCore& model, const std::string& removedID);
@@ -127,13 +135,13 @@ public:
     static bool helperUsable(const AppCore& model);
     /// The processes of the reviewed application: by its identifiers, or by path (a program inside
     /// its bundle, or its AppImage file). The processes are read at most once a second.
-    std::vector<ApplicationsEnvironment::RunningInstance> reviewedAppInstances(const AppCore& model) const;
+    std::vector<ApplicationsEnvironment::RunningInstance> reviewedAppInstances(const FeatureServices& services) const;
     /// Drops the processes last read, so that the next question reads them afresh (the running
     /// applications changed).
     void forgetRunningInstances();
     void quitReviewedApp(AppCore& model);
-    bool canForceQuitReviewedApp(const AppCore& model) const;
-    void forceQuitReviewedApp(AppCore& model);
+    bool canForceQuitReviewedApp(const FeatureServices& services) const;
+    void forceQuitReviewedApp(const FeatureServices& services);
     /// The sheet's "Move to Trash".
     void confirmUninstall(AppCore& model);
     void startUninstall(AppCore& model);

@@ -67,8 +67,8 @@ bool belongsTo(const Instance& instance, const std::vector<std::string>& identif
     return false;
 }
 
-platform::Logger uninstallLog(const AppCore& model) {
-    return platform::Logger(model.environment().identifier(), "uninstall");
+platform::Logger uninstallLog(const FeatureServices& services) {
+    return platform::Logger(services.environment().identifier(), "uninstall");
 }
 
 /// Reads "uninstallingApps" afresh; a value that is not a dictionary of dates reads as empty.
@@ -111,11 +111,11 @@ bool ApplicationsFeature::helperUsable(const AppCore& model) {
            model.helper().helperState().status == helper_client::HelperDaemon::Status::enabled;
 }
 
-std::vector<Instance> ApplicationsFeature::reviewedAppInstances(const AppCore& model) const {
+std::vector<Instance> ApplicationsFeature::reviewedAppInstances(const FeatureServices& services) const {
     if (!uninstallReview_ || !uninstallReview_->subject.app) return {};
-    const auto& read = model.applications().environment().runningInstances;
+    const auto& read = environment().runningInstances;
     if (!read) return {};
-    const auto now = model.environment().clock->steadyNow();
+    const auto now = services.environment().clock->steadyNow();
     // The process list is read at most once a second; quitting reads it afresh.
     if (!instances_ || now - instances_->first >= std::chrono::seconds(1) || now < instances_->first)
         instances_.emplace(now, read());
@@ -155,19 +155,19 @@ void ApplicationsFeature::quitReviewedApp(AppCore& model) {
         });
 }
 
-bool ApplicationsFeature::canForceQuitReviewedApp(const AppCore& model) const {
+bool ApplicationsFeature::canForceQuitReviewedApp(const FeatureServices& services) const {
     if (!uninstallReview_ || !uninstallReview_->quitAskedAt) return false;
-    if (model.environment().clock->now().secondsSince(*uninstallReview_->quitAskedAt) < quitWait) return false;
-    return !reviewedAppInstances(model).empty();
+    if (services.environment().clock->now().secondsSince(*uninstallReview_->quitAskedAt) < quitWait) return false;
+    return !reviewedAppInstances(services).empty();
 }
 
-void ApplicationsFeature::forceQuitReviewedApp(AppCore& model) {
-    const auto terminate = model.applications().environment().terminateInstance;
+void ApplicationsFeature::forceQuitReviewedApp(const FeatureServices& services) {
+    const auto terminate = environment().terminateInstance;
     instances_.reset();
-    for (const auto& instance : reviewedAppInstances(model))
+    for (const auto& instance : reviewedAppInstances(services))
         if (terminate) terminate(instance, true);
     instances_.reset();
-    uninstallLog(model).info("Force quit an app being uninstalled");
+    uninstallLog(services).info("Force quit an app being uninstalled");
 }
 
 void ApplicationsFeature::confirmUninstall(AppCore& model) {
@@ -470,6 +470,20 @@ void fillApplications(ApplicationsEnvironment& applications) {
     seams.loadApplications = [](AppCore& model, bool force, std::function<void()> done) {
         model.applications().loadApplications(model, force, std::move(done));
     };
+}
+
+ApplicationsCommands applicationsCommands(AppCore& model) {
+    ApplicationsCommands commands;
+    commands.loadApplications = [&model](bool force) { model.applications().loadApplications(model, force); };
+    commands.beginUninstall = [&model](const std::string& id) { model.applications().beginUninstall(model, id); };
+    commands.beginLeftoverReview = [&model](const std::string& id) {
+        model.applications().beginLeftoverReview(model, id);
+    };
+    commands.quitReviewedApp = [&model] { model.applications().quitReviewedApp(model); };
+    commands.confirmUninstall = [&model] { model.applications().confirmUninstall(model); };
+    commands.stopUninstall = [&model] { model.applications().stopUninstall(model); };
+    commands.putBackUninstall = [&model] { model.applications().putBackUninstall(model); };
+    return commands;
 }
 
 }  // namespace app

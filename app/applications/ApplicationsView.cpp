@@ -22,11 +22,10 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/UninstallReviewSheet.h"
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
-#include "app/core/ViewFactories.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "platform/apps/AppIcons.h"
@@ -239,11 +238,17 @@ QVariant ApplicationsTableModel::headerData(int section, Qt::Orientation orienta
 // ---- the page ----
 
 ApplicationsView::ApplicationsView(ApplicationsFeature& applications, const MapToolsFeature& mapTools,
-                                   const CleanupFeature& cleanup, const ScanFeature& scan, AppCore& model,
-                                   QWidget* parent)
-    : QWidget(parent), applications_(applications), mapTools_(mapTools), model_(model) {
+                                   const CleanupFeature& cleanup, const ScanFeature& scan,
+                                   const FeatureServices& services, ApplicationsCommands commands, QWidget* parent)
+    : QWidget(parent),
+      applications_(applications),
+      mapTools_(mapTools),
+      cleanup_(cleanup),
+      scan_(scan),
+      services_(services),
+      commands_(std::move(commands)) {
     setObjectName(QStringLiteral("applicationsPage"));
-    now = [this] { return model_.environment().clock ? model_.environment().clock->now() : support::Date{}; };
+    now = [this] { return services_.environment().clock ? services_.environment().clock->now() : support::Date{}; };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -292,9 +297,9 @@ ApplicationsView::ApplicationsView(ApplicationsFeature& applications, const MapT
         QCoreApplication::translate("Applications", "No files of apps that are gone were found in the data folders."),
         {}, stack_);
     nothingLeft_->setObjectName(QStringLiteral("nothingLeftBehind"));
-    noApps_ =
-        new EmptyState("square.grid.2x2", QCoreApplication::translate("Applications", "No Apps Found"),
-                       qtext(ApplicationsPresenter::noAppsText(!model_.environment().places.fixtureRoot)), {}, stack_);
+    noApps_ = new EmptyState("square.grid.2x2", QCoreApplication::translate("Applications", "No Apps Found"),
+                             qtext(ApplicationsPresenter::noAppsText(!services_.environment().places.fixtureRoot)), {},
+                             stack_);
     noApps_->setObjectName(QStringLiteral("noAppsFound"));
     installedModel_ = new ApplicationsTableModel(
         {QCoreApplication::translate("Applications", "Name"), QCoreApplication::translate("Applications", "App Size"),
@@ -345,7 +350,9 @@ ApplicationsView::ApplicationsView(ApplicationsFeature& applications, const MapT
     barLayout->addWidget(main_);
     layout->addWidget(bar);
 
-    connect(refresh_, &QPushButton::clicked, this, [this] { applications_.loadApplications(model_, true); });
+    connect(refresh_, &QPushButton::clicked, this, [this] {
+        if (commands_.loadApplications) commands_.loadApplications(true);
+    });
     connect(main_, &QPushButton::clicked, this, &ApplicationsView::mainAction);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
@@ -409,13 +416,13 @@ QTableView* ApplicationsView::makeTable(ApplicationsTableModel* tableModel, cons
 
 void ApplicationsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    applications_.loadApplications(model_, false);
+    if (commands_.loadApplications) commands_.loadApplications(false);
 }
 
 void ApplicationsView::refresh() {
     const ApplicationsPage& page = applications_.applicationsPage();
     const auto mode = mapTools_.sizeMode();
-    const bool canBegin = applications_.canBeginUninstall(model_);
+    const bool canBegin = applications_.canBeginUninstall(cleanup_, scan_);
 
     const auto header = AP::header(page, mode);
     header_->setVisible(header.has_value());
@@ -527,10 +534,8 @@ void ApplicationsView::writeSelection(bool installed) {
 }
 
 void ApplicationsView::open(bool installed, const std::string& id) {
-    if (installed)
-        applications_.beginUninstall(model_, id);
-    else
-        applications_.beginLeftoverReview(model_, id);
+    const auto& begin = installed ? commands_.beginUninstall : commands_.beginLeftoverReview;
+    if (begin) begin(id);
 }
 
 void ApplicationsView::mainAction() {
@@ -549,7 +554,7 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
     std::vector<std::string> ids;
     if (index.isValid()) ids.push_back(tableModel->rows()[static_cast<std::size_t>(index.row())].id);
     const auto& page = applications_.applicationsPage();
-    const bool canBegin = applications_.canBeginUninstall(model_);
+    const bool canBegin = applications_.canBeginUninstall(cleanup_, scan_);
     const auto items =
         installed ? AP::installedMenu(page.rows, ids, canBegin) : AP::removedMenu(page.removed, ids, canBegin);
     if (items.empty()) return;
@@ -561,23 +566,12 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this, [this, item] {
             if (item.action == ApplicationsMenuItem::Action::show)
-                applications_.revealPaths(model_, item.paths);
+                applications_.revealPaths(services_, item.paths);
             else
                 open(item.action == ApplicationsMenuItem::Action::uninstall, item.id);
         });
     }
     menu_->popup(table->viewport()->mapToGlobal(position));
-}
-
-void registerApplicationsViews() {
-    viewFactories().pages[SidebarItem::applications] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new ApplicationsView(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
-                                    parent);
-    };
-    viewFactories().sheets[SheetKind::uninstallReview] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new UninstallReviewSheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                                        parent);
-    };
 }
 
 }  // namespace app

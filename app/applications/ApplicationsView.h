@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/applications/ApplicationsCommands.h"
 #include "app/applications/ApplicationsPresenter.h"
 
 class QPushButton;
@@ -22,10 +23,10 @@ class QMenu;
 
 namespace app {
 
-class AppCore;
 class ApplicationsFeature;
 class CleanupFeature;
 class EmptyState;
+class FeatureServices;
 class MapToolsFeature;
 class ScanFeature;
 
@@ -85,10 +86,11 @@ class ApplicationsView final : public QWidget {
     Q_OBJECT
 public:
     /// The page follows the cleanup's and the scan's busy states, which decide whether an uninstall
-    /// can begin. `model`: the clock and places of its environment, and the applications' operations,
-    /// which take the model.
+    /// can begin. `services`: the clock and places of its environment; `commands`: the applications'
+    /// operations that take the model.
     ApplicationsView(ApplicationsFeature& applications, const MapToolsFeature& mapTools, const CleanupFeature& cleanup,
-                     const ScanFeature& scan, AppCore& model, QWidget* parent = nullptr);
+                     const ScanFeature& scan, const FeatureServices& services, ApplicationsCommands commands,
+                     QWidget* parent = nullptr);
 
     /// Reads the model and redraws the page.
     void refresh();
@@ -116,7 +118,10 @@ private:
 
     ApplicationsFeature& applications_;
     const MapToolsFeature& mapTools_;
-    AppCore& model_;
+    const CleanupFeature& cleanup_;
+    const ScanFeature& scan_;
+    const FeatureServices& services_;
+    ApplicationsCommands commands_;
     QWidget* header_;
     QWidget* headerDivider_;
     QLabel* title_;

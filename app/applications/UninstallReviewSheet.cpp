@@ -18,7 +18,7 @@
 #include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupResultView.h"
 #include "app/core/AppAppearance.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/core/ViewFactories.h"
@@ -32,6 +32,11 @@ namespace {
 
 using PhaseKind = UninstallReview::Phase::Kind;
 using S = UninstallSheetPresenter;
+
+/// Runs a command where it is given.
+void run(const std::function<void()>& command) {
+    if (command) command();
+}
 
 QFrame* sheetDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -63,9 +68,9 @@ std::string headerKey(const UninstallHeaderText& header) {
 
 // ---- the running and result views ----
 
-UninstallRunningView::UninstallRunningView(const ApplicationsFeature& applications, const AppCore& model,
+UninstallRunningView::UninstallRunningView(const ApplicationsFeature& applications, const FeatureServices& services,
                                            std::string name, QWidget* parent)
-    : QWidget(parent), applications_(applications), model_(model), name_(std::move(name)) {
+    : QWidget(parent), applications_(applications), services_(services), name_(std::move(name)) {
     setObjectName(QStringLiteral("uninstallRunning"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -90,7 +95,7 @@ UninstallRunningView::UninstallRunningView(const ApplicationsFeature& applicatio
 }
 
 void UninstallRunningView::refresh() {
-    shown_ = S::running(name_, applications_.uninstallProgress(), &model_.environment().places.context);
+    shown_ = S::running(name_, applications_.uninstallProgress(), &services_.environment().places.context);
     title_->setText(qtext(shown_.title));
     bar_->setValue(static_cast<int>(shown_.fraction * 1000));
     bar_->setFormat(qtext(shown_.label));
@@ -152,14 +157,16 @@ UninstallResultView::UninstallResultView(const UninstallResultText& text, QWidge
 // ---- the sheet ----
 
 UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, const CleanupFeature& cleanup,
-                                           HelperFeature& helper, const MapToolsFeature& mapTools, AppCore& model,
+                                           HelperFeature& helper, const MapToolsFeature& mapTools,
+                                           const FeatureServices& services, ApplicationsCommands commands,
                                            QWidget* parent)
     : QDialog(parent),
       applications_(applications),
       cleanup_(cleanup),
       helper_(helper),
       mapTools_(mapTools),
-      model_(model) {
+      services_(services),
+      commands_(std::move(commands)) {
     setObjectName(QStringLiteral("uninstallReviewSheet"));
     setWindowTitle(QCoreApplication::translate("Applications", "Review Uninstall"));
     setWindowModality(Qt::WindowModal);
@@ -185,9 +192,9 @@ UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, co
 
     connect(cancel_, &QPushButton::clicked, this, [this] { applications_.closeUninstallReview(); });
     connect(done_, &QPushButton::clicked, this, [this] { applications_.closeUninstallReview(); });
-    connect(move_, &QPushButton::clicked, this, [this] { applications_.confirmUninstall(model_); });
-    connect(stop_, &QPushButton::clicked, this, [this] { applications_.stopUninstall(model_); });
-    connect(putBack_, &QPushButton::clicked, this, [this] { applications_.putBackUninstall(model_); });
+    connect(move_, &QPushButton::clicked, this, [this] { run(commands_.confirmUninstall); });
+    connect(stop_, &QPushButton::clicked, this, [this] { run(commands_.stopUninstall); });
+    connect(putBack_, &QPushButton::clicked, this, [this] { run(commands_.putBackUninstall); });
 
     connect(&applications_, &ApplicationsFeature::uninstallReviewChanged, this, &UninstallReviewSheet::refresh);
     connect(&cleanup_, &CleanupFeature::runningAppsChanged, this, &UninstallReviewSheet::refresh);
@@ -200,11 +207,11 @@ UninstallReviewSheet::UninstallReviewSheet(ApplicationsFeature& applications, co
 UninstallSheetContext UninstallReviewSheet::context() const {
     UninstallSheetContext context;
     context.mode = mapTools_.sizeMode();
-    context.hasHelper = model_.privilegedHelper().has_value();
+    context.hasHelper = services_.privilegedHelper().has_value();
     context.helper = helper_.helperState();
     context.isPuttingBack = cleanup_.isPuttingBack();
     context.appName = programName();
-    context.context = &model_.environment().places.context;
+    context.context = &services_.environment().places.context;
     const auto& review = applications_.uninstallReview();
     if (review && review->subject.app) {
         // By identifier from the running applications the model keeps, else by path from the
@@ -213,8 +220,8 @@ UninstallSheetContext UninstallReviewSheet::context() const {
         const auto& running = cleanup_.runningApps();
         for (const auto& id : review->subject.app->allBundleIDs())
             if (running.contains(id)) context.isOpen = true;
-        if (!context.isOpen) context.isOpen = !applications_.reviewedAppInstances(model_).empty();
-        context.canForceQuit = context.isOpen && applications_.canForceQuitReviewedApp(model_);
+        if (!context.isOpen) context.isOpen = !applications_.reviewedAppInstances(services_).empty();
+        context.canForceQuit = context.isOpen && applications_.canForceQuitReviewedApp(services_);
     }
     return context;
 }
@@ -306,7 +313,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
             quit->setObjectName(QStringLiteral("quitApp"));
             quit->setEnabled(list.openApp->quitEnabled);
             quit->setToolTip(QCoreApplication::translate("Applications", "Ask the app to quit, as Ctrl+Q does"));
-            connect(quit, &QPushButton::clicked, this, [this] { applications_.quitReviewedApp(model_); });
+            connect(quit, &QPushButton::clicked, this, [this] { run(commands_.quitReviewedApp); });
             buttonsLayout->addWidget(quit);
             row->setValue(buttons);
             section->addRow(row);
@@ -364,7 +371,7 @@ CheckRowsView* UninstallReviewSheet::makeRows(FormSection* section, std::vector<
     connect(view, &CheckRowsView::choiceChanged, this,
             [this](const std::string& path, bool on) { applications_.setUninstallChoice({path}, on); });
     connect(view, &CheckRowsView::showRequested, this,
-            [this](const std::string& path) { applications_.revealPaths(model_, {path}); });
+            [this](const std::string& path) { applications_.revealPaths(services_, {path}); });
     lists_.push_back(view);
     section->addRow(view);
     return view;
@@ -487,7 +494,7 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
             break;
         }
         case PhaseKind::running:
-            layout->addWidget(new UninstallRunningView(applications_, model_, review.subject.name, content_), 1);
+            layout->addWidget(new UninstallRunningView(applications_, services_, review.subject.name, content_), 1);
             break;
         case PhaseKind::finished:
             if (result) layout->addWidget(new UninstallResultView(*result, content_), 1);
@@ -535,7 +542,7 @@ void UninstallReviewSheet::confirmForceQuit() {
     cancel->setObjectName(QStringLiteral("cancelForceQuit"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    connect(force, &QPushButton::clicked, this, [this] { applications_.forceQuitReviewedApp(model_); });
+    connect(force, &QPushButton::clicked, this, [this] { applications_.forceQuitReviewedApp(services_); });
     confirmation_ = box;
     box->open();
 }
@@ -543,7 +550,7 @@ void UninstallReviewSheet::confirmForceQuit() {
 void UninstallReviewSheet::reject() {
     // Escape: Stop while running, otherwise Cancel (or Done once finished).
     if (isRunning()) {
-        applications_.stopUninstall(model_);
+        run(commands_.stopUninstall);
         return;
     }
     applications_.closeUninstallReview();

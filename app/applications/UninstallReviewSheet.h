@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/applications/ApplicationsCommands.h"
 #include "app/applications/CheckRows.h"
 #include "app/applications/UninstallSheetPresenter.h"
 #include "app/core/SheetFooter.h"
@@ -26,10 +27,10 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppCore;
 class ApplicationsFeature;
 class CleanupFeature;
 class ElidedLabel;
+class FeatureServices;
 class FormSection;
 class FormView;
 class HelperFeature;
@@ -40,15 +41,15 @@ class SizeText;
 class UninstallRunningView final : public QWidget {
     Q_OBJECT
 public:
-    /// `model`: the places of its environment, which shorten the paths shown.
-    UninstallRunningView(const ApplicationsFeature& applications, const AppCore& model, std::string name,
+    /// `services`: the places of its environment, which shorten the paths shown.
+    UninstallRunningView(const ApplicationsFeature& applications, const FeatureServices& services, std::string name,
                          QWidget* parent = nullptr);
     const RunningPresentation& presentation() const { return shown_; }
 
 private:
     void refresh();
     const ApplicationsFeature& applications_;
-    const AppCore& model_;
+    const FeatureServices& services_;
     std::string name_;
     QLabel* title_;
     QProgressBar* bar_;
@@ -68,10 +69,11 @@ public:
 class UninstallReviewSheet final : public QDialog {
     Q_OBJECT
 public:
-    /// `model`: whether the program has a privileged helper, the places of its environment, and the
-    /// applications' operations, which take the model.
+    /// `services`: whether the program has a privileged helper, the clock and places of its
+    /// environment; `commands`: the applications' operations that take the model.
     UninstallReviewSheet(ApplicationsFeature& applications, const CleanupFeature& cleanup, HelperFeature& helper,
-                         const MapToolsFeature& mapTools, AppCore& model, QWidget* parent = nullptr);
+                         const MapToolsFeature& mapTools, const FeatureServices& services,
+                         ApplicationsCommands commands, QWidget* parent = nullptr);
 
     void refresh();
     QPushButton* cancelButton() const { return cancel_; }
@@ -115,7 +117,8 @@ private:
     const CleanupFeature& cleanup_;
     HelperFeature& helper_;
     const MapToolsFeature& mapTools_;
-    AppCore& model_;
+    const FeatureServices& services_;
+    ApplicationsCommands commands_;
     QVBoxLayout* contentLayout_;
     QWidget* content_ = nullptr;
     std::vector<CheckRowsView*> lists_;

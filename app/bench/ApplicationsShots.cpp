@@ -165,7 +165,7 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
     {
         AppsWorld world;
         ApplicationsView page(world.model->applications(), world.model->mapTools(), world.model->cleanup(),
-                              world.model->scan(), *world.model);
+                              world.model->scan(), *world.model, applicationsCommands(*world.model));
         page.resize(900, 560);
         world.model->applications().mutateApplicationsPage(
             [](ApplicationsPage& p) { p.phase = ApplicationsPage::Phase::loading; });
@@ -224,7 +224,7 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         review.phase = UninstallReview::Phase::checking();
         world.model->applications().setUninstallReview(review);
         UninstallReviewSheet sheet(world.model->applications(), world.model->cleanup(), world.model->helper(),
-                                   world.model->mapTools(), *world.model);
+                                   world.model->mapTools(), *world.model, applicationsCommands(*world.model));
         sheet.show();
         appsFlush();
         written &= app_bench::textsTranslated(sheet, out, name("uninstall-checking"));

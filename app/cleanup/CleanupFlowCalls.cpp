@@ -1,7 +1,7 @@
 #include "app/cleanup/CleanupFlowCalls.h"
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/MapTools.h"
 #include "app/helper/HelperFeature.h"
 
@@ -19,23 +19,23 @@ CleanupFlowCalls defaultCleanupFlowCalls() {
     calls.quitApps = [](CleanupFeature& cleanup, const std::optional<std::string>& bundleID) {
         cleanup.quitApps(bundleID);
     };
-    calls.putBackRun = [](AppCore& model, std::vector<cleanup::TrashedItem> items, std::string runID,
+    calls.putBackRun = [](CleanupFeature& cleanup, std::vector<cleanup::TrashedItem> items, std::string runID,
                           std::function<void(CleanupFlowCalls::Results)> answer) {
         // A refused put back answers no results, which the history reads as "0 items of 0".
-        model.cleanup().putBackRun(std::move(items), std::move(runID),
-                                   [answer = std::move(answer)](CleanupFeature::PutBackAnswer reply) {
-                                       if (answer) answer(std::move(reply.results));
-                                   });
+        cleanup.putBackRun(std::move(items), std::move(runID),
+                           [answer = std::move(answer)](CleanupFeature::PutBackAnswer reply) {
+                               if (answer) answer(std::move(reply.results));
+                           });
     };
-    calls.isMovingItems = [](const AppCore& model) { return model.cleanup().isMovingItems(); };
-    calls.hasPendingReview = [](const AppCore& model) { return model.cleanup().hasPendingReview(); };
-    calls.reveal = [](AppCore& model, const std::vector<std::string>& paths) {
+    calls.isMovingItems = [](const CleanupFeature& cleanup) { return cleanup.isMovingItems(); };
+    calls.hasPendingReview = [](const CleanupFeature& cleanup) { return cleanup.hasPendingReview(); };
+    calls.reveal = [](const FeatureServices& services, const std::vector<std::string>& paths) {
         if (paths.empty()) return;
         std::vector<std::string> urls;
         for (const auto& path : paths) urls.push_back(fileURL(path, false));
         // One request with every item, so that the file manager shows them together.
-        if (const auto& revealAll = model.environment().revealItemsInFileManager) return revealAll(urls);
-        if (const auto& reveal = model.environment().revealInFileManager)
+        if (const auto& revealAll = services.environment().revealItemsInFileManager) return revealAll(urls);
+        if (const auto& reveal = services.environment().revealInFileManager)
             for (const auto& url : urls) reveal(url);
     };
     return calls;

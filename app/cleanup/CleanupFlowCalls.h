@@ -13,8 +13,8 @@
 
 namespace app {
 
-class AppCore;
 class CleanupFeature;
+class FeatureServices;
 class HelperFeature;
 
 struct CleanupFlowCalls {
@@ -34,12 +34,13 @@ struct CleanupFlowCalls {
     /// Asks the applications with the bundle identifier to quit.
     std::function<void(CleanupFeature&, const std::optional<std::string>&)> quitApps;
     /// Puts back items of a past run; `answer` gets one result per item (none when refused).
-    std::function<void(AppCore&, std::vector<cleanup::TrashedItem>, std::string runID, std::function<void(Results)>)>
+    std::function<void(CleanupFeature&, std::vector<cleanup::TrashedItem>, std::string runID,
+                       std::function<void(Results)>)>
         putBackRun;
-    std::function<bool(const AppCore&)> isMovingItems;
-    std::function<bool(const AppCore&)> hasPendingReview;
-    /// Selects the paths in the file manager.
-    std::function<void(AppCore&, const std::vector<std::string>& paths)> reveal;
+    std::function<bool(const CleanupFeature&)> isMovingItems;
+    std::function<bool(const CleanupFeature&)> hasPendingReview;
+    /// Selects the paths in the file manager (the environment's).
+    std::function<void(const FeatureServices&, const std::vector<std::string>& paths)> reveal;
 };
 
 /// The table the views use; starts with the defaults.

@@ -5,7 +5,7 @@
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/EmptyTrashTexts.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/helper/HelperFeature.h"
 #include "app/map/MapToolsFeature.h"
@@ -17,12 +17,13 @@ bool EmptyTrashConfirmation::isAskedFor(const CleanupFeature& cleanup) {
 }
 
 EmptyTrashConfirmation::EmptyTrashConfirmation(CleanupFeature& cleanup, const HelperFeature& helper,
-                                               const MapToolsFeature& mapTools, const AppCore& model, QWidget* parent)
+                                               const MapToolsFeature& mapTools, const FeatureServices& services,
+                                               QWidget* parent)
     : QMessageBox(parent),
       cleanup_(cleanup),
       helper_(helper),
       mapTools_(mapTools),
-      model_(model),
+      services_(services),
       kind_(cleanup.showsEmptyTrashConfirmation() ? Kind::confirmation : Kind::result) {
     setObjectName(QStringLiteral("emptyTrashAlert"));
     setWindowModality(Qt::WindowModal);
@@ -59,7 +60,7 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(CleanupFeature& cleanup, const He
 
 void EmptyTrashConfirmation::refresh() {
     if (kind_ == Kind::confirmation) {
-        const bool helperEnabled = model_.privilegedHelper().has_value() &&
+        const bool helperEnabled = services_.privilegedHelper().has_value() &&
                                    helper_.helperState().status == helper_client::HelperDaemon::Status::enabled;
         const auto text =
             EmptyTrashConfirmationText::make(cleanup_.trashSummary(), mapTools_.sizeMode(), helperEnabled);

@@ -9,8 +9,8 @@
 
 namespace app {
 
-class AppCore;
 class CleanupFeature;
+class FeatureServices;
 class HelperFeature;
 class MapToolsFeature;
 
@@ -19,9 +19,9 @@ class EmptyTrashConfirmation final : public QMessageBox {
 public:
     enum class Kind { confirmation, result };
     /// The alert the model asks for now: the confirmation when it is asked for, else the report.
-    /// `model`: whether the program has a privileged helper (it empties what needs an administrator).
+    /// `services`: whether the program has a privileged helper (it empties what needs an administrator).
     EmptyTrashConfirmation(CleanupFeature& cleanup, const HelperFeature& helper, const MapToolsFeature& mapTools,
-                           const AppCore& model, QWidget* parent = nullptr);
+                           const FeatureServices& services, QWidget* parent = nullptr);
 
     Kind kind() const { return kind_; }
     QPushButton* emptyButton() const { return empty_; }
@@ -35,7 +35,7 @@ private:
     CleanupFeature& cleanup_;
     const HelperFeature& helper_;
     const MapToolsFeature& mapTools_;
-    const AppCore& model_;
+    const FeatureServices& services_;
     Kind kind_;
     QPushButton* empty_ = nullptr;
     QPushButton* cancel_ = nullptr;

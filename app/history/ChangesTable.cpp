@@ -7,10 +7,9 @@
 #include <QMenu>
 #include <functional>
 
-#include "app/core/AppCore.h"
+#include "app/core/NodeActions.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/history/WhatChangedPresenter.h"
-#include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 
 namespace app {
@@ -48,14 +47,8 @@ QList<QStandardItem*> itemsOf(const ChangeRow& row, ChangesTable::Thresholds thr
 
 }  // namespace
 
-ChangesTable::ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan, MapToolsFeature& mapTools,
-                           AppCore& model, QWidget* parent)
-    : QTreeView(parent),
-      history_(history),
-      scan_(scan),
-      mapTools_(mapTools),
-      model_(model),
-      rows_(new QStandardItemModel(this)) {
+ChangesTable::ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan, NodeActions& actions, QWidget* parent)
+    : QTreeView(parent), history_(history), scan_(scan), actions_(actions), rows_(new QStandardItemModel(this)) {
     rows_->setHorizontalHeaderLabels(
         {QCoreApplication::translate("History", "Name"), QCoreApplication::translate("History", "Before"),
          QCoreApplication::translate("History", "After"), QCoreApplication::translate("History", "Change")});
@@ -174,9 +167,7 @@ QStringList ChangesTable::menuTitles(const ChangeRowKey& key) const {
 }
 
 void ChangesTable::showInOverview(node_model::NodeID node) {
-    model_.setSection(SidebarItem::overview);
-    mapTools_.setSearchText({});
-    mapTools_.select(node);
+    actions_.showInMap(node);
 }
 
 void ChangesTable::openMenu(const QPoint& position) {
@@ -188,9 +179,10 @@ void ChangesTable::openMenu(const QPoint& position) {
     menu.addAction(QCoreApplication::translate("History", "Show in Map"), this,
                    [this, node] { showInOverview(*node); });
     menu.addAction(QCoreApplication::translate("History", "Show in Files"), this,
-                   [this, node] { model_.revealInFileManager(*node); });
+                   [this, node] { actions_.revealInFileManager(*node); });
     menu.addSeparator();
-    menu.addAction(QCoreApplication::translate("History", "Copy Path"), this, [this, node] { model_.copyPath(*node); });
+    menu.addAction(QCoreApplication::translate("History", "Copy Path"), this,
+                   [this, node] { actions_.copyPath(*node); });
     menu.exec(viewport()->mapToGlobal(position));
 }
 

@@ -18,8 +18,7 @@
 
 namespace app {
 
-class AppCore;
-class MapToolsFeature;
+class NodeActions;
 class ScanFeature;
 class SpaceHistoryFeature;
 
@@ -32,8 +31,8 @@ public:
         std::uint64_t later = 0;
     };
 
-    /// `model`: the section, and the menu's Show in Files and Copy Path.
-    ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan, MapToolsFeature& mapTools, AppCore& model,
+    /// `actions`: Show in Map, and the menu's Show in Files and Copy Path.
+    ChangesTable(SpaceHistoryFeature& history, const ScanFeature& scan, NodeActions& actions,
                  QWidget* parent = nullptr);
 
     /// Shows the rows, keeping the collapsed groups and selecting the key.
@@ -66,8 +65,7 @@ private:
 
     SpaceHistoryFeature& history_;
     const ScanFeature& scan_;
-    MapToolsFeature& mapTools_;
-    AppCore& model_;
+    NodeActions& actions_;
     QStandardItemModel* rows_;
     std::unordered_set<ChangeRowKey, ChangeRowKeyHash> closed_;
     /// What the table shows, so that the same rows are not filled in again.

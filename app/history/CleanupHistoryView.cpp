@@ -20,7 +20,7 @@
 #include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlowCalls.h"
 #include "app/core/AppAppearance.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/SmallControls.h"
 #include "app/core/Symbols.h"
@@ -110,10 +110,10 @@ void setLine(QLabel* label, const std::optional<std::string>& text) {
     label->setText(text ? qtext(*text) : QString());
 }
 
-HistoryBusy busyOf(const AppCore& model, const CleanupFeature& cleanup, const ScanFeature& scan) {
+HistoryBusy busyOf(const CleanupFeature& cleanup, const ScanFeature& scan) {
     auto& calls = cleanupFlowCalls();
-    return HistoryBusy{calls.isMovingItems && calls.isMovingItems(model), cleanup.isPuttingBack(),
-                       cleanup.isEmptyingTrash(), calls.hasPendingReview && calls.hasPendingReview(model),
+    return HistoryBusy{calls.isMovingItems && calls.isMovingItems(cleanup), cleanup.isPuttingBack(),
+                       cleanup.isEmptyingTrash(), calls.hasPendingReview && calls.hasPendingReview(cleanup),
                        scan.isUpdatingScan()};
 }
 
@@ -258,8 +258,9 @@ public:
 
 // ---- the detail ----
 
-HistoryDetail::HistoryDetail(const CleanupFeature& cleanup, const ScanFeature& scan, AppCore& model, QWidget* parent)
-    : QWidget(parent), cleanup_(cleanup), scan_(scan), model_(model) {
+HistoryDetail::HistoryDetail(CleanupFeature& cleanup, const ScanFeature& scan, const FeatureServices& services,
+                             QWidget* parent)
+    : QWidget(parent), cleanup_(cleanup), scan_(scan), services_(services) {
     setObjectName(QStringLiteral("historyDetail"));
     setMinimumSize(380, 300);
     auto* layout = new QVBoxLayout(this);
@@ -274,7 +275,7 @@ HistoryDetail::HistoryDetail(const CleanupFeature& cleanup, const ScanFeature& s
     texts->addWidget(title_);
     still_ = secondaryLine(header, "stillInTrash");
     texts->addWidget(still_);
-    commands_ = new PopoverButton(model_.environment().clock, header);
+    commands_ = new PopoverButton(services_.environment().clock, header);
     commands_->setObjectName(QStringLiteral("commandsButton"));
     commands_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     commands_->setToolTip(
@@ -373,7 +374,7 @@ QMenu* HistoryDetail::makeContextMenu(const std::set<std::string>& rows, QWidget
     connect(reveal, &QAction::triggered, this, [this, targets] {
         std::vector<std::string> paths;
         for (const auto& item : targets) paths.push_back(item.trashPath);
-        if (auto& call = cleanupFlowCalls().reveal) call(model_, paths);
+        if (auto& call = cleanupFlowCalls().reveal) call(services_, paths);
     });
     return menu;
 }
@@ -382,7 +383,7 @@ void HistoryDetail::runPutBack(std::vector<cleanup::TrashedItem> items) {
     if (!run_ || !cleanupFlowCalls().putBackRun) return;
     const std::string runID = run_->id();
     QPointer<HistoryDetail> self(this);
-    cleanupFlowCalls().putBackRun(model_, std::move(items), runID,
+    cleanupFlowCalls().putBackRun(cleanup_, std::move(items), runID,
                                   [self, runID](std::vector<cleanup::PutBack::Result> results) {
                                       // Whichever put back finishes last sets the results.
                                       if (!self || self->runID_ != runID) return;
@@ -447,7 +448,7 @@ void HistoryDetail::rebuildCommands() {
 
 void HistoryDetail::refresh() {
     if (!run_) return;
-    shown_ = HistoryDetailPresentation::make(*run_, selectedTrashPaths(), results_, busyOf(model_, cleanup_, scan_),
+    shown_ = HistoryDetailPresentation::make(*run_, selectedTrashPaths(), results_, busyOf(cleanup_, scan_),
                                              displayNameOfApp());
     title_->setText(qtext(shown_.title));
     title_->setAccessibleName(title_->text());
@@ -485,7 +486,8 @@ void HistoryDetail::refresh() {
 // ---- the window ----
 
 CleanupHistoryView::CleanupHistoryView(CleanupFeature& cleanup, const ScanFeature& scan,
-                                       const ItemSheetFeature& itemSheet, AppCore& model, QWidget* parent)
+                                       const ItemSheetFeature& itemSheet, const FeatureServices& services,
+                                       QWidget* parent)
     : QWidget(parent), cleanup_(cleanup) {
     setObjectName(QStringLiteral("cleanupHistory"));
     setWindowTitle(QCoreApplication::translate("History", "Cleanup History"));
@@ -522,7 +524,7 @@ CleanupHistoryView::CleanupHistoryView(CleanupFeature& cleanup, const ScanFeatur
                         QCoreApplication::translate("History", "Select a cleanup to see what it did."), detailStack_);
     noSelection_->setObjectName(QStringLiteral("noSelection"));
     detailStack_->addWidget(noSelection_);
-    detail_ = new HistoryDetail(cleanup_, scan, model, detailStack_);
+    detail_ = new HistoryDetail(cleanup_, scan, services, detailStack_);
     detailStack_->addWidget(detail_);
     splitter_->addWidget(detailStack_);
     splitter_->setStretchFactor(0, 0);

@@ -27,8 +27,8 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppCore;
 class CleanupFeature;
+class FeatureServices;
 class ItemSheetFeature;
 class PopoverButton;
 class ScanFeature;
@@ -81,9 +81,10 @@ private:
 class HistoryDetail final : public QWidget {
     Q_OBJECT
 public:
-    /// `model`: the clock of the commands' popover, and putting back and showing items through the
-    /// cleanup flow, which also says whether items are being moved or a review waits.
-    HistoryDetail(const CleanupFeature& cleanup, const ScanFeature& scan, AppCore& model, QWidget* parent = nullptr);
+    /// `cleanup` puts items back through the cleanup flow, which also says whether items are being
+    /// moved or a review waits; `services`: the clock of the commands' popover, and showing items.
+    HistoryDetail(CleanupFeature& cleanup, const ScanFeature& scan, const FeatureServices& services,
+                  QWidget* parent = nullptr);
     /// Shows the run; a new run forgets the selection and the put-back results.
     void showRun(const HistoryRun& run);
     const std::string& runID() const { return runID_; }
@@ -101,9 +102,9 @@ private:
     void runPutBack(std::vector<cleanup::TrashedItem> items);
     void rebuildCommands();
 
-    const CleanupFeature& cleanup_;
+    CleanupFeature& cleanup_;
     const ScanFeature& scan_;
-    AppCore& model_;
+    const FeatureServices& services_;
     std::string runID_;
     std::shared_ptr<const HistoryRun> run_;
     std::optional<std::vector<cleanup::PutBack::Result>> results_;
@@ -126,9 +127,9 @@ private:
 class CleanupHistoryView final : public QWidget {
     Q_OBJECT
 public:
-    /// `model`: what the run's detail takes to put back and show items.
+    /// `services`: what the run's detail takes to show items.
     CleanupHistoryView(CleanupFeature& cleanup, const ScanFeature& scan, const ItemSheetFeature& itemSheet,
-                       AppCore& model, QWidget* parent = nullptr);
+                       const FeatureServices& services, QWidget* parent = nullptr);
     QListView* list() const { return list_; }
     HistoryDetail* detail() const { return detail_; }
     const std::optional<std::string>& selectedRun() const { return selected_; }

@@ -73,9 +73,13 @@ Loaded readRecords(
 
 }  // namespace
 
-HistoryCalendar SpaceHistoryFeature::calendarOf(const AppCore& model) {
-    const auto& make = model.spaceHistory().environment().calendar;
+HistoryCalendar SpaceHistoryFeature::calendar() const {
+    const auto& make = environment().calendar;
     return make ? make() : HistoryCalendar::current();
+}
+
+HistoryCalendar SpaceHistoryFeature::calendarOf(const AppCore& model) {
+    return model.spaceHistory().calendar();
 }
 
 std::string historyReadProblem(const std::string& appName) {
@@ -150,17 +154,17 @@ void SpaceHistoryFeature::setRange(HistoryPage::Range range) {
     mutateHistoryPage([range](HistoryPage& page) { page.setRange(range); });
 }
 
-void SpaceHistoryFeature::selectDay(const AppCore& model, std::optional<support::Date> day) {
+void SpaceHistoryFeature::selectDay(const FeatureServices& services, std::optional<support::Date> day) {
     if (historyPage_.selectedDay == day) return;
-    const auto calendar = calendarOf(model);
-    const auto now = model.environment().clock->now();
+    const auto calendar = this->calendar();
+    const auto now = services.environment().clock->now();
     mutateHistoryPage([&](HistoryPage& page) { page.selectDay(day, now, calendar); });
 }
 
-void SpaceHistoryFeature::setMode(const AppCore& model, node_model::SizeMode mode) {
+void SpaceHistoryFeature::setMode(const FeatureServices& services, node_model::SizeMode mode) {
     if (historyPage_.mode == mode) return;
-    const auto calendar = calendarOf(model);
-    const auto now = model.environment().clock->now();
+    const auto calendar = this->calendar();
+    const auto now = services.environment().clock->now();
     mutateHistoryPage([&](HistoryPage& page) { page.setMode(mode, now, calendar); });
 }
 

@@ -20,6 +20,7 @@
 namespace app {
 
 class AppCore;
+class FeatureServices;
 
 // The observed properties of the space history feature's model, in declaration order, numbered from 800 (see
 // ObservedModel.h).
@@ -61,13 +62,15 @@ public:
     /// under a test run. `done` runs on the main thread when the load ended (also when its result
     /// was dropped).
     void load(AppCore& model, std::function<void()> done = {});
-    /// The page's operations, with the model's clock and the environment's calendar.
+    /// The page's operations, with the services' clock and the environment's calendar.
     void setRange(HistoryPage::Range range);
-    void selectDay(const AppCore& model, std::optional<support::Date> day);
-    void setMode(const AppCore& model, node_model::SizeMode mode);
+    void selectDay(const FeatureServices& services, std::optional<support::Date> day);
+    void setMode(const FeatureServices& services, node_model::SizeMode mode);
     void select(std::optional<ChangeRowKey> key);
 
-    /// The calendar of the model's environment.
+    /// The calendar of the feature's environment.
+    HistoryCalendar calendar() const;
+    /// The calendar of the model's space history.
     static HistoryCalendar calendarOf(const AppCore& model);
 
 Q_SIGNALS:

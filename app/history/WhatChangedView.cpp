@@ -13,10 +13,9 @@
 #include <QVBoxLayout>
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
-#include "app/core/ViewFactories.h"
 #include "app/history/ChangesTable.h"
 #include "app/history/DailyChart.h"
 #include "app/history/SpaceHistoryFeature.h"
@@ -64,9 +63,10 @@ void setLines(QVBoxLayout* layout, std::vector<QLabel*>& labels, const std::vect
 
 }  // namespace
 
-WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan, MapToolsFeature& mapTools,
+WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan, const MapToolsFeature& mapTools,
                                  const CleanupFeature& cleanup, const PanelAgentFeature& agent,
-                                 SettingsFeature& settings, AppCore& model, QWidget* parent)
+                                 SettingsFeature& settings, const FeatureServices& services, NodeActions& actions,
+                                 std::function<void()> loadHistory, QWidget* parent)
     : QWidget(parent),
       history_(history),
       scan_(scan),
@@ -74,7 +74,8 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
       cleanup_(cleanup),
       agent_(agent),
       settings_(settings),
-      model_(model) {
+      services_(services),
+      loadHistory_(std::move(loadHistory)) {
     setAccessibleName(QCoreApplication::translate("History", "What Changed"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -150,7 +151,7 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
     column->addWidget(showRow_);
 
     chart_ = new DailyChart(comparison_);
-    chart_->onChoose = [this](std::optional<support::Date> day) { history_.selectDay(model_, day); };
+    chart_->onChoose = [this](std::optional<support::Date> day) { history_.selectDay(services_, day); };
     column->addWidget(chart_);
     caption_ = secondaryLine(comparison_);
     caption_->setText(QCoreApplication::translate("History", "Click a bar to see what changed that day."));
@@ -159,7 +160,7 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
     column->addWidget(divider(comparison_));
 
     rowsRegion_ = new QStackedWidget(comparison_);
-    table_ = new ChangesTable(history_, scan_, mapTools, model_, rowsRegion_);
+    table_ = new ChangesTable(history_, scan_, actions, rowsRegion_);
     const auto nothing = whatChanged::nothingChanged();
     nothingChanged_ =
         new EmptyState(nothing.symbol, guidance::qs(nothing.title), guidance::qs(nothing.description), {}, rowsRegion_);
@@ -178,7 +179,7 @@ WhatChangedView::WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan
     });
     connect(&mapTools_, &MapToolsFeature::sizeModeChanged, this, [this] {
         if (!isVisible()) return;
-        history_.setMode(model_, mapTools_.sizeMode());
+        history_.setMode(services_, mapTools_.sizeMode());
     });
     connect(&agent_, &PanelAgentFeature::agentChanged, this, &WhatChangedView::refresh);
     connect(&scan_, &ScanFeature::activityChanged, this, &WhatChangedView::refresh);
@@ -200,7 +201,7 @@ void WhatChangedView::showEvent(QShowEvent* event) {
 
 void WhatChangedView::load() {
     loadedRange_ = history_.historyPage().range;
-    history_.load(model_);
+    if (loadHistory_) loadHistory_();
 }
 
 void WhatChangedView::changeEvent(QEvent* event) {
@@ -218,7 +219,7 @@ void WhatChangedView::rebuildPlaceholder(const WhatChangedPlaceholder& placehold
     std::vector<EmptyState::Button> buttons;
     if (placeholder.action == WhatChangedPlaceholder::Action::scan) {
         buttons.push_back(
-            {placeholder.buttonTitle, true, [this] { scan_.scan(model_.environment().places.scanRoot); }});
+            {placeholder.buttonTitle, true, [this] { scan_.scan(services_.environment().places.scanRoot); }});
     } else if (placeholder.action == WhatChangedPlaceholder::Action::turnOnAgent) {
         buttons.push_back({placeholder.buttonTitle, true, [this] { settings_.setAgentEnabled(true); }});
     }
@@ -261,7 +262,7 @@ void WhatChangedView::refresh() {
 void WhatChangedView::refreshComparison() {
     const auto& page = history_.historyPage();
     const auto& comparison = *page.comparison;
-    const auto calendar = SpaceHistoryFeature::calendarOf(model_);
+    const auto calendar = history_.calendar();
     const bool sinceLastScan = page.range == HistoryPage::Range::sinceLastScan;
     const auto used = usedSpaceChange(comparison);
     headline_->setText(guidance::qs(whatChanged::headline(used)));
@@ -275,13 +276,13 @@ void WhatChangedView::refreshComparison() {
     menu->clear();
     const QString allDays = QCoreApplication::translate("History", "All Days");
     QString chosenTitle = allDays;
-    auto* all = menu->addAction(allDays, this, [this] { history_.selectDay(model_, std::nullopt); });
+    auto* all = menu->addAction(allDays, this, [this] { history_.selectDay(services_, std::nullopt); });
     all->setCheckable(true);
     all->setChecked(!page.selectedDay);
     menu->addSeparator();
     for (const auto& [start, title] : whatChanged::listedDays(page.days, calendar)) {
         auto* action =
-            menu->addAction(guidance::qs(title), this, [this, start = start] { history_.selectDay(model_, start); });
+            menu->addAction(guidance::qs(title), this, [this, start = start] { history_.selectDay(services_, start); });
         action->setCheckable(true);
         action->setChecked(page.selectedDay == start);
         if (page.selectedDay == start) chosenTitle = guidance::qs(title);
@@ -307,13 +308,6 @@ void WhatChangedView::refreshComparison() {
         rowsRegion_->setCurrentWidget(table_);
     }
     setLines(notesLayout_, notes_, whatChanged::notes(page.range, notComparedCount(comparison)), comparison_);
-}
-
-void registerWhatChangedPage() {
-    viewFactories().pages[SidebarItem::whatChanged] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new WhatChangedView(model.spaceHistory(), model.scan(), model.mapTools(), model.cleanup(),
-                                   model.panelAgent(), model.settings(), model, parent);
-    };
 }
 
 }  // namespace app

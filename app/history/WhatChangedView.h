@@ -7,6 +7,7 @@
 // history whenever it comes on screen and whenever the toolbar's range changes.
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "app/history/WhatChangedPresenter.h"
@@ -19,12 +20,13 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppCore;
 class ChangesTable;
 class CleanupFeature;
 class DailyChart;
 class EmptyState;
+class FeatureServices;
 class MapToolsFeature;
+class NodeActions;
 class PanelAgentFeature;
 class ScanFeature;
 class SettingsFeature;
@@ -34,11 +36,13 @@ class WhatChangedView final : public QWidget {
     Q_OBJECT
 
 public:
-    /// `model`: what the space history's operations take (loading, the day, the size mode, the
-    /// calendar), the scan root, and the table's section and menu.
-    WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan, MapToolsFeature& mapTools,
+    /// `services`: the clock of the space history's day and size mode, and the scan root;
+    /// `actions`: the table's Show in Map and menu; `loadHistory` loads the space history again (each
+    /// time the page is shown).
+    WhatChangedView(SpaceHistoryFeature& history, ScanFeature& scan, const MapToolsFeature& mapTools,
                     const CleanupFeature& cleanup, const PanelAgentFeature& agent, SettingsFeature& settings,
-                    AppCore& model, QWidget* parent = nullptr);
+                    const FeatureServices& services, NodeActions& actions, std::function<void()> loadHistory,
+                    QWidget* parent = nullptr);
 
     /// Draws the page from the model.
     void refresh();
@@ -73,7 +77,8 @@ private:
     const CleanupFeature& cleanup_;
     const PanelAgentFeature& agent_;
     SettingsFeature& settings_;
-    AppCore& model_;
+    const FeatureServices& services_;
+    std::function<void()> loadHistory_;
     QStackedWidget* pages_;
     QWidget* loading_;
     QWidget* placeholderPage_;

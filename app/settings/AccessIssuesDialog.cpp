@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/MapTools.h"
 #include "app/settings/GuidanceParts.h"
 #include "app/settings/SettingsFeature.h"
@@ -55,9 +55,9 @@ QVariant AccessIssuesTableModel::headerData(int section, Qt::Orientation orienta
                         : QCoreApplication::translate("Settings", "Reason");
 }
 
-AccessIssuesDialog::AccessIssuesDialog(const AppCore& model, SettingsFeature& settings, const ScanFeature& scan,
-                                       QWidget* parent)
-    : QDialog(parent), model_(model), settingsFeature_(settings) {
+AccessIssuesDialog::AccessIssuesDialog(const FeatureServices& services, SettingsFeature& settings,
+                                       const ScanFeature& scan, QWidget* parent)
+    : QDialog(parent), services_(services), settingsFeature_(settings) {
     setObjectName(QStringLiteral("accessIssuesSheet"));
     setWindowTitle(QCoreApplication::translate("Settings", "Folders the Scan Didn't Read"));
     setFixedSize(680, 480);
@@ -126,8 +126,8 @@ AccessIssuesDialog::AccessIssuesDialog(const AppCore& model, SettingsFeature& se
     connect(settings_, &QPushButton::clicked, this, [this] { settingsFeature_.openFullDiskAccessSettings(); });
     connect(reveal_, &QPushButton::clicked, this, [this] {
         const auto path = AccessIssuesView::pathToReveal(rows_->rows(), selection_);
-        if (path && model_.environment().revealInFileManager)
-            model_.environment().revealInFileManager(fileURL(*path, true));
+        if (path && services_.environment().revealInFileManager)
+            services_.environment().revealInFileManager(fileURL(*path, true));
     });
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     connect(&settingsFeature_, &SettingsFeature::accessChanged, this, [this] {

@@ -18,7 +18,7 @@ class QTableView;
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 class ScanFeature;
 class SettingsFeature;
 
@@ -44,8 +44,8 @@ class AccessIssuesDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    /// `model` for the environment's reveal in the file manager.
-    AccessIssuesDialog(const AppCore& model, SettingsFeature& settings, const ScanFeature& scan,
+    /// `services` for the environment's reveal in the file manager.
+    AccessIssuesDialog(const FeatureServices& services, SettingsFeature& settings, const ScanFeature& scan,
                        QWidget* parent = nullptr);
 
     AccessIssuesView::Kind kind() const { return kind_; }
@@ -60,7 +60,7 @@ public:
 private:
     void showKind();
     void refreshButtons();
-    const AppCore& model_;
+    const FeatureServices& services_;
     SettingsFeature& settingsFeature_;
     AccessIssuesView::Kind kind_ = AccessIssuesView::Kind::unreadable;
     std::optional<NodeID> selection_;

@@ -1,6 +1,6 @@
 #include "app/settings/SettingsPanes.h"
 
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/UsageStatistics.h"
 #include "app/settings/AppUpdater.h"
 #include "crash-reports/CrashReporting.h"
@@ -27,7 +27,7 @@ std::optional<std::string> hostOf(const std::string& url) {
 }
 }  // namespace
 
-ReportChannels ReportChannels::of(const AppCore& model) {
+ReportChannels ReportChannels::of(const FeatureServices& services) {
     ReportChannels channels;
     if (auto endpoint = crash_reports::crashReportEndpoint(platform::BundleInfo::main())) {
         channels.crashService = hostOf(*endpoint);
@@ -38,8 +38,8 @@ ReportChannels ReportChannels::of(const AppCore& model) {
     if (usageStatisticsToken(bundle))
         if (auto host = usageStatisticsHost(bundle, defaultUsageStatisticsHost()))
             channels.usageService = hostOf(*host);
-    channels.outsideServices = model.environment().outsideServices;
-    channels.hasFixtureRoot = model.environment().places.fixtureRoot.has_value();
+    channels.outsideServices = services.environment().outsideServices;
+    channels.hasFixtureRoot = services.environment().places.fixtureRoot.has_value();
     return channels;
 }
 
@@ -174,8 +174,8 @@ HelperSettingsPane HelperSettingsPane::make(const HelperState& helper, bool isTu
     return pane;
 }
 
-bool HelperSettingsPane::lacksSignature(const AppCore& model) {
-    const auto& environment = model.environment();
+bool HelperSettingsPane::lacksSignature(const FeatureServices& services) {
+    const auto& environment = services.environment();
     if (!environment.outsideServices || environment.places.fixtureRoot) return false;
     if (!environment.bundleIdentifier || environment.bundleIdentifier->empty()) return false;
     return !helper_protocol::HelperIdentity::ownTeamIdentifier().has_value();

@@ -12,8 +12,8 @@
 
 namespace app {
 
-class AppCore;
 class AppUpdater;
+class FeatureServices;
 
 /// Which report channels this build has, and the run's mode that keeps them quiet.
 struct ReportChannels {
@@ -25,8 +25,8 @@ struct ReportChannels {
     bool outsideServices = true;
     bool hasFixtureRoot = false;
 
-    /// This build's channels (its bundle) and the model's run mode and places.
-    static ReportChannels of(const AppCore& model);
+    /// This build's channels (its bundle) and the run's mode and places.
+    static ReportChannels of(const FeatureServices& services);
 };
 
 /// The Updates section, from the process's updater as it is now.
@@ -114,7 +114,7 @@ struct HelperSettingsPane {
                                    bool lacksSignature);
     /// Whether the helper is unavailable for want of a signature: a normal run (no test run, no
     /// fixture root, a bundle identifier) of a program without an identity manifest.
-    static bool lacksSignature(const AppCore& model);
+    static bool lacksSignature(const FeatureServices& services);
 };
 
 /// "Some caches, logs and local snapshots belong to the system or another user…" with the name.

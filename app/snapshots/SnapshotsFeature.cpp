@@ -37,6 +37,10 @@ void SnapshotsFeature::askToThinSnapshots() {
     mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; });
 }
 
+void SnapshotsFeature::refreshSpaceReport(std::function<void()> done) {
+    model_.refreshSpaceReport(std::move(done));
+}
+
 namespace {
 // The authentication dialog's messages, translated as they are asked.
 const char* const deletionPrompt =

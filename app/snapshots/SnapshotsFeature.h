@@ -55,6 +55,9 @@ public:
     void askToThinSnapshots();
     void deleteSnapshots();
     void thinSnapshots();
+    /// Reads the space report of "/" again (the model's refresh, which lists the snapshots), then
+    /// `done` (optional) on the main thread.
+    void refreshSpaceReport(std::function<void()> done = {});
     /// The freed space after a request: 0 at once when every snapshot was purgeable; else the
     /// settled available space minus `before`, measured in the background.
     void measureFreedSpace(std::int64_t before, bool allPurgeable, std::function<void(std::int64_t)> answer);

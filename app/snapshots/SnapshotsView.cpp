@@ -16,12 +16,11 @@
 #include <algorithm>
 
 #include "app/core/AppAppearance.h"
-#include "app/core/AppCore.h"
 #include "app/core/Appearance.h"
 #include "app/core/EmptyState.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
-#include "app/core/ViewFactories.h"
 #include "app/helper/HelperFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsPanes.h"
@@ -130,8 +129,8 @@ QVariant SnapshotsTableModel::headerData(int section, Qt::Orientation orientatio
 // ---- the page ----
 
 SnapshotsView::SnapshotsView(SnapshotsFeature& snapshots, const ScanFeature& scan, HelperFeature& helper,
-                             AppCore& model, QWidget* parent)
-    : QWidget(parent), snapshots_(snapshots), scan_(scan), helper_(helper), model_(model) {
+                             const FeatureServices& services, QWidget* parent)
+    : QWidget(parent), snapshots_(snapshots), scan_(scan), helper_(helper), services_(services) {
     setObjectName(QStringLiteral("snapshotsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -265,11 +264,11 @@ QWidget* SnapshotsView::makeHeader() {
     noticeRow->addWidget(noticeButton_, 0, Qt::AlignVCenter);
     connect(noticeButton_, &QPushButton::clicked, this, [this] {
         const auto notice =
-            P::helperNotice(helper_.helperState(), snapshotsAppName(), HelperSettingsPane::lacksSignature(model_));
+            P::helperNotice(helper_.helperState(), snapshotsAppName(), HelperSettingsPane::lacksSignature(services_));
         if (notice.action == P::Notice::Action::setUp) {
             helper_.setUpHelper();
         } else if (notice.action == P::Notice::Action::openSettings) {
-            if (const auto& helper = model_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
+            if (const auto& helper = services_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
         }
     });
     texts->addWidget(notice_);
@@ -346,7 +345,7 @@ void SnapshotsView::refreshHeader() {
     title_->setText(qtext(P::title(rows_.size(), meter ? std::optional(meter->volumeName) : std::nullopt)));
     title_->setAccessibleName(title_->text());
     const auto& helper = helper_.helperState();
-    const auto notice = P::helperNotice(helper, snapshotsAppName(), HelperSettingsPane::lacksSignature(model_));
+    const auto notice = P::helperNotice(helper, snapshotsAppName(), HelperSettingsPane::lacksSignature(services_));
     notice_->setVisible(!notice.text.empty());
     noticeText_->setText(qtext(notice.text));
     if (!notice.symbol.empty()) noticeSymbol_->setPixmap(symbolIcon(notice.symbol).pixmap(16, 16));
@@ -552,7 +551,7 @@ void SnapshotsView::pressRefresh() {
     isRefreshing_ = true;
     refreshHeader();
     QPointer<SnapshotsView> self(this);
-    model_.refreshSpaceReport([self] {
+    snapshots_.refreshSpaceReport([self] {
         if (!self) return;
         self->isRefreshing_ = false;
         self->refresh();
@@ -560,7 +559,7 @@ void SnapshotsView::pressRefresh() {
 }
 
 void SnapshotsView::listAgain() {
-    model_.refreshSpaceReport();
+    snapshots_.refreshSpaceReport();
 }
 
 void SnapshotsView::showEvent(QShowEvent* event) {
@@ -568,7 +567,7 @@ void SnapshotsView::showEvent(QShowEvent* event) {
     // One listing while the page is shown.
     if (!listingOnAppearance_) {
         listingOnAppearance_ = true;
-        model_.refreshSpaceReport();
+        snapshots_.refreshSpaceReport();
     }
     refresh();
 }
@@ -576,12 +575,6 @@ void SnapshotsView::showEvent(QShowEvent* event) {
 void SnapshotsView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     listingOnAppearance_ = false;
-}
-
-void registerSnapshotsPage() {
-    viewFactories().pages[SidebarItem::snapshots] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new SnapshotsView(model.snapshots(), model.scan(), model.helper(), model, parent);
-    };
 }
 
 }  // namespace app

@@ -21,7 +21,7 @@ class QTableView;
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 class HelperFeature;
 class ScanFeature;
 class SnapshotsFeature;
@@ -51,10 +51,9 @@ private:
 class SnapshotsView final : public QWidget {
     Q_OBJECT
 public:
-    /// `model`: listing the snapshots again (the space report's refresh), and the privileged helper
-    /// and its signature, which the helper's notice reads.
-    SnapshotsView(SnapshotsFeature& snapshots, const ScanFeature& scan, HelperFeature& helper, AppCore& model,
-                  QWidget* parent = nullptr);
+    /// `services`: the privileged helper and its signature, which the helper's notice reads.
+    SnapshotsView(SnapshotsFeature& snapshots, const ScanFeature& scan, HelperFeature& helper,
+                  const FeatureServices& services, QWidget* parent = nullptr);
     ~SnapshotsView() override;
 
     QTableView* table() const { return table_; }
@@ -88,7 +87,7 @@ private:
     SnapshotsFeature& snapshots_;
     const ScanFeature& scan_;
     HelperFeature& helper_;
-    AppCore& model_;
+    const FeatureServices& services_;
     std::vector<SnapshotRow> rows_;
     std::vector<SnapshotRow> tableRows_;  ///< the rows the table was last given, in the page's order
     bool isRefreshing_ = false;

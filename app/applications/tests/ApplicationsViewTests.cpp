@@ -111,7 +111,8 @@ void clickCheckbox(const UninstallReviewSheet::RowPlace& place) {
 TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) {
     PageRig rig;
     AppModel& model = rig.start();
-    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model);
+    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
+                          applicationsCommands(model));
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -149,7 +150,8 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
     QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(model.applications().uninstallReview());
 
-    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
+                               applicationsCommands(model));
     sheet.show();
     processEvents();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -221,7 +223,8 @@ TEST(ApplicationsViews, AFlatpakIsUninstalledByItsCommandNotMovedToTheTrash) {
     std::ofstream(tool) << "#!/bin/sh\necho \"$@\" > '" << argvFile << "'\n";
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     AppModel& model = rig.start();
-    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model);
+    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
+                          applicationsCommands(model));
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -232,7 +235,8 @@ TEST(ApplicationsViews, AFlatpakIsUninstalledByItsCommandNotMovedToTheTrash) {
     clickRow(table, static_cast<int>(player - names.begin()));
     QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(model.applications().uninstallReview());
-    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
+                               applicationsCommands(model));
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
@@ -291,7 +295,8 @@ TEST(ApplicationsViews, AFlatpakIsUninstalledByItsCommandNotMovedToTheTrash) {
 TEST(ApplicationsViews, EmptySpaceDoubleClickAndTheRemovedTab) {
     PageRig rig;
     AppModel& model = rig.start();
-    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model);
+    ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
+                          applicationsCommands(model));
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -413,7 +418,8 @@ TEST(ApplicationsViews, TheOpenAppRowForceQuitConfirmationAndABlockedRowsMenu) {
     review.quitAskedAt = rig.clock->now();
     model.cleanup().setRunningApps({"com.acme.editor"});
     model.applications().setUninstallReview(review);
-    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
+                               applicationsCommands(model));
     sheet.show();
     processEvents();
     // Less than the wait after "Quit": "Quitting…", disabled, no force quit.
@@ -477,7 +483,8 @@ TEST(ApplicationsViews, ARunningAppImageIsOpenUntilItsQuitRowEndsIt) {
     EXPECT_EQ(row->app.name, "Tool");
     model.applications().beginUninstall(model, row->id());
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
-    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
+                               applicationsCommands(model));
     sheet.show();
     processEvents();
 
@@ -511,7 +518,8 @@ TEST(ApplicationsViews, ACheckboxRepaintsItsOwnRowAndTheTotalsOnly) {
         review.leftovers.push_back(cache);
     }
     model.applications().setUninstallReview(review);
-    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
+                               applicationsCommands(model));
     sheet.resize(680, 640);
     sheet.show();
     processEvents();
@@ -565,7 +573,8 @@ TEST(ApplicationsViews, EscapeWhileRunningStopsAndTheSheetStays) {
     AppModel& model = rig.start();
     model.applications().beginUninstall(model, rig.tool);
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
-    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model);
+    UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
+                               applicationsCommands(model));
     sheet.show();
     processEvents();
     QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);

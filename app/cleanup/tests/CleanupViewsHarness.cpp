@@ -21,7 +21,7 @@ CleanupViewsHarness::CleanupViewsHarness()
         calls.push_back("stop");
         stop(cleanup);
     };
-    table.putBackRun = [this](AppCore&, std::vector<cleanup::TrashedItem> items, std::string,
+    table.putBackRun = [this](CleanupFeature&, std::vector<cleanup::TrashedItem> items, std::string,
                               std::function<void(CleanupFlowCalls::Results)> done) {
         putBacks.push_back(std::move(items));
         done(answer);

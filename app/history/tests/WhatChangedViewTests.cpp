@@ -77,6 +77,11 @@ struct Page {
         ASSERT_TRUE(store->addSizeRecord(record));
     }
 
+    /// What the page calls to load the history: the space history's load.
+    std::function<void()> loader() {
+        return [this] { model->spaceHistory().load(*model); };
+    }
+
     /// Runs the model's work and the event loop until nothing is left.
     void settle() {
         for (int round = 0; round < 20; ++round) {
@@ -124,7 +129,7 @@ TEST(WhatChangedPage, AWeekWithTheDailyChartAndTheDayMenu) {
     Page page;
     page.seedWeek();
     WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
-                         page.model->panelAgent(), page.model->settings(), *page.model);
+                         page.model->panelAgent(), page.model->settings(), *page.model, *page.model, page.loader());
     view.resize(900, 700);
     view.show();
     EXPECT_EQ(view.shownState(), WhatChangedState::Kind::loading);
@@ -185,7 +190,7 @@ TEST(WhatChangedPage, TheRangePickerReloadsAndTheTableKeepsCollapsedGroups) {
     Page page;
     page.seedWeek();
     WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
-                         page.model->panelAgent(), page.model->settings(), *page.model);
+                         page.model->panelAgent(), page.model->settings(), *page.model, *page.model, page.loader());
     view.resize(900, 700);
     view.show();
     page.settle();
@@ -252,7 +257,7 @@ TEST(WhatChangedPage, SinceLastScanByKindAndByFolderWithTheFolderMenu) {
     page.model->scan().setDocument(WindowModelHarness::document());
     std::vector<std::string> copied;
     WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(), page.model->cleanup(),
-                         page.model->panelAgent(), page.model->settings(), *page.model);
+                         page.model->panelAgent(), page.model->settings(), *page.model, *page.model, page.loader());
     view.resize(900, 700);
     view.show();
     page.settle();
@@ -320,7 +325,8 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
         Page page;
         page.storeFails = true;
         WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
-                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model);
+                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model,
+                             *page.model, page.loader());
         view.show();
         page.settle();
         ASSERT_EQ(view.shownState(), WhatChangedState::Kind::unavailable);
@@ -330,7 +336,8 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
     {  // No records and no agent in the build: the button is there but disabled.
         Page page;
         WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
-                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model);
+                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model,
+                             *page.model, page.loader());
         view.show();
         page.settle();
         ASSERT_EQ(view.shownState(), WhatChangedState::Kind::empty);
@@ -341,7 +348,8 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
     {  // With an agent: the button turns it on; its failure shows under it.
         Page page(true);
         WhatChangedView view(page.model->spaceHistory(), page.model->scan(), page.model->mapTools(),
-                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model);
+                             page.model->cleanup(), page.model->panelAgent(), page.model->settings(), *page.model,
+                             *page.model, page.loader());
         view.show();
         page.settle();
         auto* button = view.placeholder()->buttons()[0];
