@@ -147,12 +147,12 @@ bool controlsPictures(AppModel& model, const fs::path& out) {
     };
     title(QStringLiteral("Notices"));
     layout->addWidget(new HubNoticeRow(
-        model.hubs(), model.settings(), model,
+        hubPageContext(model),
         HubNotice{"a", "Files you opened in the last year are left out, even when they're large and old.", std::nullopt,
                   "info.circle"},
         &panel));
     layout->addWidget(new HubNoticeRow(
-        model.hubs(), model.settings(), model,
+        hubPageContext(model),
         HubNotice{"b", "Docker isn't running, so its images and containers aren't listed. Open Docker, then Refresh.",
                   HubNotice::OpenApp{"com.docker.docker", "Open Docker"}, "exclamationmark.triangle"},
         &panel));
@@ -160,7 +160,7 @@ bool controlsPictures(AppModel& model, const fs::path& out) {
     layout->addWidget(new LargeFileLimitsPicker(model.hubs(), &panel));
     for (const auto& [section, name, ids] : states) {
         title(QStringLiteral("Bar: ") + name);
-        layout->addWidget(new HubBar(model.hubs(), model.scan(), model.cleanup(), model, section, &panel));
+        layout->addWidget(new HubBar(hubPageContext(model), section, &panel));
     }
     bool written = true;
     for (const auto& [appearance, look] : looks) {

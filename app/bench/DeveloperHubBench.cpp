@@ -14,6 +14,7 @@
 
 #include "app/hubs/HubBuilder.h"
 #include "app/hubs/HubView.h"
+#include "app/hubs/HubsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
@@ -275,8 +276,7 @@ void BM_GuiThreadPartOfAProjectsBuild(benchmark::State& state) {
     inputs.now = support::Date::fromUnix(1'790'000'000);
     const auto pages = HubBuilder::buildPages(projectsDocument(), HubLive{}, inputs,
                                               rules::PathContext("/", "/Users/bob"), SizeMode::allocated);
-    HubView view(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model,
-                 SidebarItem::projects);
+    HubView view(hubPageContext(model), SidebarItem::projects);
     view.resize(900, 700);
     for (auto _ : state) {
         state.PauseTiming();

@@ -13,6 +13,7 @@
 #include "app/hubs/HubBuilder.h"
 #include "app/hubs/HubTable.h"
 #include "app/hubs/HubView.h"
+#include "app/hubs/HubsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
@@ -151,7 +152,7 @@ std::shared_ptr<const HubPage> tenThousandRows() {
 void BM_TableResetAndFirstPaintOf10000Rows(benchmark::State& state) {
     Model model;
     const auto page = tenThousandRows();
-    HubTable table(model.model->hubs(), model.model->scan(), *model.model, SidebarItem::caches);
+    HubTable table(hubPageContext(*model.model), SidebarItem::caches);
     table.resize(900, 700);
     for (auto _ : state) {
         table.setPage(page);
@@ -162,7 +163,7 @@ BENCHMARK(BM_TableResetAndFirstPaintOf10000Rows)->Unit(benchmark::kMillisecond);
 
 void BM_TableResortOf10000Rows(benchmark::State& state) {
     Model model;
-    HubTable table(model.model->hubs(), model.model->scan(), *model.model, SidebarItem::caches);
+    HubTable table(hubPageContext(*model.model), SidebarItem::caches);
     table.resize(900, 700);
     table.setPage(tenThousandRows());
     int column = HubTreeModel::size;
@@ -179,8 +180,7 @@ void BM_GuiThreadPartOfABuild(benchmark::State& state) {
     Model model;
     const auto pages =
         HubBuilder::buildPages(bigDocument(), HubLive{}, AppleDataInputs{}, rules::testing::bob, SizeMode::allocated);
-    HubView view(model.model->scan(), model.model->hubs(), model.model->settings(), model.model->mapTools(),
-                 model.model->cleanup(), *model.model, SidebarItem::xcode);
+    HubView view(hubPageContext(*model.model), SidebarItem::xcode);
     view.resize(900, 700);
     for (auto _ : state) {
         state.PauseTiming();

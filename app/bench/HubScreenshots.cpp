@@ -12,6 +12,7 @@
 #include "app/hubs/HubBuilder.h"
 #include "app/hubs/HubTable.h"
 #include "app/hubs/HubView.h"
+#include "app/hubs/HubsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
@@ -134,7 +135,7 @@ bool standalone(AppModel& model, SidebarItem section, const std::string& name, c
     bool written = true;
     for (const auto& [appearance, look] : hub_pictures::looks) {
         applyAppearance(appearance);
-        HubView view(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model, section);
+        HubView view(hubPageContext(model), section);
         view.resize(size);
         view.show();
         settle(30);
@@ -228,8 +229,7 @@ bool writeHubScreenshots(AppModel& model, MainWindow& window, const fs::path& sc
     // A narrow header: the actions in the "Clean Up" menu beside Refresh.
     for (const auto& [appearance, look] : hub_pictures::looks) {
         applyAppearance(appearance);
-        HubView narrow(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model,
-                       SidebarItem::xcode);
+        HubView narrow(hubPageContext(model), SidebarItem::xcode);
         narrow.resize(560, 520);
         narrow.show();
         settle(100);

@@ -86,7 +86,7 @@ bool writeBestGuessPictures(AppModel& model, NodeID node, const fs::path& out) {
             model.inspector().setExplaining(state);
             InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
                                model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model,
-                               inspectorContext(model));
+                               inspectorPage(model), inspectorContext(model));
             view.subject = [node] { return CardSubject{CardSubject::Kind::node, node, {}}; };
             view.resize(340, 860);
             view.refresh();
@@ -187,7 +187,7 @@ bool writeInspectorPictures(const fs::path& out) {
             model.setSection(shot.page);
             InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
                                model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model,
-                               inspectorContext(model));
+                               inspectorPage(model), inspectorContext(model));
             const auto subject = shot.subject;
             view.subject = [subject] { return subject; };
             view.resize(340, 860);

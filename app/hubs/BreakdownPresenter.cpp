@@ -1,7 +1,8 @@
 #include "app/hubs/BreakdownPresenter.h"
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
+#include "app/core/NodeActions.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -14,12 +15,13 @@ namespace {
 const char* const emDash = "\u2014";
 
 /// An action row that runs only while the model lives and its document is the one of `revision`.
-MenuRow guardedAction(AppCore& model, std::string title, std::int64_t revision,
-                      std::function<void(AppCore&)> operation) {
-    ModelGuard<AppCore> self(&model);
-    return MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation = std::move(operation)] {
-                       if (!self || !self->scan().document() || self->scan().document()->revision != revision) return;
-                       operation(*self);
+MenuRow guardedAction(const HubPageContext& context, std::string title, std::int64_t revision,
+                      std::function<void(const HubPageContext&)> operation) {
+    return MenuRow{MenuRow::Kind::action, std::move(title),
+                   [alive = context.services.lifetime(), context, revision, operation = std::move(operation)] {
+                       if (alive.expired() || !context.scan.document() || context.scan.document()->revision != revision)
+                           return;
+                       operation(context);
                    }};
 }
 
@@ -72,42 +74,43 @@ std::string BreakdownPresenter::sizeText(const BreakdownRow& row) {
     return formatBytes(row.bytes);
 }
 
-MenuSpec BreakdownPresenter::menu(AppCore& model, const BreakdownRowKey& key) {
+MenuSpec BreakdownPresenter::menu(const HubPageContext& context, const BreakdownRowKey& key) {
     MenuSpec menu;
     const auto* item = std::get_if<BreakdownRowKey::Item>(&key.value);
-    const auto& document = model.scan().document();
+    const auto& document = context.scan.document();
     if (!item || !document || !(item->node.value < document->scan.tree.count())) return menu;
     const NodeID node = item->node;
     const std::int64_t revision = document->revision;
     const auto separator = MenuRow{MenuRow::Kind::separator, {}, {}};
-    menu.rows.push_back(guardedAction(model, support::trText("Hubs", "Show in Map"), revision,
-                                      [node](AppCore& m) { showInOverview(m, node); }));
-    menu.rows.push_back(guardedAction(model, support::trText("Hubs", "Show in Files"), revision,
-                                      [node](AppCore& m) { m.revealInFileManager(node); }));
-    menu.rows.push_back(
-        guardedAction(model, support::trText("Hubs", "Preview"), revision, [node](AppCore& m) { m.quickLook(node); }));
+    menu.rows.push_back(guardedAction(context, support::trText("Hubs", "Show in Map"), revision,
+                                      [node](const HubPageContext& c) { showInOverview(c, node); }));
+    menu.rows.push_back(guardedAction(context, support::trText("Hubs", "Show in Files"), revision,
+                                      [node](const HubPageContext& c) { c.nodes.revealInFileManager(node); }));
+    menu.rows.push_back(guardedAction(context, support::trText("Hubs", "Preview"), revision,
+                                      [node](const HubPageContext& c) { c.nodes.quickLook(node); }));
     menu.rows.push_back(separator);
-    menu.rows.push_back(
-        guardedAction(model, support::trText("Hubs", "Copy Path"), revision, [node](AppCore& m) { m.copyPath(node); }));
+    menu.rows.push_back(guardedAction(context, support::trText("Hubs", "Copy Path"), revision,
+                                      [node](const HubPageContext& c) { c.nodes.copyPath(node); }));
     // The cleanup item, as the node menu offers it.
-    if (const auto match = model.scan().removableMatch(node)) {
+    if (const auto match = context.scan.removableMatch(node)) {
         const std::int64_t index = *match;
         menu.rows.push_back(separator);
-        menu.rows.push_back(
-            guardedAction(model, model.cleanup().cleanupActionTitle(index), revision,
-                          [index](AppCore& m) { Q_EMIT m.hubs().cleanupReviewRequested({index}, {}, {}, {}); }));
+        menu.rows.push_back(guardedAction(
+            context, context.cleanup.cleanupActionTitle(index), revision,
+            [index](const HubPageContext& c) { Q_EMIT c.hubs.cleanupReviewRequested({index}, {}, {}, {}); }));
     }
     return menu;
 }
 
-void BreakdownPresenter::primaryAction(AppCore& model, const BreakdownRowKey& key) {
+void BreakdownPresenter::primaryAction(const HubPageContext& context, const BreakdownRowKey& key) {
     const auto* item = std::get_if<BreakdownRowKey::Item>(&key.value);
-    if (!item || !model.scan().document() || !(item->node.value < model.scan().document()->scan.tree.count())) return;
-    showInOverview(model, item->node);
+    const auto& document = context.scan.document();
+    if (!item || !document || !(item->node.value < document->scan.tree.count())) return;
+    showInOverview(context, item->node);
 }
 
-void BreakdownPresenter::showInOverview(AppCore& model, NodeID node) {
-    model.showInMap(node);
+void BreakdownPresenter::showInOverview(const HubPageContext& context, NodeID node) {
+    context.nodes.showInMap(node);
 }
 
 std::optional<BreakdownRowKey> BreakdownPresenter::selection(const HubsFeature& hubs, SidebarItem section) {
@@ -135,8 +138,8 @@ void BreakdownPresenter::setSelection(HubsFeature& hubs, SidebarItem section, st
     }
 }
 
-bool BreakdownPresenter::hasAppleData(const AppCore& model) {
-    const auto& document = model.scan().document();
+bool BreakdownPresenter::hasAppleData(const ScanFeature& scan) {
+    const auto& document = scan.document();
     if (!document) return false;
     // A rule of Apple's apps with an item of some size: the table then has a group row.
     const auto& items = document->analysis.items();
@@ -150,9 +153,9 @@ bool BreakdownPresenter::hasAppleData(const AppCore& model) {
     return false;
 }
 
-NoScanState NoScanState::of(const AppCore& model) {
-    if (model.scan().activity() == Activity::idle && !model.scan().document()) return NoScanState{true, {}};
-    return NoScanState{false, model.scan().activity() == Activity::idle ? std::string() : model.statusText()};
+NoScanState NoScanState::of(const ScanFeature& scan, const std::function<std::string()>& statusText) {
+    if (scan.activity() == Activity::idle && !scan.document()) return NoScanState{true, {}};
+    return NoScanState{false, scan.activity() == Activity::idle || !statusText ? std::string() : statusText()};
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 // each page, the text of a row's size, a row's menu and primary action, which selection of the
 // model a page uses, and what the page shows while it has no table (the no-scan placeholder).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +12,12 @@
 #include "app/core/Labels.h"
 #include "app/core/MapTools.h"
 #include "app/core/ModelTypes.h"
+#include "app/hubs/HubPageContext.h"
 
 namespace app {
 
-class AppCore;
 class HubsFeature;
+class ScanFeature;
 struct ScanDocument;
 
 struct BreakdownHeader {
@@ -40,18 +42,18 @@ struct BreakdownPresenter {
     static std::string sizeText(const BreakdownRow& row);
     /// The menu of a row: only item rows have one. Every action does nothing once the document
     /// changed or the model is gone.
-    static MenuSpec menu(AppCore& model, const BreakdownRowKey& key);
+    static MenuSpec menu(const HubPageContext& context, const BreakdownRowKey& key);
     /// Return or double-click: "Show in Map" for an item row, nothing for the others.
-    static void primaryAction(AppCore& model, const BreakdownRowKey& key);
+    static void primaryAction(const HubPageContext& context, const BreakdownRowKey& key);
     /// The map page, no search text, the node selected.
-    static void showInOverview(AppCore& model, NodeID node);
+    static void showInOverview(const HubPageContext& context, NodeID node);
 
     /// The page's selection in the hub pages' feature, and storing it.
     static std::optional<BreakdownRowKey> selection(const HubsFeature& hubs, SidebarItem section);
     static void setSelection(HubsFeature& hubs, SidebarItem section, std::optional<BreakdownRowKey> key);
 
     /// Whether Apple Data is offered: the scan found items of Apple's apps.
-    static bool hasAppleData(const AppCore& model);
+    static bool hasAppleData(const ScanFeature& scan);
 };
 
 /// What stands in for a page without data.
@@ -60,7 +62,8 @@ struct NoScanState {
     bool invitesScan = false;
     std::string label;
 
-    static NoScanState of(const AppCore& model);
+    /// `statusText`: the status line, asked for only while a scan runs.
+    static NoScanState of(const ScanFeature& scan, const std::function<std::string()>& statusText);
     friend bool operator==(const NoScanState&, const NoScanState&) = default;
 };
 

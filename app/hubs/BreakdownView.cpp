@@ -313,16 +313,15 @@ QSize BreakdownDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 // ---- the page ----
 
-BreakdownView::BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings, AppCore& model,
-                             SidebarItem section, QWidget* parent)
-    : QWidget(parent), scan_(scan), hubs_(hubs), settings_(settings), model_(model), section_(section) {
+BreakdownView::BreakdownView(const HubPageContext& context, SidebarItem section, QWidget* parent)
+    : QWidget(parent), context_(context), section_(section) {
     setObjectName(QStringLiteral("breakdown"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_);
 
-    noScan_ = new NoScanView(scan, model_, stack_);
+    noScan_ = new NoScanView(context_, stack_);
     stack_->addWidget(noScan_);
 
     content_ = new QWidget(stack_);
@@ -357,7 +356,7 @@ BreakdownView::BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeatu
     allowAccess_->setCursor(Qt::PointingHandCursor);
     allowAccess_->setForegroundRole(QPalette::Link);
     static_cast<QHBoxLayout*>(accessRow_->layout())->addWidget(allowAccess_, 0, Qt::AlignVCenter);
-    connect(allowAccess_, &QPushButton::clicked, this, [this] { settings_.openFullDiskAccessSettings(); });
+    connect(allowAccess_, &QPushButton::clicked, this, [this] { context_.settings.openFullDiskAccessSettings(); });
     headerLayout->addWidget(accessRow_);
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(header);
@@ -404,30 +403,32 @@ BreakdownView::BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeatu
 
     connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
         if (const BreakdownRow* row = table_->row(table_->index(index.row(), 0, index.parent())))
-            BreakdownPresenter::primaryAction(model_, row->id);
+            BreakdownPresenter::primaryAction(context_, row->id);
     });
     connect(tree_, &QWidget::customContextMenuRequested, this, &BreakdownView::openMenuAt);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BreakdownView::storeSelection);
 
     for (auto signal : {&ScanFeature::tablesChanged, &ScanFeature::documentChanged, &ScanFeature::activityChanged})
-        connect(&scan_, signal, this, &BreakdownView::refresh);
-    connect(&settings_, &SettingsFeature::accessChanged, this, &BreakdownView::refresh);
+        connect(&context_.scan, signal, this, &BreakdownView::refresh);
+    connect(&context_.settings, &SettingsFeature::accessChanged, this, &BreakdownView::refresh);
     for (auto signal : {&HubsFeature::systemDataSelectionChanged, &HubsFeature::developerSelectionChanged,
                         &HubsFeature::appleDataSelectionChanged})
-        connect(&hubs_, signal, this, &BreakdownView::refreshSelection);
+        connect(&context_.hubs, signal, this, &BreakdownView::refreshSelection);
     refresh();
 }
 
 void BreakdownView::refresh() {
-    const auto table = model_.breakdownTable(section_);
-    const auto& document = scan_.document();
+    const auto table =
+        context_.requests.breakdownTable ? context_.requests.breakdownTable(section_) : std::optional<BreakdownTable>();
+    const auto& document = context_.scan.document();
     if (!document || !table) {
         stack_->setCurrentWidget(noScan_);
         noScan_->refresh();
         return;
     }
-    const BreakdownHeader header = BreakdownPresenter::header(
-        section_, *table, *document, settings_.access(), static_cast<bool>(settings_.environment().openSettingsURL));
+    const BreakdownHeader header =
+        BreakdownPresenter::header(section_, *table, *document, context_.settings.access(),
+                                   static_cast<bool>(context_.settings.environment().openSettingsURL));
     headline_->setText(breakdownText(header.headline));
     about_->setText(breakdownText(header.about));
     unexplained_->setText(breakdownText(header.unexplained.value_or(std::string())));
@@ -467,7 +468,7 @@ void BreakdownView::changeEvent(QEvent* event) {
 
 void BreakdownView::refreshSelection() {
     if (updatingSelection_) return;
-    const auto key = BreakdownPresenter::selection(hubs_, section_);
+    const auto key = BreakdownPresenter::selection(context_.hubs, section_);
     const QModelIndex index = key ? table_->indexOf(*key) : QModelIndex();
     if (tree_->selectionModel()->currentIndex().siblingAtColumn(0) == index && (index.isValid() || !key)) return;
     updatingSelection_ = true;
@@ -487,7 +488,7 @@ void BreakdownView::storeSelection() {
     const QModelIndexList rows = tree_->selectionModel()->selectedRows(0);
     const BreakdownRow* row = rows.isEmpty() ? nullptr : table_->row(rows.front());
     updatingSelection_ = true;
-    BreakdownPresenter::setSelection(hubs_, section_, row ? std::optional(row->id) : std::nullopt);
+    BreakdownPresenter::setSelection(context_.hubs, section_, row ? std::optional(row->id) : std::nullopt);
     updatingSelection_ = false;
 }
 
@@ -495,7 +496,7 @@ void BreakdownView::openMenuAt(const QPoint& viewportPoint) {
     const QModelIndex index = tree_->indexAt(viewportPoint);
     const BreakdownRow* row = table_->row(index.siblingAtColumn(0));
     if (!row) return;
-    const MenuSpec spec = BreakdownPresenter::menu(model_, row->id);
+    const MenuSpec spec = BreakdownPresenter::menu(context_, row->id);
     if (spec.rows.empty()) return;
     if (menu_) menu_->close();
     menu_ = makeMenu(spec);
@@ -509,7 +510,9 @@ void BreakdownView::openMenuAt(const QPoint& viewportPoint) {
 void registerBreakdownPages() {
     for (SidebarItem page : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData})
         viewFactories().pages[page] = [page](AppCore& model, QWidget* parent) -> QWidget* {
-            return new BreakdownView(model.scan(), model.hubs(), model.settings(), model, page, parent);
+            auto* view = new BreakdownView(hubPageContext(model), page, parent);
+            QObject::connect(&model, &AppCore::statusChanged, view->noScan(), &NoScanView::refresh);
+            return view;
         };
 }
 

@@ -21,11 +21,7 @@ class QStackedWidget;
 
 namespace app {
 
-class AppCore;
-class HubsFeature;
 class NoScanView;
-class ScanFeature;
-class SettingsFeature;
 
 /// A breakdown table as a tree model: columns Name, Safety, Size and the share; rows keyed by
 /// their `BreakdownRowKey`. Not sortable.
@@ -81,10 +77,9 @@ public:
 class BreakdownView final : public QWidget {
     Q_OBJECT
 public:
-    /// `model`: the page's table, the rows' menu and Return, and the placeholder's status line and
-    /// scan root.
-    BreakdownView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings, AppCore& model, SidebarItem section,
-                  QWidget* parent = nullptr);
+    /// The context: the page's table, its selection, the rows' menu and Return, and the
+    /// placeholder's status line and scan root.
+    BreakdownView(const HubPageContext& context, SidebarItem section, QWidget* parent = nullptr);
 
     SidebarItem section() const { return section_; }
     QTreeView* tree() const { return tree_; }
@@ -109,10 +104,7 @@ private:
     void refreshSelection();
     void storeSelection();
 
-    const ScanFeature& scan_;
-    HubsFeature& hubs_;
-    SettingsFeature& settings_;
-    AppCore& model_;
+    HubPageContext context_;
     SidebarItem section_;
     QStackedWidget* stack_;
     NoScanView* noScan_;

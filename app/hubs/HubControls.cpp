@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
 #include "app/hubs/HubsFeature.h"
@@ -58,9 +57,8 @@ QPushButton* linkButton(const QString& title, QWidget* parent) {
 
 // ---- the selection bar ----
 
-HubBar::HubBar(HubsFeature& hubs, const ScanFeature& scan, const CleanupFeature& cleanup, AppCore& model,
-               SidebarItem section, QWidget* parent)
-    : QWidget(parent), model_(model), section_(section) {
+HubBar::HubBar(const HubPageContext& context, SidebarItem section, QWidget* parent)
+    : QWidget(parent), context_(context), section_(section) {
     setObjectName(QStringLiteral("hubBar"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
@@ -79,7 +77,7 @@ HubBar::HubBar(HubsFeature& hubs, const ScanFeature& scan, const CleanupFeature&
     review_->setToolTip(QCoreApplication::translate("Hubs", "See exactly what happens before anything changes (%1)")
                             .arg(QStringLiteral("Ctrl+Return")));
     layout->addWidget(review_);
-    connect(review_, &QPushButton::clicked, this, [this] { HubControlsPresenter::review(model_, section_); });
+    connect(review_, &QPushButton::clicked, this, [this] { HubControlsPresenter::review(context_, section_); });
     shortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), parent ? parent : this);
     shortcut_->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut_, &QShortcut::activated, this, [this] {
@@ -87,16 +85,16 @@ HubBar::HubBar(HubsFeature& hubs, const ScanFeature& scan, const CleanupFeature&
     });
 
     for (auto signal : {&HubsFeature::hubChosenChanged, &HubsFeature::hubPagesChanged})
-        connect(&hubs, signal, this, &HubBar::refresh);
+        connect(&context_.hubs, signal, this, &HubBar::refresh);
     for (auto signal :
          {&ScanFeature::activityChanged, &ScanFeature::isUpdatingScanChanged, &ScanFeature::documentChanged})
-        connect(&scan, signal, this, &HubBar::refresh);
-    connect(&cleanup, &CleanupFeature::reviewChanged, this, &HubBar::refresh);
+        connect(&context_.scan, signal, this, &HubBar::refresh);
+    connect(&context_.cleanup, &CleanupFeature::reviewChanged, this, &HubBar::refresh);
     refresh();
 }
 
 void HubBar::refresh() {
-    const HubBarContent content = HubControlsPresenter::bar(model_, section_);
+    const HubBarContent content = HubControlsPresenter::bar(context_, section_);
     headline_->setText(hubText(content.headline));
     caption_->setText(hubText(content.caption.value_or(std::string())));
     caption_->setVisible(content.caption.has_value());
@@ -111,9 +109,9 @@ void HubBar::changeEvent(QEvent* event) {
 
 // ---- a notice ----
 
-HubNoticeRow::HubNoticeRow(const HubsFeature& hubs, SettingsFeature& settings, AppCore& model, HubNotice notice,
-                           QWidget* parent)
-    : QWidget(parent) {
+HubNoticeRow::HubNoticeRow(const HubPageContext& context, HubNotice notice, QWidget* parent) : QWidget(parent) {
+    const HubsFeature& hubs = context.hubs;
+    SettingsFeature& settings = context.settings;
     setObjectName(QStringLiteral("hubNotice"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +135,7 @@ HubNoticeRow::HubNoticeRow(const HubsFeature& hubs, SettingsFeature& settings, A
         refresh_ = linkButton(QCoreApplication::translate("Hubs", "Refresh"), this);
         refresh_->setToolTip(QCoreApplication::translate("Hubs", "Ask the tools again what they store"));
         layout->addWidget(refresh_, 0, Qt::AlignTop);
-        connect(refresh_, &QPushButton::clicked, this, [&model] { HubControlsPresenter::refreshTools(model); });
+        connect(refresh_, &QPushButton::clicked, this, [context] { HubControlsPresenter::refreshTools(context); });
     }
     setAccessibleName(text_->text());
 }

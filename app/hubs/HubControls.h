@@ -16,7 +16,6 @@ class QShortcut;
 
 namespace app {
 
-class AppCore;
 class CleanupFeature;
 class HubsFeature;
 class ScanFeature;
@@ -26,10 +25,9 @@ class SettingsFeature;
 class HubBar final : public QWidget {
     Q_OBJECT
 public:
-    /// The shortcut works anywhere in `parent` (the page), or in the bar without one. `model`: the
-    /// bar's content and opening the review.
-    HubBar(HubsFeature& hubs, const ScanFeature& scan, const CleanupFeature& cleanup, AppCore& model,
-           SidebarItem section, QWidget* parent = nullptr);
+    /// The shortcut works anywhere in `parent` (the page), or in the bar without one. The context:
+    /// the bar's content (the hubs' chosen rows, the scan, the cleanup's review) and opening the review.
+    HubBar(const HubPageContext& context, SidebarItem section, QWidget* parent = nullptr);
 
     void refresh();
     QLabel* headline() const { return headline_; }
@@ -41,7 +39,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    AppCore& model_;
+    HubPageContext context_;
     SidebarItem section_;
     QLabel* headline_;
     QLabel* caption_;
@@ -54,9 +52,8 @@ private:
 class HubNoticeRow final : public QWidget {
     Q_OBJECT
 public:
-    /// `model`: the tool queries that "Refresh" runs again.
-    HubNoticeRow(const HubsFeature& hubs, SettingsFeature& settings, AppCore& model, HubNotice notice,
-                 QWidget* parent = nullptr);
+    /// The context: the hubs' and the settings' openers, and the tool queries that "Refresh" runs again.
+    HubNoticeRow(const HubPageContext& context, HubNotice notice, QWidget* parent = nullptr);
 
     QLabel* text() const { return text_; }
     /// None when the notice shows no button.

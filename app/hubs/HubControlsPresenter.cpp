@@ -3,7 +3,6 @@
 #include <unordered_map>
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
 #include "app/core/CleanupWording.h"
 #include "app/core/Labels.h"
 #include "app/hubs/HubsFeature.h"
@@ -84,28 +83,28 @@ HubBarContent HubControlsPresenter::bar(const std::vector<const HubRow*>& chosen
 }
 
 namespace {
-bool isBusy(const AppCore& model) {
-    return model.scan().activity() != Activity::idle || model.cleanup().review().has_value() ||
-           model.scan().isUpdatingScan();
+bool isBusy(const HubPageContext& context) {
+    return context.scan.activity() != Activity::idle || context.cleanup.review().has_value() ||
+           context.scan.isUpdatingScan();
 }
-std::optional<std::int64_t> documentRevision(const AppCore& model) {
-    return model.scan().document() ? std::optional(model.scan().document()->revision) : std::nullopt;
+std::optional<std::int64_t> documentRevision(const HubPageContext& context) {
+    return context.scan.document() ? std::optional(context.scan.document()->revision) : std::nullopt;
 }
 }  // namespace
 
-HubBarContent HubControlsPresenter::bar(const AppCore& model, SidebarItem section) {
-    const HubsFeature& hubs = model.hubs();
-    const HubPage* page = hubs.currentPage(section, documentRevision(model));
+HubBarContent HubControlsPresenter::bar(const HubPageContext& context, SidebarItem section) {
+    const HubsFeature& hubs = context.hubs;
+    const HubPage* page = hubs.currentPage(section, documentRevision(context));
     const auto chosen = hubs.hubChosen().find(section);
-    if (!page || chosen == hubs.hubChosen().end()) return bar(std::vector<const HubRow*>{}, isBusy(model));
-    return bar(chosenRows(page->rows, chosen->second), isBusy(model));
+    if (!page || chosen == hubs.hubChosen().end()) return bar(std::vector<const HubRow*>{}, isBusy(context));
+    return bar(chosenRows(page->rows, chosen->second), isBusy(context));
 }
 
-void HubControlsPresenter::review(AppCore& model, SidebarItem section) {
-    const auto& reviewRows = model.hubs().environment().reviewHubRows;
-    auto rows = model.hubs().chosenHubRows(section, documentRevision(model));
-    if (rows.empty() || isBusy(model) || !reviewRows) return;
-    reviewRows(model, section, std::move(rows));
+void HubControlsPresenter::review(const HubPageContext& context, SidebarItem section) {
+    const auto& reviewRows = context.requests.reviewRows;
+    auto rows = context.hubs.chosenHubRows(section, documentRevision(context));
+    if (rows.empty() || isBusy(context) || !reviewRows) return;
+    reviewRows(section, std::move(rows));
 }
 
 std::optional<std::string> HubControlsPresenter::noticeButton(const HubsFeature& hubs, const SettingsFeature& settings,
@@ -129,8 +128,8 @@ void HubControlsPresenter::runNotice(const HubsFeature& hubs, SettingsFeature& s
         settings.openFullDiskAccessSettings();
 }
 
-void HubControlsPresenter::refreshTools(AppCore& model) {
-    model.hubs().refreshHubTools(model);
+void HubControlsPresenter::refreshTools(const HubPageContext& context) {
+    if (context.requests.refreshTools) context.requests.refreshTools();
 }
 
 std::vector<std::string> HubControlsPresenter::sizeChoiceTitles() {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/core/SidebarItem.h"
+#include "app/hubs/HubPageContext.h"
 #include "app/hubs/HubValues.h"
 
 namespace app {
 
-class AppCore;
 class HubsFeature;
 class SettingsFeature;
 
@@ -33,10 +33,10 @@ struct HubControlsPresenter {
     static std::vector<const HubRow*> chosenRows(const std::vector<HubRow>& rows, const std::set<std::string>& chosen);
     /// The bar over the chosen rows; `busy`: the model is scanning, reviewing or updating the scan.
     static HubBarContent bar(const std::vector<const HubRow*>& chosen, bool busy);
-    /// The bar of a page of the model.
-    static HubBarContent bar(const AppCore& model, SidebarItem section);
-    /// Opens the review of the bar's rows (through the hub pages' seam); nothing when it can't run.
-    static void review(AppCore& model, SidebarItem section);
+    /// The bar of a page.
+    static HubBarContent bar(const HubPageContext& context, SidebarItem section);
+    /// Opens the review of the bar's rows (through the page's request); nothing when it can't run.
+    static void review(const HubPageContext& context, SidebarItem section);
 
     /// The link button of a notice, none when it has none or it could do nothing here.
     static std::optional<std::string> noticeButton(const HubsFeature& hubs, const SettingsFeature& settings,
@@ -44,7 +44,7 @@ struct HubControlsPresenter {
     /// Runs the notice's button.
     static void runNotice(const HubsFeature& hubs, SettingsFeature& settings, const HubNotice& notice);
     /// A notice's "Refresh": every tool query that has run runs again.
-    static void refreshTools(AppCore& model);
+    static void refreshTools(const HubPageContext& context);
 
     /// "500 MB", "1 GB", …; "1 Year", "2 Years", ….
     static std::vector<std::string> sizeChoiceTitles();

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/AppPlaces.h"
 #include "app/core/ModelAsync.h"
@@ -223,6 +224,22 @@ void fillHubs(HubsEnvironment& hubs) {
     };
     hubs.readOllamaModels = dev_data::OllamaInventory::readModels;
     hubs.ollamaServerRunning = dev_data::OllamaInventory::probe;
+}
+
+HubPageContext hubPageContext(AppCore& model) {
+    HubPageRequests requests;
+    requests.buildPages = [&model] { model.hubs().buildHubPages(model); };
+    requests.loadTools = [&model](SidebarItem section, bool force) {
+        model.hubs().loadHubTools(model, section, force);
+    };
+    requests.refreshTools = [&model] { model.hubs().refreshHubTools(model); };
+    requests.reviewRows = [&model](SidebarItem section, std::vector<HubRow> rows) {
+        if (const auto& review = model.hubs().environment().reviewHubRows) review(model, section, std::move(rows));
+    };
+    requests.statusText = [&model] { return model.statusText(); };
+    requests.breakdownTable = [&model](SidebarItem section) { return model.breakdownTable(section); };
+    return HubPageContext{model.scan(), model.hubs(), model.settings(),   model.mapTools(), model.cleanup(),
+                          model,        model,        std::move(requests)};
 }
 
 }  // namespace app

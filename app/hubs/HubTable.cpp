@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Labels.h"
 #include "app/core/NodeMenu.h"
@@ -30,13 +30,13 @@ int compareDates(const HubRow& a, const HubRow& b) {
 
 // ---- the tree model ----
 
-HubTreeModel::HubTreeModel(const HubsFeature& hubs, AppCore& model, SidebarItem section, QObject* parent)
-    : QAbstractItemModel(parent), hubs_(hubs), model_(model), section_(section) {
+HubTreeModel::HubTreeModel(const HubPageContext& context, SidebarItem section, QObject* parent)
+    : QAbstractItemModel(parent), context_(context), section_(section) {
     // The C locale compares code points whatever the options: names then follow English order.
     if (collator_.locale().language() == QLocale::C) collator_.setLocale(QLocale(QLocale::English));
     collator_.setNumericMode(true);
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
-    includeEnabled_ = HubTablePresenter::includeEnabled(model_);
+    includeEnabled_ = HubTablePresenter::includeEnabled(context_);
 }
 
 void HubTreeModel::add(const HubRow& row, int parent, int depth, std::vector<int>& siblings) {
@@ -65,7 +65,7 @@ void HubTreeModel::setPage(std::shared_ptr<const HubPage> page) {
     if (page_)
         for (const HubRow& row : page_->rows) add(row, -1, 0, top_);
     sortChildren();
-    includeEnabled_ = HubTablePresenter::includeEnabled(model_);
+    includeEnabled_ = HubTablePresenter::includeEnabled(context_);
     endResetModel();
     refreshChosen();
 }
@@ -120,7 +120,7 @@ void HubTreeModel::sortChildren() {
 }
 
 void HubTreeModel::refreshChosen() {
-    const auto& sets = hubs_.hubChosen();
+    const auto& sets = context_.hubs.hubChosen();
     const auto found = sets.find(section_);
     for (Node& n : nodes_) {
         n.chosen = 0;
@@ -139,7 +139,7 @@ void HubTreeModel::refreshChosen() {
 }
 
 void HubTreeModel::refreshEnabled() {
-    const bool enabled = HubTablePresenter::includeEnabled(model_);
+    const bool enabled = HubTablePresenter::includeEnabled(context_);
     if (enabled == includeEnabled_) return;
     includeEnabled_ = enabled;
     refreshChosen();
@@ -234,7 +234,7 @@ QVariant HubTreeModel::data(const QModelIndex& index, int role) const {
             if (!r.date) return {};
             const auto useDate = page_ ? page_->useDate : HubPage::UseDate::used;
             if (role == Qt::DisplayRole)
-                return qtext(HubTablePresenter::relativeDate(*r.date, model_.environment().clock->now()));
+                return qtext(HubTablePresenter::relativeDate(*r.date, context_.services.environment().clock->now()));
             if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
                 return qtext(HubTablePresenter::dateTooltip(r, useDate));
             if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::PlaceholderText);
@@ -264,7 +264,7 @@ bool HubTreeModel::setData(const QModelIndex& index, const QVariant& value, int 
     // A mixed checkbox chooses the whole row; an on one leaves it all out.
     const bool chosen = n->chosen < n->removalIDs.size();
     (void)value;
-    HubTablePresenter::setChosen(model_, section_, *n->row, chosen);
+    HubTablePresenter::setChosen(context_, section_, *n->row, chosen);
     return true;
 }
 
@@ -297,12 +297,8 @@ QVariant HubTreeModel::headerData(int section, Qt::Orientation orientation, int 
 
 // ---- the view ----
 
-HubTable::HubTable(HubsFeature& hubs, const ScanFeature& scan, AppCore& model, SidebarItem section, QWidget* parent)
-    : QTreeView(parent),
-      hubs_(hubs),
-      model_(model),
-      section_(section),
-      table_(new HubTreeModel(hubs, model, section, this)) {
+HubTable::HubTable(const HubPageContext& context, SidebarItem section, QWidget* parent)
+    : QTreeView(parent), context_(context), section_(section), table_(new HubTreeModel(context, section, this)) {
     setObjectName(QStringLiteral("hubTable"));
     setModel(table_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -341,14 +337,14 @@ HubTable::HubTable(HubsFeature& hubs, const ScanFeature& scan, AppCore& model, S
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const auto& page = table_->page();
         if (!page || !table_->row(index)) return;
-        HubTablePresenter::primaryAction(model_, section_, *page, selectedIDs());
+        HubTablePresenter::primaryAction(context_, section_, *page, selectedIDs());
     });
     connect(this, &QWidget::customContextMenuRequested, this, &HubTable::openMenuAt);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &HubTable::storeSelection);
 
-    connect(&hubs_, &HubsFeature::hubChosenChanged, this, [this] { table_->refreshChosen(); });
-    connect(&hubs_, &HubsFeature::hubSelectionChanged, this, &HubTable::applySelection);
-    connect(&scan, &ScanFeature::activityChanged, this, [this] { table_->refreshEnabled(); });
+    connect(&context_.hubs, &HubsFeature::hubChosenChanged, this, [this] { table_->refreshChosen(); });
+    connect(&context_.hubs, &HubsFeature::hubSelectionChanged, this, &HubTable::applySelection);
+    connect(&context_.scan, &ScanFeature::activityChanged, this, [this] { table_->refreshEnabled(); });
 }
 
 void HubTable::setPage(std::shared_ptr<const HubPage> page) {
@@ -382,7 +378,7 @@ std::set<std::string> HubTable::selectedIDs() const {
 
 void HubTable::applySelection() {
     if (applying_) return;
-    const auto& all = hubs_.hubSelection();
+    const auto& all = context_.hubs.hubSelection();
     const auto found = all.find(section_);
     const std::set<std::string> wanted = found == all.end() ? std::set<std::string>{} : found->second;
     if (wanted == selectedIDs()) return;
@@ -400,7 +396,7 @@ void HubTable::storeSelection() {
     if (applying_) return;
     const auto ids = selectedIDs();
     applying_ = true;
-    hubs_.mutateHubSelection([&](std::map<SidebarItem, std::set<std::string>>& all) { all[section_] = ids; });
+    context_.hubs.mutateHubSelection([&](std::map<SidebarItem, std::set<std::string>>& all) { all[section_] = ids; });
     applying_ = false;
 }
 
@@ -446,7 +442,7 @@ void HubTable::openMenuAt(const QPoint& viewportPoint) {
     if (!page) return;
     const auto ids = idsAt(viewportPoint);
     if (ids.empty()) return;
-    const HubMenu spec = HubTablePresenter::menu(model_, section_, *page, ids);
+    const HubMenu spec = HubTablePresenter::menu(context_, section_, *page, ids);
     if (spec.spec.rows.empty()) return;
     QMenu* menu = makeMenu(spec.spec);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -459,7 +455,7 @@ void HubTable::openMenuAt(const QPoint& viewportPoint) {
 void HubTable::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         const auto& page = table_->page();
-        if (page && HubTablePresenter::space(model_, section_, *page)) {
+        if (page && HubTablePresenter::space(context_, section_, *page)) {
             event->accept();
             return;
         }

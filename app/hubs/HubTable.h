@@ -20,7 +20,6 @@
 
 namespace app {
 
-class AppCore;
 class HubNameCell;
 class HubsFeature;
 class ScanFeature;
@@ -33,8 +32,9 @@ public:
     enum Column { name, date, safety, size, columnCount_ };
     enum Role { RowIDRole = Qt::UserRole + 60, SafetyRole, DepthRole, CheckRole };
 
-    /// `model`: the clock of the dates, and whether the include checkboxes work and choosing rows.
-    HubTreeModel(const HubsFeature& hubs, AppCore& model, SidebarItem section, QObject* parent = nullptr);
+    /// The context's chosen rows, the clock of the dates, and whether the include checkboxes work
+    /// and choosing rows.
+    HubTreeModel(const HubPageContext& context, SidebarItem section, QObject* parent = nullptr);
 
     /// Shows a page (a reset); the sort order is kept.
     void setPage(std::shared_ptr<const HubPage> page);
@@ -78,8 +78,7 @@ private:
     QModelIndex indexOfNode(int node, int column) const;
     const Node* node(const QModelIndex& index) const;
 
-    const HubsFeature& hubs_;
-    AppCore& model_;
+    HubPageContext context_;
     SidebarItem section_;
     std::shared_ptr<const HubPage> page_;
     std::vector<Node> nodes_;
@@ -94,9 +93,9 @@ private:
 class HubTable final : public QTreeView {
     Q_OBJECT
 public:
-    /// `model`: Space, the double-click and the row menu's actions, and the rows' checkboxes and dates.
-    HubTable(HubsFeature& hubs, const ScanFeature& scan, AppCore& model, SidebarItem section,
-             QWidget* parent = nullptr);
+    /// The context: the hubs' selection, Space, the double-click and the row menu's actions, and the
+    /// rows' checkboxes and dates.
+    HubTable(const HubPageContext& context, SidebarItem section, QWidget* parent = nullptr);
 
     void setPage(std::shared_ptr<const HubPage> page);
     HubTreeModel* tableModel() const { return table_; }
@@ -119,8 +118,7 @@ private:
     std::set<std::string> selectedIDs() const;
     void headerClicked(int column);
 
-    HubsFeature& hubs_;
-    AppCore& model_;
+    HubPageContext context_;
     SidebarItem section_;
     HubTreeModel* table_;
     std::set<std::string> toggled_;

@@ -47,8 +47,8 @@ constexpr SidebarItem builtHubPages[] = {SidebarItem::xcode,      SidebarItem::d
 
 // ---- the header ----
 
-HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& model, SidebarItem section, QWidget* parent)
-    : QWidget(parent), hubs_(hubs), settings_(settings), model_(model), section_(section) {
+HubHeader::HubHeader(const HubPageContext& context, SidebarItem section, QWidget* parent)
+    : QWidget(parent), context_(context), section_(section) {
     setObjectName(QStringLiteral("hubHeader"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
@@ -76,7 +76,7 @@ HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& mode
     column->addLayout(texts);
 
     if (section_ == SidebarItem::largeFiles) {
-        limits_ = new LargeFileLimitsPicker(hubs_, this);
+        limits_ = new LargeFileLimitsPicker(context_.hubs, this);
         column->addWidget(limits_);
     }
 
@@ -115,7 +115,7 @@ HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& mode
     group->addWidget(busy_);
     refresh_ = new QPushButton(QCoreApplication::translate("Hubs", "Refresh"), refreshGroup_);
     refresh_->setToolTip(QCoreApplication::translate("Hubs", "Ask the tools again what they store"));
-    connect(refresh_, &QPushButton::clicked, this, [this] { HubViewPresenter::loadTools(model_, section_, true); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { HubViewPresenter::loadTools(context_, section_, true); });
     group->addWidget(refresh_);
     row->addStretch(1);
     refreshGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -126,7 +126,7 @@ HubHeader::HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& mode
 }
 
 void HubHeader::setPage(const HubPage& page) {
-    const auto content = HubViewPresenter::header(model_, section_, page);
+    const auto content = HubViewPresenter::header(context_, section_, page);
     title_->setText(qtext(content.title));
     title_->setAccessibleName(title_->text());
     summary_->setText(qtext(content.summary));
@@ -138,7 +138,7 @@ void HubHeader::setPage(const HubPage& page) {
     for (HubNotice notice : page.notices) {
         // The header's own Refresh stands for the notice's: one button, not two.
         if (HubsFeature::hasToolData(section_)) notice.offersRefresh = false;
-        notices_->addWidget(new HubNoticeRow(hubs_, settings_, model_, std::move(notice), this));
+        notices_->addWidget(new HubNoticeRow(context_, std::move(notice), this));
     }
 
     if (content.actions != actions_) {
@@ -150,13 +150,13 @@ void HubHeader::setPage(const HubPage& page) {
             auto* button = new QPushButton(qtext(action.title), buttonsRow_);
             button->setToolTip(qtext(action.help));
             connect(button, &QPushButton::clicked, this,
-                    [this, action] { HubViewPresenter::reviewAction(model_, section_, action); });
+                    [this, action] { HubViewPresenter::reviewAction(context_, section_, action); });
             static_cast<QHBoxLayout*>(buttonsRow_->layout())->insertWidget(static_cast<int>(buttons_.size()), button);
             buttons_.push_back(button);
             QAction* item = menu_->addAction(qtext(action.title));
             item->setToolTip(qtext(action.help));
             connect(item, &QAction::triggered, this,
-                    [this, action] { HubViewPresenter::reviewAction(model_, section_, action); });
+                    [this, action] { HubViewPresenter::reviewAction(context_, section_, action); });
         }
         menu_->setToolTipsVisible(true);
     }
@@ -166,9 +166,9 @@ void HubHeader::setPage(const HubPage& page) {
 }
 
 void HubHeader::refreshCommands() {
-    const HubPage* page = HubViewPresenter::page(model_, section_);
+    const HubPage* page = HubViewPresenter::page(context_, section_);
     if (!page) return;
-    const auto content = HubViewPresenter::header(model_, section_, *page);
+    const auto content = HubViewPresenter::header(context_, section_, *page);
     for (QPushButton* button : buttons_) button->setEnabled(content.actionsEnabled);
     for (QAction* item : menu_->actions()) item->setEnabled(content.actionsEnabled);
     menuButton_->setEnabled(content.actionsEnabled);
@@ -226,11 +226,10 @@ QWidget* HubView::busyPage(const QString& text, QLabel*& label) {
     return page;
 }
 
-HubView::HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings, const MapToolsFeature& mapTools,
-                 const CleanupFeature& cleanup, AppCore& model, SidebarItem section, QWidget* parent)
-    : QStackedWidget(parent), settings_(settings), model_(model), section_(section) {
+HubView::HubView(const HubPageContext& context, SidebarItem section, QWidget* parent)
+    : QStackedWidget(parent), context_(context), section_(section) {
     setObjectName(QStringLiteral("hubView"));
-    noScan_ = new NoScanView(scan, model_, this);
+    noScan_ = new NoScanView(context_, this);
     addWidget(noScan_);
     sorting_ = busyPage(QCoreApplication::translate("Hubs", "Sorting what this section holds\u2026"), sortingLabel_);
     addWidget(sorting_);
@@ -239,19 +238,19 @@ HubView::HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings
     auto* column = new QVBoxLayout(pageWidget_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new HubHeader(hubs, settings_, model_, section_, pageWidget_);
+    header_ = new HubHeader(context_, section_, pageWidget_);
     column->addWidget(header_);
     column->addWidget(hubDivider(pageWidget_));
     content_stack_ = new QStackedWidget(pageWidget_);
-    table_ = new HubTable(hubs, scan, model_, section_, content_stack_);
+    table_ = new HubTable(context_, section_, content_stack_);
     content_stack_->addWidget(table_);
     asking_ = busyPage(QCoreApplication::translate("Hubs", "Asking the tools\u2026"), askingLabel_);
     asking_->setParent(content_stack_);
     content_stack_->addWidget(asking_);
     std::vector<EmptyState::Button> accessButtons;
-    if (settings_.environment().openSettingsURL)
+    if (context_.settings.environment().openSettingsURL)
         accessButtons.push_back({QCoreApplication::translate("Hubs", "Allow Access\u2026").toStdString(), true,
-                                 [this] { settings_.openFullDiskAccessSettings(); }});
+                                 [this] { context_.settings.openFullDiskAccessSettings(); }});
     access_ = new EmptyState("lock", QCoreApplication::translate("Hubs", "Full Disk Access Needed"), QString(),
                              std::move(accessButtons), content_stack_);
     content_stack_->addWidget(access_);
@@ -261,7 +260,7 @@ HubView::HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings
     column->addWidget(content_stack_, 1);
     barDivider_ = hubDivider(pageWidget_);
     column->addWidget(barDivider_);
-    bar_ = new HubBar(hubs, scan, cleanup, model_, section_, pageWidget_);
+    bar_ = new HubBar(context_, section_, pageWidget_);
     column->addWidget(bar_);
     addWidget(pageWidget_);
 
@@ -271,15 +270,15 @@ HubView::HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings
     connect(&coalesce_, &QTimer::timeout, this, &HubView::refresh);
     for (auto signal :
          {&ScanFeature::documentChanged, &ScanFeature::activityChanged, &ScanFeature::isUpdatingScanChanged})
-        connect(&scan, signal, this, &HubView::scheduleRefresh);
-    connect(&mapTools, &MapToolsFeature::sizeModeChanged, this, &HubView::scheduleRefresh);
-    connect(&settings_, &SettingsFeature::accessChanged, this, &HubView::scheduleRefresh);
-    connect(&cleanup, &CleanupFeature::reviewChanged, this, &HubView::scheduleRefresh);
-    connect(&hubs, &HubsFeature::hubPagesChanged, this, [this] {
+        connect(&context_.scan, signal, this, &HubView::scheduleRefresh);
+    connect(&context_.mapTools, &MapToolsFeature::sizeModeChanged, this, &HubView::scheduleRefresh);
+    connect(&context_.settings, &SettingsFeature::accessChanged, this, &HubView::scheduleRefresh);
+    connect(&context_.cleanup, &CleanupFeature::reviewChanged, this, &HubView::scheduleRefresh);
+    connect(&context_.hubs, &HubsFeature::hubPagesChanged, this, [this] {
         pagesChanged_ = true;
         scheduleRefresh();
     });
-    connect(&hubs, &HubsFeature::hubLiveChanged, this, &HubView::scheduleRefresh);
+    connect(&context_.hubs, &HubsFeature::hubLiveChanged, this, &HubView::scheduleRefresh);
     refresh();
 }
 
@@ -294,20 +293,20 @@ void HubView::showEvent(QShowEvent* event) {
     // When shown: a build for the key of the moment, and the section's tool query without force.
     key_.reset();
     refresh();
-    HubViewPresenter::loadTools(model_, section_, false);
+    HubViewPresenter::loadTools(context_, section_, false);
 }
 
 void HubView::refresh() {
     coalesce_.stop();
     if (shown_) {
-        const HubKey key = HubKey::of(model_);
+        const HubKey key = HubKey::of(context_);
         if (!key_ || *key_ != key) {
             key_ = key;
             ++builds_;
-            HubViewPresenter::build(model_);
+            HubViewPresenter::build(context_);
         }
     }
-    state_ = HubViewPresenter::state(model_, section_);
+    state_ = HubViewPresenter::state(context_, section_);
     switch (state_) {
         case HubViewState::noScan:
             page_.reset();
@@ -322,7 +321,7 @@ void HubView::refresh() {
         case HubViewState::page:
             break;
     }
-    const HubPage* current = HubViewPresenter::page(model_, section_);
+    const HubPage* current = HubViewPresenter::page(context_, section_);
     // The view keeps its own copy of the page: the model replaces its pages whole.
     if (!page_ || pagesChanged_ || page_->revision != current->revision) {
         pagesChanged_ = false;
@@ -330,7 +329,7 @@ void HubView::refresh() {
         table_->setPage(page_);
     }
     header_->setPage(*page_);
-    content_ = HubViewPresenter::content(*page_, HubViewPresenter::isLoading(model_, section_));
+    content_ = HubViewPresenter::content(*page_, HubViewPresenter::isLoading(context_, section_));
     switch (content_) {
         case HubContent::table:
             content_stack_->setCurrentWidget(table_);
@@ -340,7 +339,7 @@ void HubView::refresh() {
             break;
         case HubContent::needsAccess:
         case HubContent::empty: {
-            const bool canOpen = static_cast<bool>(settings_.environment().openSettingsURL);
+            const bool canOpen = static_cast<bool>(context_.settings.environment().openSettingsURL);
             const auto empty = HubViewPresenter::emptyContent(*page_, section_, canOpen);
             EmptyState* state = content_ == HubContent::needsAccess ? access_ : empty_;
             state->setTitle(qtext(empty.title));
@@ -358,8 +357,9 @@ void HubView::refresh() {
 void registerHubPages() {
     for (SidebarItem page : builtHubPages)
         viewFactories().pages[page] = [page](AppCore& model, QWidget* parent) -> QWidget* {
-            return new HubView(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model,
-                               page, parent);
+            auto* view = new HubView(hubPageContext(model), page, parent);
+            QObject::connect(&model, &AppCore::statusChanged, view->noScanView(), &NoScanView::refresh);
+            return view;
         };
 }
 

@@ -23,25 +23,19 @@ class QVBoxLayout;
 
 namespace app {
 
-class AppCore;
-class CleanupFeature;
 class EmptyState;
 class HubBar;
 class HubTable;
 class HubsFeature;
 class LargeFileLimitsPicker;
-class MapToolsFeature;
 class NoScanView;
-class ScanFeature;
-class SettingsFeature;
 
 /// The header of a hub page.
 class HubHeader final : public QWidget {
     Q_OBJECT
 public:
-    /// `model`: the page's header content, its actions' reviews and the tool queries.
-    HubHeader(HubsFeature& hubs, SettingsFeature& settings, AppCore& model, SidebarItem section,
-              QWidget* parent = nullptr);
+    /// The context: the page's header content, its actions' reviews and the tool queries.
+    HubHeader(const HubPageContext& context, SidebarItem section, QWidget* parent = nullptr);
 
     void setPage(const HubPage& page);
     /// The enabled state of the commands and the refresh group's busy indicator.
@@ -66,9 +60,7 @@ protected:
 private:
     void chooseLayout();
 
-    HubsFeature& hubs_;
-    SettingsFeature& settings_;
-    AppCore& model_;
+    HubPageContext context_;
     SidebarItem section_;
     std::vector<HubPageAction> actions_;
     QLabel* title_;
@@ -88,10 +80,9 @@ private:
 class HubView final : public QStackedWidget {
     Q_OBJECT
 public:
-    /// `model`: asking for builds of the pages, the page's state and the tool queries, and the
-    /// parts of the page that open reviews or act on rows.
-    HubView(ScanFeature& scan, HubsFeature& hubs, SettingsFeature& settings, const MapToolsFeature& mapTools,
-            const CleanupFeature& cleanup, AppCore& model, SidebarItem section, QWidget* parent = nullptr);
+    /// The context: the features the page shows, asking for builds of the pages and the tool
+    /// queries, and the parts of the page that open reviews or act on rows.
+    HubView(const HubPageContext& context, SidebarItem section, QWidget* parent = nullptr);
 
     SidebarItem section() const { return section_; }
     /// Shows the model's state now (the view does it itself on the model's changes, coalesced).
@@ -118,8 +109,7 @@ private:
     void scheduleRefresh();
     QWidget* busyPage(const QString& text, QLabel*& label);
 
-    SettingsFeature& settings_;
-    AppCore& model_;
+    HubPageContext context_;
     SidebarItem section_;
     HubViewState state_ = HubViewState::noScan;
     HubContent content_ = HubContent::empty;

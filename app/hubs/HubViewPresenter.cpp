@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/Labels.h"
+#include "app/core/NodeActions.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -35,19 +36,20 @@ const HubRow* firstWithID(const HubPage& page, const std::string& id) {
     return nullptr;
 }
 
-/// Runs the operation only while the model lives and its document is the one of `revision`.
-std::function<void()> guardedAction(AppCore& model, std::int64_t revision, std::function<void(AppCore&)> operation) {
-    ModelGuard<AppCore> guard(&model);
-    return [guard, revision, operation = std::move(operation)] {
-        if (!guard) return;
-        const auto& document = guard->scan().document();
-        if (!document || document->revision != revision) return;
-        operation(*guard);
-    };
+/// The revision of the scan's current document, none without one.
+std::optional<std::int64_t> documentRevision(const ScanFeature& scan) {
+    return scan.document() ? std::optional(scan.document()->revision) : std::nullopt;
 }
 
-void showOnMap(AppCore& model, NodeID node) {
-    model.showInMap(node);
+/// Runs the operation only while the model lives and its document is the one of `revision`.
+std::function<void()> guardedAction(const HubPageContext& context, std::int64_t revision,
+                                    std::function<void(const HubPageContext&)> operation) {
+    return [alive = context.services.lifetime(), context, revision, operation = std::move(operation)] {
+        if (alive.expired()) return;
+        const auto& document = context.scan.document();
+        if (!document || document->revision != revision) return;
+        operation(context);
+    };
 }
 
 std::string longDate(support::Date date) {
@@ -63,29 +65,29 @@ std::string longDate(support::Date date) {
 
 }  // namespace
 
-HubKey HubKey::of(const AppCore& model) {
+HubKey HubKey::of(const HubPageContext& context) {
     HubKey key;
-    if (const auto& document = model.scan().document()) key.revision = document->revision;
-    key.live = model.hubs().hubLive().revision;
-    key.mode = model.mapTools().sizeMode();
-    key.access = model.settings().access() == FullDiskAccessStatus::granted;
+    key.revision = documentRevision(context.scan);
+    key.live = context.hubs.hubLive().revision;
+    key.mode = context.mapTools.sizeMode();
+    key.access = context.settings.access() == FullDiskAccessStatus::granted;
     return key;
 }
 
 // ---- the page ----
 
-const HubPage* HubViewPresenter::page(const AppCore& model, SidebarItem section) {
-    return model.hubs().hubPage(model, section);
+const HubPage* HubViewPresenter::page(const HubPageContext& context, SidebarItem section) {
+    return context.hubs.currentPage(section, documentRevision(context.scan));
 }
 
-HubViewState HubViewPresenter::state(const AppCore& model, SidebarItem section) {
-    if (!model.scan().document()) return HubViewState::noScan;
-    if (!page(model, section)) return HubViewState::sorting;
+HubViewState HubViewPresenter::state(const HubPageContext& context, SidebarItem section) {
+    if (!context.scan.document()) return HubViewState::noScan;
+    if (!page(context, section)) return HubViewState::sorting;
     return HubViewState::page;
 }
 
-bool HubViewPresenter::isLoading(const AppCore& model, SidebarItem section) {
-    return model.hubs().isHubPageLoading(section);
+bool HubViewPresenter::isLoading(const HubPageContext& context, SidebarItem section) {
+    return context.hubs.isHubPageLoading(section);
 }
 
 HubContent HubViewPresenter::content(const HubPage& page, bool isLoading) {
@@ -117,12 +119,12 @@ std::string HubViewPresenter::headerTitle(SidebarItem section, const HubPage& pa
     return support::trFormat("Hubs", "{0} in {1}")(formatBytes(total), std::string(title(section)));
 }
 
-bool HubViewPresenter::isBusy(const AppCore& model) {
-    return model.scan().activity() != Activity::idle || model.cleanup().review().has_value() ||
-           model.scan().isUpdatingScan();
+bool HubViewPresenter::isBusy(const HubPageContext& context) {
+    return context.scan.activity() != Activity::idle || context.cleanup.review().has_value() ||
+           context.scan.isUpdatingScan();
 }
 
-HubHeaderContent HubViewPresenter::header(const AppCore& model, SidebarItem section, const HubPage& page) {
+HubHeaderContent HubViewPresenter::header(const HubPageContext& context, SidebarItem section, const HubPage& page) {
     HubHeaderContent header;
     header.title = headerTitle(section, page);
     header.summary = page.summary;
@@ -130,23 +132,23 @@ HubHeaderContent HubViewPresenter::header(const AppCore& model, SidebarItem sect
     header.hasRefresh = HubsFeature::hasToolData(section);
     header.showsCommandRow = !page.actions.empty() || header.hasRefresh;
     header.actions = page.actions;
-    header.actionsEnabled = !isBusy(model);
-    header.isLoading = header.hasRefresh && isLoading(model, section);
-    header.refreshEnabled = header.hasRefresh && !header.isLoading && !model.cleanup().review().has_value();
+    header.actionsEnabled = !isBusy(context);
+    header.isLoading = header.hasRefresh && isLoading(context, section);
+    header.refreshEnabled = header.hasRefresh && !header.isLoading && !context.cleanup.review().has_value();
     return header;
 }
 
-void HubViewPresenter::build(AppCore& model) {
-    model.hubs().buildHubPages(model);
+void HubViewPresenter::build(const HubPageContext& context) {
+    if (context.requests.buildPages) context.requests.buildPages();
 }
 
-void HubViewPresenter::loadTools(AppCore& model, SidebarItem section, bool force) {
-    model.hubs().loadHubTools(model, section, force);
+void HubViewPresenter::loadTools(const HubPageContext& context, SidebarItem section, bool force) {
+    if (context.requests.loadTools) context.requests.loadTools(section, force);
 }
 
-void HubViewPresenter::reviewAction(AppCore& model, SidebarItem section, const HubPageAction& action) {
-    if (isBusy(model) || !page(model, section)) return;
-    model.hubs().reviewHubAction(model, action);
+void HubViewPresenter::reviewAction(const HubPageContext& context, SidebarItem section, const HubPageAction& action) {
+    if (isBusy(context) || !page(context, section)) return;
+    context.hubs.reviewHubAction(action);
 }
 
 // ---- the table ----
@@ -206,47 +208,47 @@ HubCheck HubTablePresenter::check(std::size_t removals, std::size_t chosen) {
     return chosen >= removals ? HubCheck::on : HubCheck::mixed;
 }
 
-bool HubTablePresenter::includeEnabled(const AppCore& model) {
-    return model.scan().activity() == Activity::idle;
+bool HubTablePresenter::includeEnabled(const HubPageContext& context) {
+    return context.scan.activity() == Activity::idle;
 }
 
 std::string HubTablePresenter::includeName(const HubRow& row) {
     return support::trFormat("Hubs", "Include {0}")(row.title);
 }
 
-void HubTablePresenter::setChosen(AppCore& model, SidebarItem section, const HubRow& row, bool chosen) {
-    if (!includeEnabled(model)) return;
-    model.hubs().setHubRowsChosen({row}, chosen, section);
+void HubTablePresenter::setChosen(const HubPageContext& context, SidebarItem section, const HubRow& row, bool chosen) {
+    if (!includeEnabled(context)) return;
+    context.hubs.setHubRowsChosen({row}, chosen, section);
 }
 
-bool HubTablePresenter::space(AppCore& model, SidebarItem section, const HubPage& page) {
-    if (page.offersRemoval) return model.hubs().toggleHubChoice(model, section);
-    const auto& selection = model.hubs().hubSelection();
+bool HubTablePresenter::space(const HubPageContext& context, SidebarItem section, const HubPage& page) {
+    if (page.offersRemoval) return context.hubs.toggleHubChoice(context.scan, section);
+    const auto& selection = context.hubs.hubSelection();
     const auto found = selection.find(section);
     if (found == selection.end() || found->second.size() != 1) return false;
     const HubRow* row = firstWithID(page, *found->second.begin());
     if (!row || !row->node) return false;
-    model.quickLook(*row->node);
+    context.nodes.quickLook(*row->node);
     return true;
 }
 
-void HubTablePresenter::primaryAction(AppCore& model, SidebarItem, const HubPage& page,
+void HubTablePresenter::primaryAction(const HubPageContext& context, SidebarItem, const HubPage& page,
                                       const std::set<std::string>& ids) {
     if (ids.size() != 1) return;
     const HubRow* row = firstWithID(page, *ids.begin());
     if (!row || !row->node) return;
-    const auto& document = model.scan().document();
+    const auto& document = context.scan.document();
     if (!document || document->revision != page.revision) return;
     if (page.offersRemoval)
-        showOnMap(model, *row->node);
+        context.nodes.showInMap(*row->node);
     else
-        model.quickLook(*row->node);
+        context.nodes.quickLook(*row->node);
 }
 
-HubMenu HubTablePresenter::menu(AppCore& model, SidebarItem section, const HubPage& page,
+HubMenu HubTablePresenter::menu(const HubPageContext& context, SidebarItem section, const HubPage& page,
                                 const std::set<std::string>& ids) {
     HubMenu menu;
-    const auto& document = model.scan().document();
+    const auto& document = context.scan.document();
     if (!document || document->revision != page.revision) return menu;
     const std::int64_t revision = page.revision;
     const auto rows = rowsWithIDs(page, ids);
@@ -256,39 +258,40 @@ HubMenu HubTablePresenter::menu(AppCore& model, SidebarItem section, const HubPa
         selected.push_back(*row);
         for (const HubRow* removal : HubRow::removals(*row)) removals.push_back(*removal);
     }
-    auto action = [&](std::string title, std::function<void(AppCore&)> operation) {
+    auto action = [&](std::string title, std::function<void(const HubPageContext&)> operation) {
         menu.spec.rows.push_back(
-            MenuRow{MenuRow::Kind::action, std::move(title), guardedAction(model, revision, std::move(operation))});
+            MenuRow{MenuRow::Kind::action, std::move(title), guardedAction(context, revision, std::move(operation))});
     };
     auto separator = [&] { menu.spec.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };
 
     if (!removals.empty()) {
-        const auto& chosenSets = model.hubs().hubChosen();
+        const auto& chosenSets = context.hubs.hubChosen();
         const auto chosen = chosenSets.find(section);
         const bool allChosen =
             chosen != chosenSets.end() && std::all_of(removals.begin(), removals.end(),
                                                       [&](const HubRow& r) { return chosen->second.contains(r.id); });
         action(allChosen ? support::trText("Hubs", "Leave Out") : support::trText("Hubs", "Include"),
-               [selected, allChosen, section](AppCore& m) {
-                   if (!includeEnabled(m)) return;
-                   m.hubs().setHubRowsChosen(selected, !allChosen, section);
+               [selected, allChosen, section](const HubPageContext& c) {
+                   if (!includeEnabled(c)) return;
+                   c.hubs.setHubRowsChosen(selected, !allChosen, section);
                });
-        action(HubsFeature::hubCleanupTitle(removals), [removals](AppCore& m) {
-            if (HubViewPresenter::isBusy(m)) return;
-            m.hubs().reviewHubRows(m, removals);
+        action(HubsFeature::hubCleanupTitle(removals), [removals](const HubPageContext& c) {
+            if (HubViewPresenter::isBusy(c)) return;
+            c.hubs.reviewHubRows(removals);
         });
-        if (HubViewPresenter::isBusy(model)) menu.disabledRow = menu.spec.rows.size() - 1;
+        if (HubViewPresenter::isBusy(context)) menu.disabledRow = menu.spec.rows.size() - 1;
     }
     if (rows.size() == 1 && rows.front()->node) {
         const NodeID node = *rows.front()->node;
         if (!menu.spec.rows.empty()) separator();
-        action(support::trText("Hubs", "Show in Map"), [node](AppCore& m) { showOnMap(m, node); });
-        if (model.environment().revealInFileManager)
-            action(support::trText("Hubs", "Show in Files"), [node](AppCore& m) { m.revealInFileManager(node); });
-        action(support::trText("Hubs", "Preview"), [node](AppCore& m) { m.quickLook(node); });
-        if (model.environment().copyToClipboard) {
+        action(support::trText("Hubs", "Show in Map"), [node](const HubPageContext& c) { c.nodes.showInMap(node); });
+        if (context.services.environment().revealInFileManager)
+            action(support::trText("Hubs", "Show in Files"),
+                   [node](const HubPageContext& c) { c.nodes.revealInFileManager(node); });
+        action(support::trText("Hubs", "Preview"), [node](const HubPageContext& c) { c.nodes.quickLook(node); });
+        if (context.services.environment().copyToClipboard) {
             separator();
-            action(support::trText("Hubs", "Copy Path"), [node](AppCore& m) { m.copyPath(node); });
+            action(support::trText("Hubs", "Copy Path"), [node](const HubPageContext& c) { c.nodes.copyPath(node); });
         }
     }
     return menu;

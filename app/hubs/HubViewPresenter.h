@@ -13,13 +13,12 @@
 
 #include "app/core/MapTools.h"
 #include "app/core/SidebarItem.h"
+#include "app/hubs/HubPageContext.h"
 #include "app/hubs/HubValues.h"
 #include "node-model/NodeValues.h"
 #include "support/Date.h"
 
 namespace app {
-
-class AppCore;
 
 /// What the pages are built from: a change of any of it asks for a new build.
 struct HubKey {
@@ -28,7 +27,7 @@ struct HubKey {
     node_model::SizeMode mode = node_model::SizeMode::allocated;
     bool access = false;
 
-    static HubKey of(const AppCore& model);
+    static HubKey of(const HubPageContext& context);
     friend bool operator==(const HubKey&, const HubKey&) = default;
 };
 
@@ -78,26 +77,26 @@ struct HubMenu {
 };
 
 struct HubViewPresenter {
-    static HubViewState state(const AppCore& model, SidebarItem section);
+    static HubViewState state(const HubPageContext& context, SidebarItem section);
     /// The page handed out for the section (built from the current document), or none.
-    static const HubPage* page(const AppCore& model, SidebarItem section);
-    static bool isLoading(const AppCore& model, SidebarItem section);
+    static const HubPage* page(const HubPageContext& context, SidebarItem section);
+    static bool isLoading(const HubPageContext& context, SidebarItem section);
     static HubContent content(const HubPage& page, bool isLoading);
     /// The empty or access-needed state; `canOpenSettings`: the system has a settings page for access.
     static HubEmptyContent emptyContent(const HubPage& page, SidebarItem section, bool canOpenSettings);
-    static HubHeaderContent header(const AppCore& model, SidebarItem section, const HubPage& page);
+    static HubHeaderContent header(const HubPageContext& context, SidebarItem section, const HubPage& page);
     static std::string headerTitle(SidebarItem section, const HubPage& page);
     /// The model is scanning, reviewing or updating the scan: the page's commands wait.
-    static bool isBusy(const AppCore& model);
+    static bool isBusy(const HubPageContext& context);
 
     // ---- what the view asks of the model ----
 
     /// Asks for a build of the pages.
-    static void build(AppCore& model);
+    static void build(const HubPageContext& context);
     /// Starts the section's tool query; `force` asks again when it has an answer.
-    static void loadTools(AppCore& model, SidebarItem section, bool force);
+    static void loadTools(const HubPageContext& context, SidebarItem section, bool force);
     /// Opens the review of a page action, unless the model is busy.
-    static void reviewAction(AppCore& model, SidebarItem section, const HubPageAction& action);
+    static void reviewAction(const HubPageContext& context, SidebarItem section, const HubPageAction& action);
 };
 
 struct HubTablePresenter {
@@ -118,21 +117,22 @@ struct HubTablePresenter {
 
     static HubCheck check(std::size_t removals, std::size_t chosen);
     /// Include controls work only while the model is idle.
-    static bool includeEnabled(const AppCore& model);
+    static bool includeEnabled(const HubPageContext& context);
     /// "Include <title>".
     static std::string includeName(const HubRow& row);
     /// Chooses the row and its removable descendants, or leaves them out.
-    static void setChosen(AppCore& model, SidebarItem section, const HubRow& row, bool chosen);
+    static void setChosen(const HubPageContext& context, SidebarItem section, const HubRow& row, bool chosen);
 
     /// Space: the page's choice toggled (a page that offers removal), or a preview of the one
     /// selected row's node. False when the key is passed on.
-    static bool space(AppCore& model, SidebarItem section, const HubPage& page);
+    static bool space(const HubPageContext& context, SidebarItem section, const HubPage& page);
     /// A double-click on the rows of the ids: the node on the map (a page that offers removal) or
     /// its preview; nothing unless exactly one row with a node.
-    static void primaryAction(AppCore& model, SidebarItem section, const HubPage& page,
+    static void primaryAction(const HubPageContext& context, SidebarItem section, const HubPage& page,
                               const std::set<std::string>& ids);
     /// The menu of the rows of the ids. Every action does nothing once the document changed.
-    static HubMenu menu(AppCore& model, SidebarItem section, const HubPage& page, const std::set<std::string>& ids);
+    static HubMenu menu(const HubPageContext& context, SidebarItem section, const HubPage& page,
+                        const std::set<std::string>& ids);
 };
 
 }  // namespace app

@@ -186,7 +186,12 @@ std::vector<HubRow> HubsFeature::chosenHubRows(SidebarItem section,
 }
 
 std::vector<const HubRow*> HubsFeature::hubRowsForCleanup(const AppCore& model, SidebarItem section) const {
-    const auto& positions = positionsOf(section, documentRevisionOf(model), false);
+    return hubRowsForCleanup(section, documentRevisionOf(model));
+}
+
+std::vector<const HubRow*> HubsFeature::hubRowsForCleanup(SidebarItem section,
+                                                          std::optional<std::int64_t> documentRevision) const {
+    const auto& positions = positionsOf(section, documentRevision, false);
     if (positions.empty()) return {};
     const FlatPage& flat = flatPage(section);
     // A selected row stands for its removal rows, which are the rows of its stretch of the
@@ -222,9 +227,14 @@ void HubsFeature::setHubRowsChosen(const std::vector<HubRow>& rows, bool chosen,
 }
 
 bool HubsFeature::toggleHubChoice(const AppCore& model, SidebarItem section) {
-    const auto rows = hubRowsForCleanup(model, section);
+    return toggleHubChoice(model.scan(), section);
+}
+
+bool HubsFeature::toggleHubChoice(const ScanFeature& scan, SidebarItem section) {
+    const auto rows =
+        hubRowsForCleanup(section, scan.document() ? std::optional(scan.document()->revision) : std::nullopt);
     if (rows.empty()) return false;
-    if (model.scan().activity() != Activity::idle) return false;
+    if (scan.activity() != Activity::idle) return false;
     const auto chosen = hubChosen_.find(section);
     const bool allChosen = chosen != hubChosen_.end() && std::all_of(rows.begin(), rows.end(), [&](const HubRow* row) {
                                return chosen->second.contains(row->id);
@@ -266,6 +276,10 @@ std::string HubsFeature::hubCleanupTitle(const std::vector<HubRow>& rows) {
 }
 
 void HubsFeature::reviewHubRows(AppCore& model, const std::vector<HubRow>& rows) const {
+    model.hubs().reviewHubRows(rows);
+}
+
+void HubsFeature::reviewHubRows(const std::vector<HubRow>& rows) {
     // The rows' own removals (not their descendants'), the first row of each id.
     std::unordered_set<std::string_view> seen;
     HubRemovalNotes notes;
@@ -275,18 +289,26 @@ void HubsFeature::reviewHubRows(AppCore& model, const std::vector<HubRow>& rows)
         if (row.note) notes.insert_or_assign(*row.removal, *row.note);
         removals.push_back(*row.removal);
     }
-    reviewHubRemovals(model, removals, notes);
+    reviewHubRemovals(removals, notes);
 }
 
 void HubsFeature::reviewHubAction(AppCore& model, const HubPageAction& action) const {
+    model.hubs().reviewHubAction(action);
+}
+
+void HubsFeature::reviewHubAction(const HubPageAction& action) {
     HubRemovalNotes notes;
     if (action.note)
         for (const HubRemoval& removal : action.removals) notes.insert_or_assign(removal, *action.note);
-    reviewHubRemovals(model, action.removals, notes);
+    reviewHubRemovals(action.removals, notes);
 }
 
 void HubsFeature::reviewHubRemovals(AppCore& model, const std::vector<HubRemoval>& removals,
                                     const HubRemovalNotes& notes) {
+    model.hubs().reviewHubRemovals(removals, notes);
+}
+
+void HubsFeature::reviewHubRemovals(const std::vector<HubRemoval>& removals, const HubRemovalNotes& notes) {
     std::vector<std::int64_t> items;
     std::vector<cleanup::CleanupPart> parts;
     std::vector<dev_data::ToolAction> tools;
@@ -327,8 +349,7 @@ void HubsFeature::reviewHubRemovals(AppCore& model, const std::vector<HubRemoval
     }
     for (const std::string& key : ambiguous) notesByKey.erase(key);
 
-    Q_EMIT model.hubs().cleanupReviewRequested(std::move(items), std::move(parts), std::move(tools),
-                                               std::move(notesByKey));
+    Q_EMIT cleanupReviewRequested(std::move(items), std::move(parts), std::move(tools), std::move(notesByKey));
 }
 
 void HubsFeature::openApplication(const AppCore& model, const std::string& bundleID) {

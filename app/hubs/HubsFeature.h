@@ -24,6 +24,7 @@
 #include "app/core/MapTools.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "app/hubs/HubPageContext.h"
 #include "app/hubs/HubValues.h"
 #include "app/hubs/HubsEnvironment.h"
 #include "cleanup/CleanupPlan.h"
@@ -36,11 +37,16 @@
 namespace app {
 
 class AppCore;
+class ScanFeature;
 struct ScanDocument;
 
 /// Fills the hub pages' seams: the model's own selection, review and refresh operations, opening an
 /// application by its desktop entry, the Ollama inventory and its probe.
 void fillHubs(HubsEnvironment& hubs);
+
+/// The context of the model's hub and breakdown pages: its features, services and node actions, and
+/// the requests bound to the model's own operations.
+HubPageContext hubPageContext(AppCore& model);
 
 // The observed properties of the hubs feature's model, in declaration order, numbered from 700 (see
 // ObservedModel.h).
@@ -112,18 +118,25 @@ public:
     std::vector<const HubRow*> selectedHubRows(const AppCore& model, SidebarItem section) const;
     /// The removal rows of every selected row, each id once, where it first occurs.
     std::vector<const HubRow*> hubRowsForCleanup(const AppCore& model, SidebarItem section) const;
+    std::vector<const HubRow*> hubRowsForCleanup(SidebarItem section,
+                                                 std::optional<std::int64_t> documentRevision) const;
     /// The chosen rows of the current page that have a removal, in flattened order, each id once.
     std::vector<const HubRow*> chosenHubRows(const AppCore& model, SidebarItem section) const;
     /// Space on a hub table: chooses the rows for cleanup unless all are chosen, then unchooses
     /// them; false (nothing changed) without rows or while the model is busy.
     bool toggleHubChoice(const AppCore& model, SidebarItem section);
+    /// The same on the scan's current document.
+    bool toggleHubChoice(const ScanFeature& scan, SidebarItem section);
     /// Opens a review of the rows' own removals (descendants are not added) with their notes.
     void reviewHubRows(AppCore& model, const std::vector<HubRow>& rows) const;
+    void reviewHubRows(const std::vector<HubRow>& rows);
     /// Opens a review of the page action's removals, each with the action's note.
     void reviewHubAction(AppCore& model, const HubPageAction& action) const;
+    void reviewHubAction(const HubPageAction& action);
     /// Opens a review of the removals and, when a new review opened, gives its steps the notes.
     static void reviewHubRemovals(AppCore& model, const std::vector<HubRemoval>& removals,
                                   const HubRemovalNotes& notes);
+    void reviewHubRemovals(const std::vector<HubRemoval>& removals, const HubRemovalNotes& notes);
     /// The first row of each id, in order.
     static std::vector<HubRow> removingDuplicateHubRows(std::vector<HubRow> rows);
     /// "Clean Up…" when one of the rows runs a tool's command, else "Move to Trash…".

@@ -5,19 +5,18 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
+#include "app/core/FeatureServices.h"
 #include "app/scan/ScanFeature.h"
 
 namespace app {
 
-NoScanView::NoScanView(ScanFeature& scan, AppCore& model, QWidget* parent)
-    : QStackedWidget(parent), scan_(scan), model_(model) {
+NoScanView::NoScanView(const HubPageContext& context, QWidget* parent) : QStackedWidget(parent), context_(context) {
     setObjectName(QStringLiteral("noScan"));
     invitation_ = new EmptyState("internaldrive", QCoreApplication::translate("Hubs", "No Scan Yet"),
                                  QCoreApplication::translate("Hubs", "Scan your system disk to see this."),
                                  {{QCoreApplication::translate("Hubs", "Scan System Disk").toStdString(), true,
-                                   [this] { scan_.scan(model_.environment().places.scanRoot); }}},
+                                   [this] { context_.scan.scan(context_.services.environment().places.scanRoot); }}},
                                  this);
     addWidget(invitation_);
 
@@ -37,13 +36,12 @@ NoScanView::NoScanView(ScanFeature& scan, AppCore& model, QWidget* parent)
     addWidget(progress_);
 
     for (auto signal : {&ScanFeature::activityChanged, &ScanFeature::documentChanged})
-        connect(&scan_, signal, this, &NoScanView::refresh);
-    connect(&model_, &AppCore::statusChanged, this, &NoScanView::refresh);
+        connect(&context_.scan, signal, this, &NoScanView::refresh);
     refresh();
 }
 
 void NoScanView::refresh() {
-    state_ = NoScanState::of(model_);
+    state_ = NoScanState::of(context_.scan, context_.requests.statusText);
     if (state_.invitesScan) {
         setCurrentWidget(invitation_);
         setAccessibleName(QCoreApplication::translate("Hubs", "No Scan Yet"));

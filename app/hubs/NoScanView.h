@@ -6,21 +6,22 @@
 #include <QStackedWidget>
 
 #include "app/hubs/BreakdownPresenter.h"
+#include "app/hubs/HubPageContext.h"
 
 class QLabel;
 class QProgressBar;
 
 namespace app {
 
-class AppCore;
 class EmptyState;
 class ScanFeature;
 
 class NoScanView final : public QStackedWidget {
     Q_OBJECT
 public:
-    /// `model`: the status line and the scan root.
-    NoScanView(ScanFeature& scan, AppCore& model, QWidget* parent = nullptr);
+    /// The context's scan, its scan root and its status line; whoever makes the view calls `refresh`
+    /// when the status line changes for a reason the scan doesn't show.
+    explicit NoScanView(const HubPageContext& context, QWidget* parent = nullptr);
 
     /// Shows the model's current state.
     void refresh();
@@ -30,8 +31,7 @@ public:
     QLabel* busyLabel() const { return busyLabel_; }
 
 private:
-    ScanFeature& scan_;
-    AppCore& model_;
+    HubPageContext context_;
     NoScanState state_;
     EmptyState* invitation_;
     QWidget* progress_;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/inspector/ExplainRequests.h"
 #include "app/inspector/InspectorFeature.h"
@@ -46,12 +46,12 @@ void BestGuessSection::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) refreshSecondary(this);
 }
 
-BestGuessSection::BestGuessSection(InspectorFeature& inspector, const ScanFeature& scan, const AppCore& model,
-                                   BestGuessPlace place, QWidget* parent)
+BestGuessSection::BestGuessSection(InspectorFeature& inspector, const ScanFeature& scan,
+                                   const FeatureServices& services, BestGuessPlace place, QWidget* parent)
     : QGroupBox(QCoreApplication::translate("Inspector", "Best guess"), parent),
       inspector_(inspector),
       scan_(scan),
-      model_(model),
+      services_(services),
       place_(std::move(place)) {
     setObjectName(QStringLiteral("bestGuessSection"));
     auto* column = new QVBoxLayout(this);
@@ -154,8 +154,8 @@ void BestGuessSection::refresh() {
     footer_->setToolTip(qtext(view_.footerHelp));
 
     // Only a change seen by this section: coming back to a written guess stays silent.
-    if (announcement_.update(view_.visible && view_.content == Content::written) && model_.environment().announce)
-        model_.environment().announce(QCoreApplication::translate("Inspector", "Best guess written").toStdString());
+    if (announcement_.update(view_.visible && view_.content == Content::written) && services_.environment().announce)
+        services_.environment().announce(QCoreApplication::translate("Inspector", "Best guess written").toStdString());
     // Shown for its path: a guess kept from an earlier run comes back (once; a restore that lands
     // redraws the section again).
     if (view_.visible && !restored_) {

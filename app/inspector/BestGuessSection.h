@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 class InspectorFeature;
 class ScanFeature;
 
@@ -23,9 +23,9 @@ class BestGuessSection final : public QGroupBox {
     Q_OBJECT
 
 public:
-    /// `model` announces a guess that becomes written.
-    BestGuessSection(InspectorFeature& inspector, const ScanFeature& scan, const AppCore& model, BestGuessPlace place,
-                     QWidget* parent = nullptr);
+    /// `services` announce a guess that becomes written.
+    BestGuessSection(InspectorFeature& inspector, const ScanFeature& scan, const FeatureServices& services,
+                     BestGuessPlace place, QWidget* parent = nullptr);
 
     const BestGuessPlace& place() const { return place_; }
     const BestGuessView& view() const { return view_; }
@@ -39,7 +39,7 @@ protected:
 private:
     InspectorFeature& inspector_;
     const ScanFeature& scan_;
-    const AppCore& model_;
+    const FeatureServices& services_;
     BestGuessPlace place_;
     BestGuessView view_;
     BestGuessAnnouncement announcement_;

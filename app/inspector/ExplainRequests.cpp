@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/core/ScanDocument.h"
 #include "app/hubs/FileTypes.h"
@@ -129,12 +128,12 @@ std::string explanationPathKey(const ScanDocument& document, NodeID node) {
     return document.matcher.context().abbreviate(document.scan.tree.path(node));
 }
 
-std::optional<explainer::ItemFacts::App> owningApp(const AppCore& model, const std::string& pathKey) {
+std::optional<explainer::ItemFacts::App> owningApp(const InspectorEnvironment& inspector, const std::string& pathKey) {
     std::optional<std::string> identifier = libraryBundleIdentifier(pathKey);
     if (!identifier) return std::nullopt;
     explainer::ItemFacts::App app;
     app.bundleID = *identifier;
-    if (const auto& installed = model.inspector().environment().installedApplication) app.name = installed(*identifier);
+    if (const auto& installed = inspector.installedApplication) app.name = installed(*identifier);
     app.isInstalled = app.name.has_value();
     return app;
 }

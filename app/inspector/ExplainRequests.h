@@ -16,7 +16,6 @@
 
 namespace app {
 
-class AppCore;
 struct ExplainerServices;
 struct ScanDocument;
 
@@ -41,6 +40,7 @@ std::vector<std::string> explainedTitlesInside(const ScanDocument& document, Nod
 std::string explanationPathKey(const ScanDocument& document, NodeID node);
 
 /// The application owning a path of the user's Library, with its name and whether it is installed.
-std::optional<explainer::ItemFacts::App> owningApp(const AppCore& model, const std::string& pathKey);
+/// `inspector`: the installed applications' names.
+std::optional<explainer::ItemFacts::App> owningApp(const InspectorEnvironment& inspector, const std::string& pathKey);
 
 }  // namespace app

@@ -76,7 +76,7 @@ void InspectorFeature::explain(NodeID node) {
         explaining.explainingPath = path;
         explaining.explanations[path] = ExplanationWriting{};
     });
-    std::optional<explainer::ItemFacts::App> app = owningApp(model_, path);
+    std::optional<explainer::ItemFacts::App> app = owningApp(model_.inspector().environment(), path);
     ExplainerServices services = model_.explainer();
     const explainer::ItemFacts::Limits limits = explainLimits(services.model->contextSize());
 

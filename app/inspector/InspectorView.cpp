@@ -7,10 +7,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/applications/AppCards.h"
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/OfferedPages.h"
 #include "app/core/SmallControls.h"
 #include "app/history/SpaceHistoryFeature.h"
@@ -29,7 +28,8 @@ InspectorView::InspectorView(const ScanFeature& scan, const MapToolsFeature& map
                              const CleanupFeature& cleanup, const ItemSheetFeature& itemSheet,
                              InspectorFeature& inspector, const HubsFeature& hubs,
                              const SpaceHistoryFeature& spaceHistory, const ApplicationsFeature& applications,
-                             AppCore& model, InspectorContext actions, QWidget* parent)
+                             const FeatureServices& services, InspectorPage page, InspectorContext actions,
+                             QWidget* parent)
     : QWidget(parent),
       scan_(scan),
       mapTools_(mapTools),
@@ -37,7 +37,8 @@ InspectorView::InspectorView(const ScanFeature& scan, const MapToolsFeature& map
       inspector_(inspector),
       hubs_(hubs),
       applications_(applications),
-      model_(model),
+      services_(services),
+      page_(std::move(page)),
       scroll_(new QScrollArea(this)) {
     setObjectName(QStringLiteral("inspectorView"));
     auto* layout = new QVBoxLayout(this);
@@ -48,12 +49,9 @@ InspectorView::InspectorView(const ScanFeature& scan, const MapToolsFeature& map
     layout->addWidget(scroll_);
 
     context = std::move(actions);
-    subject = [m = &model]() -> std::optional<CardSubject> {
-        if (auto current = m->inspectorSubject()) return cardSubject(*current);
-        return std::nullopt;
-    };
-    loadEvidence = [lastOpened = model.environment().lastOpened](const ScanDocument& document, NodeID node,
-                                                                 std::stop_token stop) {
+    subject = page_.subject;
+    loadEvidence = [lastOpened = services.environment().lastOpened](const ScanDocument& document, NodeID node,
+                                                                    std::stop_token stop) {
         return NodeEvidence::load(document, node, std::move(stop), lastOpened);
     };
 
@@ -76,7 +74,7 @@ InspectorView::InspectorView(const ScanFeature& scan, const MapToolsFeature& map
     for (auto signal : {&MapToolsFeature::sizeModeChanged, &MapToolsFeature::stateChanged,
                         &MapToolsFeature::selectionChanged, &MapToolsFeature::mapFocusChanged})
         connect(&mapTools, signal, this, later);
-    connect(&model, &AppCore::sectionChanged, this, later);
+    if (page_.watchSection) page_.watchSection(this, later);
     connect(&settings, &SettingsFeature::accessChanged, this, later);
     for (auto signal : {&CleanupFeature::reviewChanged, &CleanupFeature::isPuttingBackChanged,
                         &CleanupFeature::isEmptyingTrashChanged})
@@ -103,28 +101,31 @@ void InspectorView::cancelEvidence() {
 }
 
 void InspectorView::startEvidence(const NodeCardID& id) {
-    const auto& environment = model_.environment();
+    const auto& environment = services_.environment();
     auto document = scan_.document();
-    const auto& lane = model_.laneExecutor(Lane::evidence);
+    const auto& lane = services_.laneExecutor(Lane::evidence);
     if (!document || !lane || !environment.mainExecutor || !loadEvidence) return;
     std::stop_source source;
     load_ = source;
-    ModelGuard<InspectorView> self(this, alive_);
-    lane->post(
-        [document, id, loader = loadEvidence, main = environment.mainExecutor, self, token = source.get_token()] {
-            auto evidence = loader(*document, id.node, token);
-            main->post([self, id, token, evidence = std::move(evidence)]() mutable {
-                if (!self || token.stop_requested() || self->cardID_ != id) return;
-                self->evidence_ = std::move(evidence);
-                self->load_.reset();
-                self->refresh();
-            });
+    // The view while it lives, read on the GUI thread only.
+    std::weak_ptr<const int> alive = alive_;
+    InspectorView* self = this;
+    lane->post([document, id, loader = loadEvidence, main = environment.mainExecutor, alive, self,
+                token = source.get_token()] {
+        auto evidence = loader(*document, id.node, token);
+        main->post([alive, self, id, token, evidence = std::move(evidence)]() mutable {
+            if (alive.expired() || token.stop_requested() || self->cardID_ != id) return;
+            self->evidence_ = std::move(evidence);
+            self->load_.reset();
+            self->refresh();
         });
+    });
 }
 
 void InspectorView::refresh() {
     context.sizeMode = mapTools_.sizeMode();
-    context.section = model_.section();
+    const std::optional<SidebarItem> section = page_.section ? page_.section() : std::nullopt;
+    context.section = section;
     context.access = settings_.access();
     context.isUpdatingScan = scan_.isUpdatingScan();
     context.volumeName.reset();
@@ -132,15 +133,15 @@ void InspectorView::refresh() {
 
     const auto& document = scan_.document();
     std::int64_t selected = 0;
-    if (const auto& section = model_.section()) {
+    if (section) {
         const auto& selection = hubs_.hubSelection();
         if (auto found = selection.find(*section); found != selection.end())
             selected = static_cast<std::int64_t>(found->second.size());
     }
     const std::optional<std::int64_t> snapshots =
         scan_.meter() ? std::optional<std::int64_t>(scan_.meter()->snapshotCount) : std::nullopt;
-    content_ = inspectorContent(subject ? subject() : std::nullopt, document.get(), model_.section(), selected,
-                                snapshots, context.sizeMode);
+    content_ = inspectorContent(subject ? subject() : std::nullopt, document.get(), section, selected, snapshots,
+                                context.sizeMode);
 
     if (content_.kind == InspectorContent::Kind::node) {
         if (cardID_ != content_.card) {
@@ -190,11 +191,10 @@ void InspectorView::refresh() {
     QWidget* appCard = nullptr;
     const auto& page = applications_.applicationsPage();
     if (content_.kind == Kind::app) {
-        if (const auto* row = page.row(content_.id))
-            appCard = new AppCard(model_.applications(), model_.mapTools(), model_, *row);
+        if (const auto* row = page.row(content_.id); row && page_.appCard) appCard = page_.appCard(*row);
     } else if (content_.kind == Kind::removedApp) {
-        if (const auto* removed = page.removedApp(content_.id))
-            appCard = new RemovedAppCard(model_.applications(), model_.mapTools(), model_, *removed);
+        if (const auto* removed = page.removedApp(content_.id); removed && page_.removedAppCard)
+            appCard = page_.removedAppCard(*removed);
     }
     const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
     // The old card may hold the focused control, or the one whose click led here: it leaves view
@@ -213,7 +213,7 @@ void InspectorView::refresh() {
                           return bestGuess_;
                       }
                       // Another card's section goes with the card it was in.
-                      bestGuess_ = new BestGuessSection(inspector_, scan_, model_, place, parent);
+                      bestGuess_ = new BestGuessSection(inspector_, scan_, services_, place, parent);
                       return bestGuess_;
                   }));
     if (!card_.bestGuess) bestGuess_.clear();

@@ -5,6 +5,7 @@
 // revision and node) stays the same; the evidence loads on the model's background executor and is
 // applied on the GUI thread only to the card it was loaded for.
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QScrollArea>
 #include <functional>
@@ -12,14 +13,19 @@
 #include <optional>
 #include <stop_token>
 
+#include "app/core/SidebarItem.h"
 #include "app/inspector/BestGuessSection.h"
 #include "app/inspector/InspectorCardModels.h"
 
+namespace uninstaller {
+struct RemovedApp;
+}
+
 namespace app {
 
-class AppCore;
 class ApplicationsFeature;
 class CleanupFeature;
+class FeatureServices;
 class HubsFeature;
 class InspectorFeature;
 class ItemSheetFeature;
@@ -27,18 +33,34 @@ class MapToolsFeature;
 class ScanFeature;
 class SettingsFeature;
 class SpaceHistoryFeature;
+struct AppRow;
+
+/// What the column reads of the window besides the features, which the code that makes it binds
+/// (`inspectorPage` binds it to the application model).
+struct InspectorPage {
+    /// The current page, and following its changes: `watchSection(receiver, changed)` calls `changed`
+    /// on each change while `receiver` lives.
+    std::function<std::optional<SidebarItem>()> section;
+    std::function<QMetaObject::Connection(QObject* receiver, std::function<void()> changed)> watchSection;
+    /// What the inspector describes on the current page.
+    std::function<std::optional<CardSubject>()> subject;
+    /// The cards of an installed application and of one that is gone (the Applications page's own).
+    std::function<QWidget*(const AppRow& row)> appCard;
+    std::function<QWidget*(const uninstaller::RemovedApp& removed)> removedAppCard;
+};
 
 class InspectorView final : public QWidget {
     Q_OBJECT
 
 public:
-    /// The column reads the features and redraws on their changes; `model` gives the section, the
-    /// inspector's subject, the lanes and the cards' operations.
+    /// The column reads the features and redraws on their changes; `services` give the lanes and
+    /// the environment, `page` the section, the inspector's subject and the application cards,
+    /// `actions` the cards' operations.
     InspectorView(const ScanFeature& scan, const MapToolsFeature& mapTools, const SettingsFeature& settings,
                   const CleanupFeature& cleanup, const ItemSheetFeature& itemSheet, InspectorFeature& inspector,
                   const HubsFeature& hubs, const SpaceHistoryFeature& spaceHistory,
-                  const ApplicationsFeature& applications, AppCore& model, InspectorContext actions,
-                  QWidget* parent = nullptr);
+                  const ApplicationsFeature& applications, const FeatureServices& services, InspectorPage page,
+                  InspectorContext actions, QWidget* parent = nullptr);
     ~InspectorView() override;
 
     /// What the column describes: the model's inspector subject (replaceable in tests).
@@ -70,7 +92,8 @@ private:
     InspectorFeature& inspector_;
     const HubsFeature& hubs_;
     const ApplicationsFeature& applications_;
-    AppCore& model_;
+    const FeatureServices& services_;
+    InspectorPage page_;
     QScrollArea* scroll_;
     InspectorContent content_;
     CardModel card_;

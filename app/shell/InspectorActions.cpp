@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/applications/AppCards.h"
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/OfferedPages.h"
@@ -65,6 +66,27 @@ InspectorContext inspectorContext(AppCore& model) {
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;
+}
+
+InspectorPage inspectorPage(AppCore& model) {
+    InspectorPage page;
+    ModelGuard<AppCore> m(&model);
+    page.section = [m]() -> std::optional<SidebarItem> { return m ? m->section() : std::nullopt; };
+    page.watchSection = [&model](QObject* receiver, std::function<void()> changed) {
+        return QObject::connect(&model, &AppCore::sectionChanged, receiver, std::move(changed));
+    };
+    page.subject = [m]() -> std::optional<CardSubject> {
+        if (!m) return std::nullopt;
+        if (auto current = m->inspectorSubject()) return cardSubject(*current);
+        return std::nullopt;
+    };
+    page.appCard = [m](const AppRow& row) -> QWidget* {
+        return m ? new AppCard(m->applications(), m->mapTools(), *m, row) : nullptr;
+    };
+    page.removedAppCard = [m](const uninstaller::RemovedApp& removed) -> QWidget* {
+        return m ? new RemovedAppCard(m->applications(), m->mapTools(), *m, removed) : nullptr;
+    };
+    return page;
 }
 
 }  // namespace app

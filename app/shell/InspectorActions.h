@@ -3,6 +3,7 @@
 // in the shell, which reaches every feature (the inspector's column only shows them).
 
 #include "app/inspector/InspectorCardModels.h"
+#include "app/inspector/InspectorView.h"
 
 namespace app {
 
@@ -10,5 +11,7 @@ class AppCore;
 
 /// The cards' operations backed by the model (operations the model does not offer yet do nothing).
 InspectorContext inspectorContext(AppCore& model);
+/// The column's page, subject and application cards backed by the model (none once it is gone).
+InspectorPage inspectorPage(AppCore& model);
 
 }  // namespace app

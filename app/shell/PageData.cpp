@@ -37,7 +37,7 @@ const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
              return report && (!report->snapshots.empty() || report->snapshotError.has_value());
          }},
         {SidebarItem::xcode, foundGroups({"xcode", "simulators"})},
-        {SidebarItem::appleData, BreakdownPresenter::hasAppleData},
+        {SidebarItem::appleData, [](const AppCore& model) { return BreakdownPresenter::hasAppleData(model.scan()); }},
         {SidebarItem::backups, foundGroups({"iphone-ipad"})},
         {SidebarItem::messages, foundGroups({"messages"})},
         {SidebarItem::mail, foundGroups({"mail"})},

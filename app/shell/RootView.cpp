@@ -291,7 +291,7 @@ void RootView::refreshInspector() {
         inspectorContent_ =
             new InspectorView(model_.scan(), model_.mapTools(), model_.settings(), model_.cleanup(), model_.itemSheet(),
                               model_.inspector(), model_.hubs(), model_.spaceHistory(), model_.applications(), model_,
-                              inspectorContext(model_), inspector_);
+                              inspectorPage(model_), inspectorContext(model_), inspector_);
     inspectorContent_->setMinimumSize(0, 0);
     inspectorShowsProgress_ = progress;
     static_cast<QVBoxLayout*>(inspector_->layout())->addWidget(inspectorContent_, 1);

@@ -331,7 +331,7 @@ TEST(ApplicationsViews, TheInspectorShowsBothCardsAndStartsTheirReviews) {
     model.applications().mutateApplicationsPage([&](ApplicationsPage& p) { p.selection = rig.editor; });
     InspectorView view(model.scan(), model.mapTools(), model.settings(), model.cleanup(), model.itemSheet(),
                        model.inspector(), model.hubs(), model.spaceHistory(), model.applications(), model,
-                       inspectorContext(model));
+                       inspectorPage(model), inspectorContext(model));
     view.resize(360, 700);
     view.show();
     view.refresh();

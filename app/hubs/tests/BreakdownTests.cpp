@@ -313,12 +313,13 @@ TEST(BreakdownPresenter, SizeTextsAndTheWaitingPlaceholder) {
 
     testing::ModelFixture fixture;
     auto model = fixture.model();
-    EXPECT_EQ(NoScanState::of(*model), (NoScanState{true, {}}));
+    const std::function<std::string()> status = [&] { return model->statusText(); };
+    EXPECT_EQ(NoScanState::of(model->scan(), status), (NoScanState{true, {}}));
     model->scan().setActivity(Activity::loading);
-    EXPECT_EQ(NoScanState::of(*model), (NoScanState{false, "Opening the last scan\u2026"}));
+    EXPECT_EQ(NoScanState::of(model->scan(), status), (NoScanState{false, "Opening the last scan\u2026"}));
     model->scan().setActivity(Activity::idle);
     testing::ModelFixture::install(*model, testing::homeDocument(4));
-    EXPECT_EQ(NoScanState::of(*model), (NoScanState{false, {}}));
+    EXPECT_EQ(NoScanState::of(model->scan(), status), (NoScanState{false, {}}));
 }
 
 TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor) {
@@ -331,13 +332,13 @@ TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor)
 
     for (const Key& key : {Key{Key::Group{"g"}}, Key{Key::Rule{"r"}}, Key{Key::More{"r"}}, Key{Key::Unexplained{}},
                            Key{Key::Snapshots{}}, Key{Key::Item{NodeID(999'999)}}}) {
-        EXPECT_TRUE(BreakdownPresenter::menu(*model, key).rows.empty());
+        EXPECT_TRUE(BreakdownPresenter::menu(hubPageContext(*model), key).rows.empty());
         model->setSection(SidebarItem::systemData);
-        BreakdownPresenter::primaryAction(*model, key);
+        BreakdownPresenter::primaryAction(hubPageContext(*model), key);
         EXPECT_EQ(model->section(), SidebarItem::systemData);
     }
 
-    auto menu = BreakdownPresenter::menu(*model, Key{Key::Item{pip}});
+    auto menu = BreakdownPresenter::menu(hubPageContext(*model), Key{Key::Item{pip}});
     EXPECT_EQ(menu.titles(), (std::vector<std::string>{"Show in Map", "Show in Files", "Preview", "-", "Copy Path", "-",
                                                        "Move to Trash\u2026"}));
     menu.rows.back().run();
@@ -347,7 +348,7 @@ TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor)
 
     // Busy: no removable match, so no cleanup item.
     model->scan().setActivity(Activity::scanning);
-    EXPECT_EQ(BreakdownPresenter::menu(*model, Key{Key::Item{pip}}).titles(),
+    EXPECT_EQ(BreakdownPresenter::menu(hubPageContext(*model), Key{Key::Item{pip}}).titles(),
               (std::vector<std::string>{"Show in Map", "Show in Files", "Preview", "-", "Copy Path"}));
     model->scan().setActivity(Activity::idle);
 

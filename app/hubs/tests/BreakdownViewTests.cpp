@@ -86,9 +86,12 @@ struct Window {
     MainWindow* window = nullptr;
     std::vector<std::string> scans;
 
-    explicit Window(std::shared_ptr<const ScanDocument> document) {
+    /// `buildsHubPages`: a hub page builder that builds nothing, so that the hub pages are offered.
+    explicit Window(std::shared_ptr<const ScanDocument> document, bool buildsHubPages = false) {
         testing::application();
         auto environment = fixture.environment();
+        if (buildsHubPages)
+            environment.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
         environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
         environment.scan.startScan = [this](const std::string& path, const scanner::ScanOptions&)
             -> support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError> {
@@ -262,6 +265,27 @@ TEST(BreakdownPages, SystemDataOfThisComputerAndTheAppleDataPageLeftOut) {
     EXPECT_FALSE(isPageOffered(*w.model, SidebarItem::appleData));
 }
 
+TEST(BreakdownPages, ThePlaceholderOfEachPageKindFollowsTheStatusLine) {
+    // A failure the model caught joins the status line with no change of the scan's own: the
+    // placeholder of a page the window made shows it all the same.
+    for (const SidebarItem section : {SidebarItem::systemData, SidebarItem::caches}) {
+        SCOPED_TRACE(rawValue(section));
+        Window w(nullptr, /*buildsHubPages=*/true);
+        w.model->setSection(section);
+        w.settle();
+        NoScanView* placeholder = nullptr;
+        for (auto* view : w.window->findChildren<NoScanView*>())
+            if (view->isVisible()) placeholder = view;
+        ASSERT_TRUE(placeholder);
+        w.model->scan().setActivity(Activity::loading);
+        EXPECT_EQ(placeholder->busyLabel()->text(), QStringLiteral("Opening the last scan\u2026"));
+        w.model->reportFailure(support::textKey("Shell", "Couldn't read the system's figures"), "no figures");
+        w.settle();
+        EXPECT_EQ(placeholder->busyLabel()->text(),
+                  QStringLiteral("Opening the last scan\u2026 \u00B7 Couldn't read the system's figures."));
+    }
+}
+
 TEST(BreakdownPages, ThePlaceholderInvitesAScanThenWaits) {
     Window w(nullptr);
     BreakdownView* view = w.page(SidebarItem::systemData);
@@ -326,7 +350,7 @@ TEST(HubControls, TheBarChosenRowsReviewAndItsShortcut) {
     auto* layout = new QVBoxLayout(&host);
     auto* field = new QLineEdit(&host);
     layout->addWidget(field);
-    auto* bar = new HubBar(model.hubs(), model.scan(), model.cleanup(), model, SidebarItem::caches, &host);
+    auto* bar = new HubBar(hubPageContext(model), SidebarItem::caches, &host);
     layout->addWidget(bar);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -370,17 +394,17 @@ TEST(HubControls, NoticesPickersAndNameCells) {
 
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
-    auto* plain = new HubNoticeRow(model.hubs(), model.settings(), model,
-                                   HubNotice{"a", "Only a note.", std::nullopt, "info.circle"}, &host);
+    auto* plain =
+        new HubNoticeRow(hubPageContext(model), HubNotice{"a", "Only a note.", std::nullopt, "info.circle"}, &host);
     auto* open = new HubNoticeRow(
-        model.hubs(), model.settings(), model,
+        hubPageContext(model),
         HubNotice{"b", "The tool keeps more.", HubNotice::OpenApp{"org.example.Tool", "Open Tool"}, "info.circle"},
         &host);
     auto* missing = new HubNoticeRow(
-        model.hubs(), model.settings(), model,
+        hubPageContext(model),
         HubNotice{"c", "Messages keeps more.", HubNotice::OpenApp{"com.apple.MobileSMS", "Open Messages"}, "x"}, &host);
     auto* retry = new HubNoticeRow(
-        model.hubs(), model.settings(), model,
+        hubPageContext(model),
         HubNotice{"d", "Docker isn't running.", std::nullopt, "info.circle", /*offersRefresh=*/true}, &host);
     auto* picker = new LargeFileLimitsPicker(model.hubs(), &host);
     for (QWidget* widget : {static_cast<QWidget*>(plain), static_cast<QWidget*>(open), static_cast<QWidget*>(missing),

@@ -220,14 +220,14 @@ TEST(HubBarContent, TextsAndWhenReviewCanRun) {
     page.rows = rows;
     model->hubs().setHubPages({{SidebarItem::caches, page}});
     model->hubs().setHubRowsChosen(rows, true, SidebarItem::caches);
-    EXPECT_TRUE(HubControlsPresenter::bar(*model, SidebarItem::caches).canReview);
+    EXPECT_TRUE(HubControlsPresenter::bar(hubPageContext(*model), SidebarItem::caches).canReview);
     model->scan().setActivity(Activity::scanning);
-    EXPECT_FALSE(HubControlsPresenter::bar(*model, SidebarItem::caches).canReview);
+    EXPECT_FALSE(HubControlsPresenter::bar(hubPageContext(*model), SidebarItem::caches).canReview);
     model->scan().setActivity(Activity::idle);
     model->scan().setIsUpdatingScan(true);
-    EXPECT_FALSE(HubControlsPresenter::bar(*model, SidebarItem::caches).canReview);
+    EXPECT_FALSE(HubControlsPresenter::bar(hubPageContext(*model), SidebarItem::caches).canReview);
     model->scan().setIsUpdatingScan(false);
-    EXPECT_TRUE(HubControlsPresenter::bar(*model, SidebarItem::caches).canReview);
+    EXPECT_TRUE(HubControlsPresenter::bar(hubPageContext(*model), SidebarItem::caches).canReview);
 }
 
 TEST(HubControls, NoticeButtonsPickerTitlesAndNameCells) {

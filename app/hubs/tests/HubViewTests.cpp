@@ -111,8 +111,7 @@ HubPages only(SidebarItem section, HubPage page) {
 
 struct Shown {
     HubView view;
-    Shown(AppModel& model, SidebarItem section, QSize size = {900, 600})
-        : view(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model, section) {
+    Shown(AppModel& model, SidebarItem section, QSize size = {900, 600}) : view(hubPageContext(model), section) {
         view.resize(size);
         view.show();
         processEvents();
@@ -663,8 +662,7 @@ TEST(HubView, OfferedWithABuilderAndARegisteredPage) {
         EXPECT_TRUE(isPageOffered(hub.model(), page)) << rawValue(page);
     // A registered hub page without a data condition is offered only while something builds it.
     viewFactories().pages[SidebarItem::caches] = [](AppCore& model, QWidget* parent) -> QWidget* {
-        return new HubView(model.scan(), model.hubs(), model.settings(), model.mapTools(), model.cleanup(), model,
-                           SidebarItem::caches, parent);
+        return new HubView(hubPageContext(model), SidebarItem::caches, parent);
     };
     EXPECT_TRUE(isPageOffered(hub.model(), SidebarItem::caches));
     testing::ModelHarness bare([](AppModelEnvironment& environment) { environment.hubs.buildHubPages = nullptr; });

@@ -260,13 +260,13 @@ TEST(ExplainRequests, TitlesInsideAreDistinctLargestFirstAtMostFour) {
 
 TEST(ExplainRequests, OwningAppOfLibraryPaths) {
     ExplainRig rig;
-    EXPECT_FALSE(owningApp(*rig.model, "~/Documents/report.pdf"));
-    auto installed = owningApp(*rig.model, "~/Library/Caches/org.example.Editor/x");
+    EXPECT_FALSE(owningApp(rig.model->inspector().environment(), "~/Documents/report.pdf"));
+    auto installed = owningApp(rig.model->inspector().environment(), "~/Library/Caches/org.example.Editor/x");
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->bundleID, "org.example.Editor");
     EXPECT_EQ(installed->name, "Editor");
     EXPECT_TRUE(installed->isInstalled);
-    auto gone = owningApp(*rig.model, "~/Library/Caches/org.example.Gone/x");
+    auto gone = owningApp(rig.model->inspector().environment(), "~/Library/Caches/org.example.Gone/x");
     ASSERT_TRUE(gone);
     EXPECT_FALSE(gone->name);
     EXPECT_FALSE(gone->isInstalled);
@@ -274,15 +274,15 @@ TEST(ExplainRequests, OwningAppOfLibraryPaths) {
 
 TEST(ExplainRequests, AFlatpakAppsDataFolderNamesItsApp) {
     ExplainRig rig;
-    auto installed = owningApp(*rig.model, "~/.var/app/org.example.Editor/cache/thumbnails");
+    auto installed = owningApp(rig.model->inspector().environment(), "~/.var/app/org.example.Editor/cache/thumbnails");
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->bundleID, "org.example.Editor");
     EXPECT_EQ(installed->name, "Editor");
     EXPECT_TRUE(installed->isInstalled);
-    auto gone = owningApp(*rig.model, "~/.var/app/org.example.Gone");
+    auto gone = owningApp(rig.model->inspector().environment(), "~/.var/app/org.example.Gone");
     ASSERT_TRUE(gone);
     EXPECT_FALSE(gone->isInstalled);
-    EXPECT_FALSE(owningApp(*rig.model, "~/.var/data/org.example.Editor"));
+    EXPECT_FALSE(owningApp(rig.model->inspector().environment(), "~/.var/data/org.example.Editor"));
 }
 
 /// The facts the model is asked about carry the kind of a file, as the desktop's type database

@@ -155,7 +155,7 @@ TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
     model->mapTools().setSelection(first);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
                        model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
-                       inspectorContext(*model));
+                       inspectorPage(*model), inspectorContext(*model));
     view.resize(320, 700);
     settle();
     ASSERT_EQ(view.content().kind, InspectorContent::Kind::node);
@@ -202,7 +202,7 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     model->mapTools().setSearchText("left");
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
                        model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
-                       inspectorContext(*model));
+                       inspectorPage(*model), inspectorContext(*model));
     view.resize(320, 900);
     view.show();
 
@@ -262,7 +262,7 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
                        model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
-                       inspectorContext(*model));
+                       inspectorPage(*model), inspectorContext(*model));
     view.resize(320, 900);
     view.show();
     const NodeID report = at(*doc, "Documents/Report.pdf");
@@ -392,7 +392,7 @@ TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
                        model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
-                       inspectorContext(*model));
+                       inspectorPage(*model), inspectorContext(*model));
     view.resize(320, 900);
     view.show();
     model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
@@ -437,7 +437,7 @@ TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
                        model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
-                       inspectorContext(*model));
+                       inspectorPage(*model), inspectorContext(*model));
     model->mapTools().setSelection(at(*doc, "Library/Application Support/org.example.Tool"));
     settle();
     EXPECT_EQ(view.card().find(CardRow::Kind::labeled, "Owner")->describe(), "Owner: Example Tool | Installed");
@@ -478,7 +478,7 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
                        model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
-                       inspectorContext(*model));
+                       inspectorPage(*model), inspectorContext(*model));
     view.resize(340, 1000);
     view.show();
     const std::string home = places->path() + "/home";
@@ -561,7 +561,7 @@ TEST_F(InspectorViewTest, FollowsTheModelsSubjectPerPage) {
     model->scan().setDocument(doc);
     InspectorView view(model->scan(), model->mapTools(), model->settings(), model->cleanup(), model->itemSheet(),
                        model->inspector(), model->hubs(), model->spaceHistory(), model->applications(), *model,
-                       inspectorContext(*model));
+                       inspectorPage(*model), inspectorContext(*model));
     settle();
     // The map page without a selection: the map's focus (the root).
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::node);
