@@ -10,7 +10,6 @@
 #include "app/applications/AppCardPresenter.h"
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/ApplicationsView.h"
-#include "app/core/AppCore.h"
 #include "app/core/FeatureServices.h"
 #include "app/core/FormKit.h"
 #include "app/core/Symbols.h"
@@ -85,11 +84,6 @@ void addLeftovers(const ApplicationsFeature& applications, const FeatureServices
 
 }  // namespace
 
-AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model, const AppRow& row,
-                 QWidget* parent)
-    : AppCard(applications, mapTools, model, applicationsCommands(model), applications.canBeginUninstall(model), row,
-              parent) {}
-
 AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, const FeatureServices& services,
                  ApplicationsCommands commands, bool canBeginUninstall, const AppRow& row, QWidget* parent)
     : QWidget(parent), commands_(std::move(commands)) {
@@ -161,11 +155,6 @@ AppCard::AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTo
     layout->addWidget(buttons);
     layout->addStretch(1);
 }
-
-RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model,
-                               const uninstaller::RemovedApp& removed, QWidget* parent)
-    : RemovedAppCard(applications, mapTools, model, applicationsCommands(model), applications.canBeginUninstall(model),
-                     removed, parent) {}
 
 RemovedAppCard::RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools,
                                const FeatureServices& services, ApplicationsCommands commands, bool canBeginUninstall,

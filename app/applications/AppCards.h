@@ -10,7 +10,6 @@
 
 namespace app {
 
-class AppCore;
 class ApplicationsFeature;
 class FeatureServices;
 class MapToolsFeature;
@@ -23,9 +22,6 @@ class AppCard final : public QWidget {
 public:
     AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, const FeatureServices& services,
             ApplicationsCommands commands, bool canBeginUninstall, const AppRow& row, QWidget* parent = nullptr);
-    /// The card with the model's services and commands, for the inspector's view until it hands them over.
-    AppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model, const AppRow& row,
-            QWidget* parent = nullptr);
 
 private:
     ApplicationsCommands commands_;
@@ -37,9 +33,6 @@ public:
     RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, const FeatureServices& services,
                    ApplicationsCommands commands, bool canBeginUninstall, const uninstaller::RemovedApp& removed,
                    QWidget* parent = nullptr);
-    /// The card with the model's services and commands, for the inspector's view until it hands them over.
-    RemovedAppCard(ApplicationsFeature& applications, const MapToolsFeature& mapTools, AppCore& model,
-                   const uninstaller::RemovedApp& removed, QWidget* parent = nullptr);
 
 private:
     ApplicationsCommands commands_;

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/applications/AppCards.h"
+#include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
 #include "app/core/AppCore.h"
 #include "app/core/OfferedPages.h"
@@ -81,10 +82,14 @@ InspectorPage inspectorPage(AppCore& model) {
         return std::nullopt;
     };
     page.appCard = [m](const AppRow& row) -> QWidget* {
-        return m ? new AppCard(m->applications(), m->mapTools(), *m, row) : nullptr;
+        return m ? new AppCard(m->applications(), m->mapTools(), *m, applicationsCommands(*m),
+                               m->applications().canBeginUninstall(*m), row)
+                 : nullptr;
     };
     page.removedAppCard = [m](const uninstaller::RemovedApp& removed) -> QWidget* {
-        return m ? new RemovedAppCard(m->applications(), m->mapTools(), *m, removed) : nullptr;
+        return m ? new RemovedAppCard(m->applications(), m->mapTools(), *m, applicationsCommands(*m),
+                                      m->applications().canBeginUninstall(*m), removed)
+                 : nullptr;
     };
     return page;
 }
