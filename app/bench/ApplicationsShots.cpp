@@ -184,14 +184,16 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         written &= app_bench::save(page.grab(), out, name("applications-left-behind"));
         {
             const auto& loaded = world.model->applications().applicationsPage();
-            AppCard card(world.model->applications(), world.model->mapTools(), *world.model, loaded.rows[0]);
+            auto& model = *world.model;
+            AppCard card(model.applications(), model.mapTools(), model, applicationsCommands(model),
+                         model.applications().canBeginUninstall(model), loaded.rows[0]);
             card.resize(360, 760);
             card.show();
             appsFlush();
             written &= app_bench::textsTranslated(card, out, name("app-card"));
             written &= app_bench::save(card.grab(), out, name("app-card"));
-            RemovedAppCard removed(world.model->applications(), world.model->mapTools(), *world.model,
-                                   loaded.removed[0]);
+            RemovedAppCard removed(model.applications(), model.mapTools(), model, applicationsCommands(model),
+                                   model.applications().canBeginUninstall(model), loaded.removed[0]);
             removed.resize(360, 520);
             removed.show();
             appsFlush();
