@@ -154,7 +154,7 @@ void BM_ReviewHubRemovals(benchmark::State& state) {
         notes.emplace(removals.back(), "note " + std::to_string(i % 7));
     }
     for (auto _ : state) {
-        HubsFeature::reviewHubRemovals(*b.model, removals, notes);
+        b.model->hubs().reviewHubRemovals(removals, notes);
         state.PauseTiming();
         if (!b.model->cleanup().review() || b.model->cleanup().review()->notes.size() != rowCount)
             state.SkipWithError("no review with its notes");

@@ -211,7 +211,7 @@ void fillHubs(HubsEnvironment& hubs) {
         return copies(model.hubs().hubRowsForCleanup(model, section));
     };
     hubs.reviewHubRows = [](AppCore& model, SidebarItem, std::vector<HubRow> rows) {
-        model.hubs().reviewHubRows(model, rows);
+        model.hubs().reviewHubRows(rows);
     };
     hubs.refreshHubTools = [](AppCore& model) { model.hubs().refreshHubTools(model); };
     // Applications by their desktop-file id, in this user's applications folders.

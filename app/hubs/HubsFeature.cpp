@@ -13,10 +13,14 @@ namespace app {
 
 namespace {
 
-std::optional<std::int64_t> documentRevisionOf(const AppCore& model) {
-    const auto& document = model.scan().document();
+std::optional<std::int64_t> documentRevisionOf(const ScanFeature& scan) {
+    const auto& document = scan.document();
     if (!document) return std::nullopt;
     return document->revision;
+}
+
+std::optional<std::int64_t> documentRevisionOf(const AppCore& model) {
+    return documentRevisionOf(model.scan());
 }
 
 }  // namespace
@@ -226,13 +230,8 @@ void HubsFeature::setHubRowsChosen(const std::vector<HubRow>& rows, bool chosen,
     });
 }
 
-bool HubsFeature::toggleHubChoice(const AppCore& model, SidebarItem section) {
-    return toggleHubChoice(model.scan(), section);
-}
-
 bool HubsFeature::toggleHubChoice(const ScanFeature& scan, SidebarItem section) {
-    const auto rows =
-        hubRowsForCleanup(section, scan.document() ? std::optional(scan.document()->revision) : std::nullopt);
+    const auto rows = hubRowsForCleanup(section, documentRevisionOf(scan));
     if (rows.empty()) return false;
     if (scan.activity() != Activity::idle) return false;
     const auto chosen = hubChosen_.find(section);
@@ -275,10 +274,6 @@ std::string HubsFeature::hubCleanupTitle(const std::vector<HubRow>& rows) {
     return hubCleanupTitle(pointers);
 }
 
-void HubsFeature::reviewHubRows(AppCore& model, const std::vector<HubRow>& rows) const {
-    model.hubs().reviewHubRows(rows);
-}
-
 void HubsFeature::reviewHubRows(const std::vector<HubRow>& rows) {
     // The rows' own removals (not their descendants'), the first row of each id.
     std::unordered_set<std::string_view> seen;
@@ -292,20 +287,11 @@ void HubsFeature::reviewHubRows(const std::vector<HubRow>& rows) {
     reviewHubRemovals(removals, notes);
 }
 
-void HubsFeature::reviewHubAction(AppCore& model, const HubPageAction& action) const {
-    model.hubs().reviewHubAction(action);
-}
-
 void HubsFeature::reviewHubAction(const HubPageAction& action) {
     HubRemovalNotes notes;
     if (action.note)
         for (const HubRemoval& removal : action.removals) notes.insert_or_assign(removal, *action.note);
     reviewHubRemovals(action.removals, notes);
-}
-
-void HubsFeature::reviewHubRemovals(AppCore& model, const std::vector<HubRemoval>& removals,
-                                    const HubRemovalNotes& notes) {
-    model.hubs().reviewHubRemovals(removals, notes);
 }
 
 void HubsFeature::reviewHubRemovals(const std::vector<HubRemoval>& removals, const HubRemovalNotes& notes) {

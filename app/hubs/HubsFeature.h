@@ -124,18 +124,12 @@ public:
     std::vector<const HubRow*> chosenHubRows(const AppCore& model, SidebarItem section) const;
     /// Space on a hub table: chooses the rows for cleanup unless all are chosen, then unchooses
     /// them; false (nothing changed) without rows or while the model is busy.
-    bool toggleHubChoice(const AppCore& model, SidebarItem section);
-    /// The same on the scan's current document.
     bool toggleHubChoice(const ScanFeature& scan, SidebarItem section);
     /// Opens a review of the rows' own removals (descendants are not added) with their notes.
-    void reviewHubRows(AppCore& model, const std::vector<HubRow>& rows) const;
     void reviewHubRows(const std::vector<HubRow>& rows);
     /// Opens a review of the page action's removals, each with the action's note.
-    void reviewHubAction(AppCore& model, const HubPageAction& action) const;
     void reviewHubAction(const HubPageAction& action);
     /// Opens a review of the removals and, when a new review opened, gives its steps the notes.
-    static void reviewHubRemovals(AppCore& model, const std::vector<HubRemoval>& removals,
-                                  const HubRemovalNotes& notes);
     void reviewHubRemovals(const std::vector<HubRemoval>& removals, const HubRemovalNotes& notes);
     /// The first row of each id, in order.
     static std::vector<HubRow> removingDuplicateHubRows(std::vector<HubRow> rows);

@@ -161,27 +161,27 @@ TEST(HubSelection, ChoosingAndTheSpaceKey) {
     EXPECT_TRUE(rig.chosen().empty());
 
     // Space without a selection, or with one that removes nothing, is not used.
-    EXPECT_FALSE(hubs.toggleHubChoice(*rig.model, SidebarItem::caches));
+    EXPECT_FALSE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
     rig.select({"info"});
-    EXPECT_FALSE(hubs.toggleHubChoice(*rig.model, SidebarItem::caches));
+    EXPECT_FALSE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
 
     // Some chosen: Space chooses all; again: unchooses all. The group's own id never enters.
     rig.select({"group:a", "item:1"});
     hubs.setHubRowsChosen({items("item:0", {0})}, true, SidebarItem::caches);
-    EXPECT_TRUE(hubs.toggleHubChoice(*rig.model, SidebarItem::caches));
+    EXPECT_TRUE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
     EXPECT_EQ(rig.chosen(), (std::set<std::string>{"item:0", "docker:x", "item:1"}));
     EXPECT_EQ(ids(hubs.chosenHubRows(*rig.model, SidebarItem::caches)), (Ids{"item:0", "docker:x", "item:1"}));
-    EXPECT_TRUE(hubs.toggleHubChoice(*rig.model, SidebarItem::caches));
+    EXPECT_TRUE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
     EXPECT_TRUE(rig.chosen().empty());
 
     // While a scan runs Space is not used and nothing changes.
     rig.model->scan().setActivity(Activity::scanning);
-    EXPECT_FALSE(hubs.toggleHubChoice(*rig.model, SidebarItem::caches));
+    EXPECT_FALSE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
     EXPECT_TRUE(rig.chosen().empty());
     rig.model->scan().setActivity(Activity::idle);
 
     // Installing a document of the same revision keeps both sets; a new revision empties them.
-    EXPECT_TRUE(hubs.toggleHubChoice(*rig.model, SidebarItem::caches));
+    EXPECT_TRUE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
     rig.model->installDocument(testing::homeDocument(3), false);
     EXPECT_FALSE(rig.chosen().empty());
     EXPECT_FALSE(hubs.hubSelection().empty());
@@ -242,7 +242,7 @@ TEST(HubReview, NotesAreKeyedAsThePlannerNamesItsSteps) {
     };
     for (const Case& c : cases) {
         SelectionRig rig;
-        rig.model->hubs().reviewHubRows(*rig.model, c.rows);
+        rig.model->hubs().reviewHubRows(c.rows);
         const auto& review = rig.model->cleanup().review();
         ASSERT_TRUE(review) << c.what;
         EXPECT_EQ(review->notes, c.notes) << c.what;
@@ -254,27 +254,27 @@ TEST(HubReview, PageActionsRefusedReviewsAndAReviewAlreadyOpen) {
     auto& hubs = rig.model->hubs();
     // An action without a note: an empty notes dictionary.
     HubPageAction plain{"Remove", "help", {HubRemoval{HubRemoval::Items{{0}}}}, std::nullopt};
-    hubs.reviewHubAction(*rig.model, plain);
+    hubs.reviewHubAction(plain);
     ASSERT_TRUE(rig.model->cleanup().review());
     EXPECT_TRUE(rig.model->cleanup().review()->notes.empty());
     const std::string open = rig.model->cleanup().review()->id;
 
     // Another review while one is open: none opens, the open one's notes stay.
     HubPageAction noted{"Remove", "help", {HubRemoval{HubRemoval::Items{{1, 2}}}}, "noted"};
-    hubs.reviewHubAction(*rig.model, noted);
+    hubs.reviewHubAction(noted);
     EXPECT_EQ(rig.model->cleanup().review()->id, open);
     EXPECT_TRUE(rig.model->cleanup().review()->notes.empty());
     rig.model->cleanup().closeCleanupReview();
     ASSERT_FALSE(rig.model->cleanup().review());
 
     // An index outside the analysis: the review refuses, nothing is kept.
-    hubs.reviewHubRows(*rig.model, {items("far", {1'000'000}, "far")});
+    hubs.reviewHubRows({items("far", {1'000'000}, "far")});
     EXPECT_FALSE(rig.model->cleanup().review());
     // No rows with a removal: nothing.
-    hubs.reviewHubRows(*rig.model, {row("info")});
+    hubs.reviewHubRows({row("info")});
     EXPECT_FALSE(rig.model->cleanup().review());
 
-    hubs.reviewHubAction(*rig.model, noted);
+    hubs.reviewHubAction(noted);
     ASSERT_TRUE(rig.model->cleanup().review());
     EXPECT_EQ(rig.model->cleanup().review()->notes,
               (std::map<std::string, std::string>{{"item:1", "noted"}, {"item:2", "noted"}}));
