@@ -168,7 +168,7 @@ public:
 
     const std::optional<PrivilegedHelper>& privilegedHelper() const override { return privilegedHelper_; }
     const SnapshotStore& store() const { return store_; }
-    const platform::UserDefaults& defaults() const { return defaults_; }
+    const platform::UserDefaults& defaults() const override { return defaults_; }
     const std::shared_ptr<SystemMonitorModel>& systemMonitor() const { return systemMonitor_; }
     const platform::Logger& logger() const override { return logger_; }
     /// What every feature takes from the model's surroundings; each feature's own seams are in its
@@ -190,7 +190,7 @@ public:
     std::vector<Task> workspaceTasks;
 
     /// The next revision number (the first is 1).
-    std::int64_t nextRevision() { return ++revisionCounter; }
+    std::int64_t nextRevision() override { return ++revisionCounter; }
 
     /// Logs a failure the model caught (a seam that threw) and shows it on the status line until
     /// the next document; `statusChanged` follows on the main thread. `what` names the text
@@ -198,7 +198,7 @@ public:
     /// status line the user's language, as a sentence.
     void reportFailure(support::TextKey what, const std::string& reason) const override;
     /// Stores a setting; a failure is logged and noted (`noteWrite`).
-    void writeSetting(std::string_view key, platform::PlistValue value);
+    void writeSetting(std::string_view key, platform::PlistValue value) override;
     /// What the model keeps on disk for the next launch.
     enum class Kept { scan, settings };
     /// Records how a write of the scan or of a setting went. A failure is shown as an alert with
