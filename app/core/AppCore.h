@@ -26,6 +26,7 @@
 #include "app/core/EditedTree.h"
 #include "app/core/FeatureServices.h"
 #include "app/core/MapTools.h"
+#include "app/core/ModelGuard.h"
 #include "app/core/ModelLanes.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/NodeActions.h"
@@ -68,28 +69,6 @@ struct ExplainerServices;
     PROPERTY(alert) \
     PROPERTY(section)
 // clang-format on
-
-/// A handle on a model that any thread may copy, keep and drop, unlike a QPointer, which only its
-/// object's thread may touch. It is read on the main thread, where the model also ends: there it
-/// gives the model while it lives, and null after.
-template <class Model>
-class ModelGuard {
-public:
-    ModelGuard() = default;
-    explicit ModelGuard(Model* model)
-        : alive_(model ? model->lifetime() : std::weak_ptr<const void>()), model_(model) {}
-    /// Guards a part of a model (a feature) by the lifetime of the whole.
-    ModelGuard(Model* part, std::weak_ptr<const void> alive) : alive_(std::move(alive)), model_(part) {}
-
-    Model* get() const { return alive_.expired() ? nullptr : model_; }
-    explicit operator bool() const { return get() != nullptr; }
-    Model* operator->() const { return get(); }
-    Model& operator*() const { return *get(); }
-
-private:
-    std::weak_ptr<const void> alive_;
-    Model* model_ = nullptr;
-};
 
 class AppCore : public ObservedModel, public FeatureServices, public NodeActions {
     Q_OBJECT

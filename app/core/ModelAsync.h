@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/core/AppCore.h"
 #include "app/core/FeatureServices.h"
+#include "app/core/ModelGuard.h"
 #include "platform/ProcessResources.h"
 
 namespace app {

@@ -1,5 +1,6 @@
 #include "app/panel-agent/PanelAgentFeature.h"
 
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 
 namespace app {

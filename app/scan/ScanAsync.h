@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/scan/ScanFeature.h"
 #include "platform/ProcessResources.h"
