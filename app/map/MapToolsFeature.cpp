@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/LiveScanMap.h"
+#include "app/core/ModelGuard.h"
 #include "app/scan/ScanFeature.h"
 #include "support/Translation.h"
 
@@ -36,14 +37,14 @@ std::uint64_t sizeIn(const node_model::NodeSizes& sizes, node_model::SizeMode mo
 
 void MapToolsFeature::setMapStyle(visualizer::MapStyle value) {
     assign<true>(Property::mapStyle, mapStyle_, value, &MapToolsFeature::mapStyleChanged);
-    model_.writeSetting("mapStyle", platform::PlistValue{std::string(visualizer::toString(mapStyle_))});
+    services_.writeSetting("mapStyle", platform::PlistValue{std::string(visualizer::toString(mapStyle_))});
 }
 
 void MapToolsFeature::setMapColoring(MapColoring value) {
     assign<true>(Property::mapColoring, mapColoring_, value, &MapToolsFeature::mapColoringChanged);
-    model_.writeSetting("mapColoring", platform::PlistValue{std::string(toString(mapColoring_))});
+    services_.writeSetting("mapColoring", platform::PlistValue{std::string(toString(mapColoring_))});
     // The growth classes (a byte a node for each size mode) exist only while the map shows them.
-    const auto& document = model_.scan().document();
+    const auto& document = scan_.document();
     if (mapColoring_ != MapColoring::growth) {
         if (!state_.growthKeys.empty()) mutateState([](MapToolsState& tools) { tools.growthKeys.clear(); });
     } else if (document && state_.growthKeys.empty() && state_.growthBaselineDate &&
@@ -55,18 +56,18 @@ void MapToolsFeature::setMapColoring(MapColoring value) {
 
 void MapToolsFeature::setShowsList(bool value) {
     assign<true>(Property::showsList, showsList_, value, &MapToolsFeature::showsListChanged);
-    model_.writeSetting("overviewShowsList", platform::PlistValue{showsList_});
+    services_.writeSetting("overviewShowsList", platform::PlistValue{showsList_});
 }
 
 void MapToolsFeature::setShowsInspector(bool value) {
     assign<true>(Property::showsInspector, showsInspector_, value, &MapToolsFeature::showsInspectorChanged);
-    model_.writeSetting("showsInspector", platform::PlistValue{showsInspector_});
+    services_.writeSetting("showsInspector", platform::PlistValue{showsInspector_});
 }
 
 void MapToolsFeature::setSizeMode(node_model::SizeMode value) {
     assign<true>(Property::sizeMode, sizeMode_, value, &MapToolsFeature::sizeModeChanged);
-    model_.writeSetting("sizeMode", platform::PlistValue{std::string(node_model::toString(sizeMode_))});
-    model_.rebuildTables();
+    services_.writeSetting("sizeMode", platform::PlistValue{std::string(node_model::toString(sizeMode_))});
+    Q_EMIT tablesRebuildRequested();
     search();
 }
 
@@ -79,7 +80,7 @@ void MapToolsFeature::setSearchText(std::string value) {
 // ---- highlights ----
 
 void MapToolsFeature::rebuildMapTools() {
-    if (!model_.scan().document()) {
+    if (!scan_.document()) {
         mutateState([](MapToolsState& tools) {
             tools.options.clear();
             tools.optionsRevision.reset();
@@ -87,28 +88,28 @@ void MapToolsFeature::rebuildMapTools() {
         });
         return;
     }
-    growthQueue_.push_back(model_.scan().document());
+    growthQueue_.push_back(scan_.document());
     runNextGrowthTask();
-    loadHighlightOptions(model_.scan().document());
+    loadHighlightOptions(scan_.document());
 }
 
 void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> document) {
-    ModelGuard<AppCore> self(&model_);
-    auto main = model_.environment().mainExecutor;
-    auto clock = model_.environment().clock;
-    model_.laneExecutor(Lane::highlights)->post([self, main, clock, document] {
+    ModelGuard<MapToolsFeature> self(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
+    auto clock = services_.environment().clock;
+    services_.laneExecutor(Lane::highlights)->post([self, main, clock, document] {
         auto options = makeOptions(*document, clock->now());
         main->post([self, document, options = std::move(options)]() mutable {
-            if (!self || !self->scan().document() || self->scan().document()->revision != document->revision) return;
-            AppCore& model = *self;
+            if (!self || !self->scan_.document() || self->scan_.document()->revision != document->revision) return;
+            MapToolsFeature& feature = *self;
             // The tray keeps the paths that still lead to a removable item.
             std::vector<std::string> tray;
-            for (const auto& path : model.mapTools().state().trayPaths) {
+            for (const auto& path : feature.state().trayPaths) {
                 auto node = document->scan.tree.nodeAtPath(path);
                 if (!node) continue;
-                if (model.scan().removableMatch(*node)) tray.push_back(path);
+                if (feature.scan_.removableMatch(*node)) tray.push_back(path);
             }
-            model.mapTools().mutateState([&](MapToolsState& tools) {
+            feature.mutateState([&](MapToolsState& tools) {
                 tools.options = std::move(options);
                 tools.optionsRevision = document->revision;
                 HighlightSet kept;
@@ -119,15 +120,15 @@ void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> d
                 tools.active = std::move(kept);
                 tools.trayPaths = std::move(tray);
             });
-            model.mapTools().refreshEmphasis();
+            feature.refreshEmphasis();
         });
     });
 }
 
 std::vector<HighlightOption> MapToolsFeature::highlightOptions() const {
     const auto& tools = state_;
-    if (model_.scan().document()) {
-        if (tools.optionsRevision && *tools.optionsRevision == model_.scan().document()->revision) return tools.options;
+    if (scan_.document()) {
+        if (tools.optionsRevision && *tools.optionsRevision == scan_.document()->revision) return tools.options;
         return {};
     }
     if (!tools.optionsRevision) return tools.options;
@@ -137,7 +138,7 @@ std::vector<HighlightOption> MapToolsFeature::highlightOptions() const {
 void MapToolsFeature::toggleHighlight(const HighlightID& id) {
     const bool isOn = state_.active.count(id) > 0;
     if (!isOn) {
-        if (model_.section() != SidebarItem::overview) model_.setSection(SidebarItem::overview);
+        Q_EMIT sectionRequested(SidebarItem::overview);
         setShowsList(false);
     }
     mutateState([&](MapToolsState& tools) {
@@ -150,7 +151,7 @@ void MapToolsFeature::toggleHighlight(const HighlightID& id) {
 }
 
 void MapToolsFeature::highlightSafeToRemove() {
-    model_.setSection(SidebarItem::overview);
+    Q_EMIT sectionRequested(SidebarItem::overview);
     setShowsList(false);
     if (!state_.active.count(HighlightID::safeToRemove()))
         mutateState([](MapToolsState& tools) { tools.active.insert(HighlightID::safeToRemove()); });
@@ -165,7 +166,7 @@ void MapToolsFeature::clearHighlights() {
 void MapToolsFeature::fillHighlightCache() const {
     auto& cache = highlightCache_;
     const std::optional<std::int64_t> documentRevision =
-        model_.scan().document() ? std::optional<std::int64_t>(model_.scan().document()->revision) : std::nullopt;
+        scan_.document() ? std::optional<std::int64_t>(scan_.document()->revision) : std::nullopt;
     if (cache.valid && cache.documentRevision == documentRevision && cache.optionsRevision == state_.optionsRevision &&
         cache.optionCount == state_.options.size() && cache.mode == sizeMode_ && cache.active == state_.active)
         return;
@@ -177,10 +178,10 @@ void MapToolsFeature::fillHighlightCache() const {
     cache.active = state_.active;
     cache.items.clear();
     cache.sizes = {0, 0};
-    if (state_.active.empty() || !model_.scan().document()) return;
-    const bool current = state_.optionsRevision && *state_.optionsRevision == model_.scan().document()->revision;
+    if (state_.active.empty() || !scan_.document()) return;
+    const bool current = state_.optionsRevision && *state_.optionsRevision == scan_.document()->revision;
     if (!current) return;
-    const auto& items = model_.scan().document()->analysis.items();
+    const auto& items = scan_.document()->analysis.items();
     const auto mode = sizeMode_;
     std::vector<bool> seen(items.size(), false);
     const HighlightOption* only = nullptr;
@@ -240,8 +241,8 @@ std::pair<std::uint64_t, std::uint64_t> MapToolsFeature::highlightedSizes() cons
 
 std::vector<std::int64_t> MapToolsFeature::highlightedSafeItems() const {
     std::vector<std::int64_t> safe;
-    if (!model_.scan().document()) return safe;
-    const auto& items = model_.scan().document()->analysis.items();
+    if (!scan_.document()) return safe;
+    const auto& items = scan_.document()->analysis.items();
     for (auto index : highlightedItems())
         if (items[static_cast<std::size_t>(index)].isPreselected) safe.push_back(index);
     return safe;
@@ -250,23 +251,23 @@ std::vector<std::int64_t> MapToolsFeature::highlightedSafeItems() const {
 void MapToolsFeature::refreshEmphasis() {
     if (state_.emphasisTask) state_.emphasisTask->request_stop();
     auto items = highlightedItems();
-    if (!model_.scan().document() || items.empty()) {
+    if (!scan_.document() || items.empty()) {
         if (state_.emphasis) mutateState([](MapToolsState& tools) { tools.emphasis.reset(); });
         return;
     }
-    const std::int64_t token = model_.nextRevision();
+    const std::int64_t token = services_.nextRevision();
     std::stop_source stop;
     state_.emphasisTask = stop;
-    auto document = model_.scan().document();
-    ModelGuard<AppCore> self(&model_);
-    auto main = model_.environment().mainExecutor;
-    model_.environment().backgroundExecutor->post([self, main, document, items = std::move(items), token, stop] {
+    auto document = scan_.document();
+    ModelGuard<MapToolsFeature> self(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
+    services_.environment().backgroundExecutor->post([self, main, document, items = std::move(items), token, stop] {
         if (stop.stop_requested()) return;
         auto marks = document->highlightMarks(items, token);
         main->post([self, document, marks = std::move(marks), stop]() mutable {
             if (!self || stop.stop_requested()) return;
-            if (!self->scan().document() || self->scan().document()->revision != document->revision) return;
-            self->mapTools().mutateState([&](MapToolsState& tools) { tools.emphasis = std::move(marks); });
+            if (!self->scan_.document() || self->scan_.document()->revision != document->revision) return;
+            self->mutateState([&](MapToolsState& tools) { tools.emphasis = std::move(marks); });
         });
     });
 }
@@ -275,12 +276,12 @@ void MapToolsFeature::refreshEmphasis() {
 
 std::vector<std::int64_t> MapToolsFeature::trayItems() const {
     std::vector<std::int64_t> items;
-    if (state_.trayPaths.empty() || !model_.scan().document()) return items;
+    if (state_.trayPaths.empty() || !scan_.document()) return items;
     for (const auto& path : state_.trayPaths) {
-        auto node = model_.scan().document()->scan.tree.nodeAtPath(path);
+        auto node = scan_.document()->scan.tree.nodeAtPath(path);
         if (!node) continue;
         // Two tray paths can resolve to one item: it is listed once.
-        if (auto match = model_.scan().removableMatch(*node);
+        if (auto match = scan_.removableMatch(*node);
             match && std::find(items.begin(), items.end(), *match) == items.end())
             items.push_back(*match);
     }
@@ -288,15 +289,15 @@ std::vector<std::int64_t> MapToolsFeature::trayItems() const {
 }
 
 bool MapToolsFeature::isInTray(NodeID node) const {
-    if (!model_.isInsideDocument(node)) return false;
-    const auto path = model_.scan().document()->scan.tree.path(node);
+    if (!isInsideDocument(node)) return false;
+    const auto path = scan_.document()->scan.tree.path(node);
     const auto& tray = state_.trayPaths;
     return std::find(tray.begin(), tray.end(), path) != tray.end();
 }
 
 void MapToolsFeature::toggleTrayItem(NodeID node) {
-    if (!model_.isInsideDocument(node) || !model_.scan().removableMatch(node)) return;
-    const auto path = model_.scan().document()->scan.tree.path(node);
+    if (!isInsideDocument(node) || !scan_.removableMatch(node)) return;
+    const auto path = scan_.document()->scan.tree.path(node);
     mutateState([&](MapToolsState& tools) {
         auto found = std::find(tools.trayPaths.begin(), tools.trayPaths.end(), path);
         if (found != tools.trayPaths.end())
@@ -317,14 +318,14 @@ void MapToolsFeature::runNextGrowthTask() {
     auto document = growthQueue_.front();
     growthQueue_.erase(growthQueue_.begin());
     growthRunning_ = true;
-    ModelGuard<AppCore> self(&model_);
-    auto main = model_.environment().mainExecutor;
-    auto load = model_.environment().loadGrowthBaseline;
+    ModelGuard<MapToolsFeature> self(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
+    auto load = services_.environment().loadGrowthBaseline;
     // The classes are made only for a map coloured by growth; the baseline is always looked up, as
     // it records the scan and tells whether there is anything to compare with.
-    auto classify = model_.environment().classifyGrowth;
+    auto classify = services_.environment().classifyGrowth;
     if (mapColoring_ != MapColoring::growth) classify = nullptr;
-    model_.laneExecutor(Lane::growth)->post([self, main, document, load, classify] {
+    services_.laneExecutor(Lane::growth)->post([self, main, document, load, classify] {
         std::optional<GrowthBaseline> baseline;
         std::map<node_model::SizeMode, visualizer::NodeColorKeys> keys;
         bool failed = false;
@@ -344,13 +345,13 @@ void MapToolsFeature::runNextGrowthTask() {
         baseline.reset();
         main->post([self, document, baselineDate, keys = std::move(keys), failed, failure]() mutable {
             if (!self) return;
-            AppCore& model = *self;
+            MapToolsFeature& tools = *self;
             if (failed)
-                model.reportFailure(support::textKey("Map", "Couldn't compare the scan with the earlier one"), failure);
-            model.mapTools().growthRunning_ = false;
-            const bool current = model.scan().document() && model.scan().document()->revision == document->revision;
+                tools.services_.reportFailure(support::textKey("Map", "Couldn't compare the scan with the earlier one"),
+                                              failure);
+            tools.growthRunning_ = false;
+            const bool current = tools.scan_.document() && tools.scan_.document()->revision == document->revision;
             if (current && !failed) {
-                auto& tools = model.mapTools();
                 const bool hasBaseline = baselineDate.has_value();
                 const bool shown = tools.mapColoring_ == MapColoring::growth;
                 if (!shown) keys.clear();  // the colouring changed meanwhile
@@ -362,14 +363,18 @@ void MapToolsFeature::runNextGrowthTask() {
                 });
                 if (!hasBaseline && shown) {
                     tools.setMapColoring(MapColoring::kind);
-                } else if (hasBaseline && shown && !classified && model.environment().classifyGrowth) {
+                } else if (hasBaseline && shown && !classified && tools.services_.environment().classifyGrowth) {
                     // Coloured by growth while the baseline was looked up without its classes.
                     tools.growthQueue_.push_back(document);
                 }
             }
-            model.mapTools().runNextGrowthTask();
+            tools.runNextGrowthTask();
         });
     });
+}
+
+bool MapToolsFeature::isInsideDocument(NodeID node) const {
+    return scan_.document() && node.value < scan_.document()->scan.tree.count();
 }
 
 MapToolsFeature::~MapToolsFeature() {
@@ -379,7 +384,7 @@ MapToolsFeature::~MapToolsFeature() {
 // ---- navigation ----
 
 NodeID MapToolsFeature::effectiveFocus() const {
-    return model_.isInsideDocument(mapFocus()) ? mapFocus() : NodeID::root;
+    return isInsideDocument(mapFocus()) ? mapFocus() : NodeID::root;
 }
 
 std::int64_t MapToolsFeature::mapColoringKey() const {
@@ -408,14 +413,14 @@ std::optional<visualizer::NodeColorKeys> MapToolsFeature::currentGrowth(const Sc
 
 std::optional<visualizer::MapInput> MapToolsFeature::mapModel() const {
     using visualizer::MapInput;
-    if (model_.scan().activity() == Activity::scanning) {
-        if (!model_.scan().live() || !model_.scan().live()->tree) return std::nullopt;
-        MapInput input{model_.scan().live()->tree,
+    if (scan_.activity() == Activity::scanning) {
+        if (!scan_.live() || !scan_.live()->tree) return std::nullopt;
+        MapInput input{scan_.live()->tree,
                        visualizer::NodeColorKeys{},
-                       MapInput::Key{model_.scan().live()->revision, NodeID::root, mapStyle(), sizeMode(), 0},
+                       MapInput::Key{scan_.live()->revision, NodeID::root, mapStyle(), sizeMode(), 0},
                        {}};
         // Finished folders in the colours of the colouring (growth shows the kinds while scanning).
-        if (const auto& map = model_.scan().live()->map; map && map->tree == input.tree) {
+        if (const auto& map = scan_.live()->map; map && map->tree == input.tree) {
             const auto coloring = mapColoring();
             input.colors = map->colors(coloring);
             input.key.coloring = coloring == MapColoring::growth ? 0 : static_cast<std::int64_t>(coloring);
@@ -423,10 +428,10 @@ std::optional<visualizer::MapInput> MapToolsFeature::mapModel() const {
         }
         return input;
     }
-    if (!model_.scan().document()) return std::nullopt;
-    const auto& document = *model_.scan().document();
+    if (!scan_.document()) return std::nullopt;
+    const auto& document = *scan_.document();
     MapInput input;
-    input.tree = std::shared_ptr<const node_model::NodeTable>(model_.scan().document(), &document.scan.tree);
+    input.tree = std::shared_ptr<const node_model::NodeTable>(scan_.document(), &document.scan.tree);
     switch (mapColoring()) {
         case MapColoring::kind:
             input.colors = document.paint.kinds;
@@ -453,9 +458,9 @@ void MapToolsFeature::select(std::optional<NodeID> node) {
         if (selection()) setSelection(std::nullopt);
         return;
     }
-    if (!model_.isInsideDocument(*node)) return;
+    if (!isInsideDocument(*node)) return;
     setSelection(*node);
-    const auto& tree = model_.scan().document()->scan.tree;
+    const auto& tree = scan_.document()->scan.tree;
     const NodeID focus = effectiveFocus();
     std::optional<NodeID> current = *node;
     while (current) {
@@ -468,62 +473,62 @@ void MapToolsFeature::select(std::optional<NodeID> node) {
 }
 
 void MapToolsFeature::focusFolder(NodeID node) {
-    if (!model_.isInsideDocument(node) ||
-        model_.scan().document()->scan.tree.kind(node) != node_model::NodeKind::directory)
+    if (!isInsideDocument(node) ||
+        scan_.document()->scan.tree.kind(node) != node_model::NodeKind::directory)
         return;
     setMapFocus(node);
     setSelection(node);
 }
 
 bool MapToolsFeature::canFocusSelection() const {
-    return selection() && model_.scan().document() && model_.scan().activity() != Activity::scanning &&
-           *selection() != mapFocus() && model_.isInsideDocument(*selection()) &&
-           model_.scan().document()->scan.tree.kind(*selection()) == node_model::NodeKind::directory;
+    return selection() && scan_.document() && scan_.activity() != Activity::scanning &&
+           *selection() != mapFocus() && isInsideDocument(*selection()) &&
+           scan_.document()->scan.tree.kind(*selection()) == node_model::NodeKind::directory;
 }
 
 void MapToolsFeature::focusParent() {
-    if (!model_.scan().document()) return;
+    if (!scan_.document()) return;
     const NodeID focus = effectiveFocus();
-    auto parent = model_.scan().document()->scan.tree.parent(focus);
+    auto parent = scan_.document()->scan.tree.parent(focus);
     if (!parent) return;
     setSelection(focus);
     setMapFocus(*parent);
 }
 
 bool MapToolsFeature::canFocusParent() const {
-    return model_.scan().activity() != Activity::scanning && model_.scan().document() &&
+    return scan_.activity() != Activity::scanning && scan_.document() &&
            effectiveFocus() != NodeID::root;
 }
 
 std::vector<NodeID> MapToolsFeature::focusPath() const {
     std::vector<NodeID> path;
-    if (!model_.scan().document()) return path;
+    if (!scan_.document()) return path;
     std::optional<NodeID> current = effectiveFocus();
     while (current) {
         path.push_back(*current);
-        current = model_.scan().document()->scan.tree.parent(*current);
+        current = scan_.document()->scan.tree.parent(*current);
     }
     std::reverse(path.begin(), path.end());
     return path;
 }
 
 void MapToolsFeature::quickLook(NodeID node) {
-    if (!model_.isInsideDocument(node)) return;
-    const auto& tree = model_.scan().document()->scan.tree;
+    if (!isInsideDocument(node)) return;
+    const auto& tree = scan_.document()->scan.tree;
     if (tree.flags(node).contains(node_model::NodeFlags::dataless)) return;
     setQuickLookRequest(QuickLookRequest{fileURL(tree.path(node), tree.kind(node) == node_model::NodeKind::directory),
                                          QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()});
 }
 
 std::vector<SearchResult> MapToolsFeature::currentSearchResults() const {
-    if (!model_.scan().document() || searchResults().empty() ||
-        searchResults().front().revision != model_.scan().document()->revision)
+    if (!scan_.document() || searchResults().empty() ||
+        searchResults().front().revision != scan_.document()->revision)
         return {};
     return searchResults();
 }
 
 void MapToolsFeature::selectSearchResult(const SearchResult& result) {
-    if (!model_.scan().document() || result.revision != model_.scan().document()->revision) return;
+    if (!scan_.document() || result.revision != scan_.document()->revision) return;
     select(result.node);
 }
 
@@ -541,7 +546,7 @@ void MapToolsFeature::search() {
     if (searchTask_) searchTask_->request_stop();
     searchTask_.reset();
     const std::uint64_t generation = ++searchGeneration_;
-    if (isBlank(searchText()) || !model_.scan().document() || !model_.environment().nameSearch) {
+    if (isBlank(searchText()) || !scan_.document() || !services_.environment().nameSearch) {
         setSearchResults({});
         setIsSearching(false);
         return;
@@ -549,16 +554,16 @@ void MapToolsFeature::search() {
     setIsSearching(true);
     std::stop_source stop;
     searchTask_ = stop;
-    auto document = model_.scan().document();
+    auto document = scan_.document();
     const auto text = searchText();
     const auto mode = sizeMode();
-    auto searchNames = model_.environment().nameSearch;
-    auto main = model_.environment().mainExecutor;
+    auto searchNames = services_.environment().nameSearch;
+    auto main = services_.environment().mainExecutor;
     // Typing restarts the pause: a newer search stops this one. The pause is a timer on the model's
     // clock that hands the search to its lane, so the search lane only ever searches.
-    ModelGuard<MapToolsFeature> self(this, model_.lifetime());
-    model_.environment().clock->after(
-        support::durationFromSeconds(searchPause), model_.laneExecutor(Lane::search), [=] {
+    ModelGuard<MapToolsFeature> self(this, services_.lifetime());
+    services_.environment().clock->after(
+        support::durationFromSeconds(searchPause), services_.laneExecutor(Lane::search), [=] {
             if (stop.stop_requested()) return;
             std::vector<SearchResult> results;
             std::optional<std::string> failure;
@@ -570,7 +575,7 @@ void MapToolsFeature::search() {
             for (auto& result : results) result.revision = document->revision;
             main->post([=]() mutable {
                 if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
-                if (failure) self->model_.reportFailure(support::textKey("Map", "Couldn't search the names"), *failure);
+                if (failure) self->services_.reportFailure(support::textKey("Map", "Couldn't search the names"), *failure);
                 self->setSearchResults(std::move(results));
                 self->setIsSearching(false);
             });

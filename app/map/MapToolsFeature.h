@@ -3,9 +3,12 @@
 // the list and inspector panes, the size mode, the preview request, the search and the map tools'
 // state (highlights, tray), which this feature calls `state()` (the model's `mapTools` property),
 // and its operations: selecting, focusing and what the map draws, the name search, the highlight
-// options, the lit items, the emphasis, the cleanup tray and the growth colours.
+// options, the lit items, the emphasis, the cleanup tray and the growth colours. It takes the
+// application's services and reads the scan's document, its live scan and its removable items;
+// what it asks of the features beside it is in `Neighbours`, what it does elsewhere its signals.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,7 +26,8 @@
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
+class ScanFeature;
 
 // The observed properties of the map tools' model, in declaration order, numbered from 200 (see
 // ObservedModel.h).
@@ -49,7 +53,8 @@ class MapToolsFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_MAP_TOOLS_PROPERTIES, 200)
 
 public:
-    explicit MapToolsFeature(AppCore& model) : model_(model) {}
+    /// The feature takes the application's services and the scan it draws (read only).
+    MapToolsFeature(FeatureServices& services, const ScanFeature& scan) : services_(services), scan_(scan) {}
     ~MapToolsFeature() override;
 
     /// What the map tools ask of the features beside it. The shell fills it
@@ -242,6 +247,10 @@ public:
     void emptyTray();
 
 Q_SIGNALS:
+    /// The map tools show a page (the Overview, when a highlight is turned on).
+    void sectionRequested(SidebarItem section);
+    /// The breakdown tables are to be built again (the size mode changed).
+    void tablesRebuildRequested();
     void cleanupReviewRequested(std::vector<std::int64_t> items);
     void itemSheetRequested(NodeID node);
     /// A cleanup review opened or ended (the shell tells it, from the cleanup's `reviewChanged`).
@@ -261,7 +270,8 @@ Q_SIGNALS:
     void isSearchFocusedChanged();
 
 private:
-    AppCore& model_;
+    FeatureServices& services_;
+    const ScanFeature& scan_;
     Neighbours neighbours_;
     std::optional<NodeID> selection_;
     NodeID mapFocus_{NodeID::root};
@@ -296,6 +306,8 @@ private:
     std::vector<std::shared_ptr<const ScanDocument>> growthQueue_;
     bool growthRunning_ = false;
     void runNextGrowthTask();
+    /// Whether the node belongs to the scan's current document.
+    bool isInsideDocument(NodeID node) const;
     /// The running search and the number of the newest.
     std::optional<std::stop_source> searchTask_;
     std::uint64_t searchGeneration_ = 0;

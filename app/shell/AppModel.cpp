@@ -219,7 +219,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       explainer_{makeExplainerServices(this->environment(), this->environment().inspector)} {
     auto& own = ownEnvironment();
     ownScan_ = std::make_unique<ScanFeature>(*this, own.scan);
-    ownMapTools_ = std::make_unique<MapToolsFeature>(*this);
+    ownMapTools_ = std::make_unique<MapToolsFeature>(*this, *ownScan_);
     ownCleanup_ = std::make_unique<CleanupFeature>(*this, own.cleanup);
     ownItemSheet_ = std::make_unique<ItemSheetFeature>(*this);
     ownSettings_ = std::make_unique<SettingsFeature>(*this, own.settings);

@@ -116,9 +116,13 @@ void wireCleanup(AppModel& model, CleanupFeature& cleanup, ApplicationsFeature& 
 }
 
 /// The map page's "Review…" (the lit safe items, the cleanup tray) opens a cleanup review and waits
-/// while one is open; a click on the map opens the item sheet.
+/// while one is open; a click on the map opens the item sheet. A highlight turned on shows the
+/// Overview; another size mode builds the breakdown tables again.
 void wireMap(AppModel& model, MapToolsFeature& mapTools, CleanupFeature& cleanup, ItemSheetFeature& itemSheet) {
     mapTools.setNeighbours({.reviewOpen = [&cleanup] { return cleanup.review().has_value(); }});
+    QObject::connect(&mapTools, &MapToolsFeature::sectionRequested, &model,
+                     [&model](SidebarItem section) { model.setSection(section); });
+    QObject::connect(&mapTools, &MapToolsFeature::tablesRebuildRequested, &model, [&model] { model.rebuildTables(); });
     QObject::connect(&cleanup, &CleanupFeature::reviewChanged, &mapTools, &MapToolsFeature::reviewOpenChanged);
     QObject::connect(&mapTools, &MapToolsFeature::cleanupReviewRequested, &model,
                      [&cleanup](std::vector<std::int64_t> items) { cleanup.beginCleanupReview(std::move(items)); });
