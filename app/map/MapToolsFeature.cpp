@@ -473,16 +473,14 @@ void MapToolsFeature::select(std::optional<NodeID> node) {
 }
 
 void MapToolsFeature::focusFolder(NodeID node) {
-    if (!isInsideDocument(node) ||
-        scan_.document()->scan.tree.kind(node) != node_model::NodeKind::directory)
-        return;
+    if (!isInsideDocument(node) || scan_.document()->scan.tree.kind(node) != node_model::NodeKind::directory) return;
     setMapFocus(node);
     setSelection(node);
 }
 
 bool MapToolsFeature::canFocusSelection() const {
-    return selection() && scan_.document() && scan_.activity() != Activity::scanning &&
-           *selection() != mapFocus() && isInsideDocument(*selection()) &&
+    return selection() && scan_.document() && scan_.activity() != Activity::scanning && *selection() != mapFocus() &&
+           isInsideDocument(*selection()) &&
            scan_.document()->scan.tree.kind(*selection()) == node_model::NodeKind::directory;
 }
 
@@ -496,8 +494,7 @@ void MapToolsFeature::focusParent() {
 }
 
 bool MapToolsFeature::canFocusParent() const {
-    return scan_.activity() != Activity::scanning && scan_.document() &&
-           effectiveFocus() != NodeID::root;
+    return scan_.activity() != Activity::scanning && scan_.document() && effectiveFocus() != NodeID::root;
 }
 
 std::vector<NodeID> MapToolsFeature::focusPath() const {
@@ -521,8 +518,7 @@ void MapToolsFeature::quickLook(NodeID node) {
 }
 
 std::vector<SearchResult> MapToolsFeature::currentSearchResults() const {
-    if (!scan_.document() || searchResults().empty() ||
-        searchResults().front().revision != scan_.document()->revision)
+    if (!scan_.document() || searchResults().empty() || searchResults().front().revision != scan_.document()->revision)
         return {};
     return searchResults();
 }
@@ -575,7 +571,8 @@ void MapToolsFeature::search() {
             for (auto& result : results) result.revision = document->revision;
             main->post([=]() mutable {
                 if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
-                if (failure) self->services_.reportFailure(support::textKey("Map", "Couldn't search the names"), *failure);
+                if (failure)
+                    self->services_.reportFailure(support::textKey("Map", "Couldn't search the names"), *failure);
                 self->setSearchResults(std::move(results));
                 self->setIsSearching(false);
             });
