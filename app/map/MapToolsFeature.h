@@ -249,7 +249,7 @@ public:
 Q_SIGNALS:
     /// The map tools show a page (the Overview, when a highlight is turned on).
     void sectionRequested(SidebarItem section);
-    /// The breakdown tables are to be built again (the size mode changed).
+    /// The breakdown tables are to be built again for the size mode just set (changed or not).
     void tablesRebuildRequested();
     void cleanupReviewRequested(std::vector<std::int64_t> items);
     void itemSheetRequested(NodeID node);
