@@ -374,7 +374,7 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
         }
     }
 
-    registerPutBackUndo(model, report, support::trText("Applications", "Uninstall"));
+    registerPutBackUndo(model.cleanup(), report, support::trText("Applications", "Uninstall"));
 
     ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
     AppCore* owner = &model;

@@ -233,7 +233,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
             std::vector<cleanup::PutBack::Result>{{report.trashed[0], cleanup::PutBackOutcome::restored, {}},
                                                   {report.trashed[1], cleanup::PutBackOutcome::occupied, {}},
                                                   {report.trashed[2], cleanup::PutBackOutcome::restored, {}}};
-        world.model->cleanupTask.reset();
+        world.model->cleanup().setCleanupTask(std::nullopt);
         world.model->cleanup().setReview(review);
         sheet.resize(640, 900);
         flushEvents();

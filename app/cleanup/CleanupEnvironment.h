@@ -23,12 +23,12 @@
 
 namespace app {
 
-class AppCore;
+class CleanupFeature;
 
 /// What the cleanup feature takes from its surroundings; each names who fills it.
 struct CleanupEnvironment {
     /// Follows applications starting and ending (the cleanup flow fills it).
-    std::function<void(AppCore&)> observeWorkspaceApps;
+    std::function<void(CleanupFeature&)> observeWorkspaceApps;
     /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).
     std::function<std::set<std::string>()> runningApplications;
     /// Asks every running application with the identifier to quit (platform/apps; the cleanup flow).

@@ -12,11 +12,12 @@
 #include <unordered_set>
 
 #include "app/cleanup/CleanupFlow.h"
-#include "app/core/CleanupServices.h"
+#include "app/core/FeatureServices.h"
+#include "app/core/ModelAsync.h"
+#include "app/core/ModelGuard.h"
 #include "app/helper/HelperFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/snapshots/SnapshotPage.h"
-#include "app/snapshots/SnapshotsFeature.h"
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/restore/CleanupRecovery.h"
 #include "cleanup/restore/UserTrash.h"
@@ -44,7 +45,34 @@ bool isCommand(const CleanupStep& step) {
     return std::holds_alternative<CleanupStep::Command>(step.action);
 }
 
+void run(const CleanupFeature::Done& done) {
+    if (done) done();
+}
+
 }  // namespace
+
+CleanupFeature::CleanupFeature(FeatureServices& services, const CleanupEnvironment& environment,
+                               const ScanFeature& scan, const HelperFeature& helper)
+    : services_(services),
+      environment_(environment),
+      scan_(scan),
+      helper_(helper),
+      log_(services.environment().identifier(), "cleanup") {}
+
+bool CleanupFeature::helperEnabled() const {
+    return services_.privilegedHelper() && helper_.helperState().status == helper_client::HelperDaemon::Status::enabled;
+}
+
+void CleanupFeature::requestAdministratorRight(std::function<void(bool granted)> answer) {
+    if (neighbours_.requestAdministratorRight)
+        return neighbours_.requestAdministratorRight(std::nullopt, std::move(answer));
+    answer(false);
+}
+
+void CleanupFeature::refreshSpaceReport(Done done) {
+    if (neighbours_.refreshSpaceReport) return neighbours_.refreshSpaceReport(std::move(done));
+    run(done);
+}
 
 cleanup::Preflight applicationPreflight(const AppPlaces& places) {
     // A fixture's Trash is a folder of its own, not the system's.
@@ -64,9 +92,8 @@ CleanupFeature::CleanupFlow& CleanupFeature::cleanupFlow() {
 // ---- the titles of a cleanup ----
 
 std::string CleanupFeature::cleanupActionTitle(std::int64_t item) const {
-    if (model_.scan().document() && item >= 0 &&
-        static_cast<std::size_t>(item) < model_.scan().document()->analysis.items().size() &&
-        model_.scan().document()->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
+    if (scan_.document() && item >= 0 && static_cast<std::size_t>(item) < scan_.document()->analysis.items().size() &&
+        scan_.document()->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
             rules::RuleRemoval::Method::command)
         return support::trText("Cleanup", "Clean Up\u2026");
     return support::trText("Cleanup", "Move to Trash\u2026");
@@ -75,24 +102,24 @@ std::string CleanupFeature::cleanupActionTitle(std::int64_t item) const {
 // ---- opening and checking a review ----
 
 bool CleanupFeature::canBeginCleanupReview() const {
-    return model_.scan().document() && !review_ && model_.scan().activity() == Activity::idle &&
-           !model_.scan().isUpdatingScan() && !isEmptyingTrash_ && !isPuttingBack_ && !sheetMovesItem();
+    return scan_.document() && !review_ && scan_.activity() == Activity::idle && !scan_.isUpdatingScan() &&
+           !isEmptyingTrash_ && !isPuttingBack_ && !sheetMovesItem();
 }
 
 void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
                                         std::vector<dev_data::ToolAction> tools,
                                         std::map<std::string, std::string> notes) {
     if (!canBeginCleanupReview()) return;
-    const auto itemCount = static_cast<std::int64_t>(model_.scan().document()->analysis.items().size());
+    const auto itemCount = static_cast<std::int64_t>(scan_.document()->analysis.items().size());
     if (items.empty() && parts.empty() && tools.empty()) return;
     for (auto item : items)
         if (item < 0 || item >= itemCount) return;
     for (const auto& part : parts)
-        if (part.node.value >= model_.scan().document()->scan.tree.count()) return;
+        if (part.node.value >= scan_.document()->scan.tree.count()) return;
 
     CleanupReview review;
     review.id = newReviewIdentifier();
-    review.revision = model_.scan().document()->revision;
+    review.revision = scan_.document()->revision;
     review.phase = CleanupReview::Phase::checking();
     review.notes = std::move(notes);
     setReview(review);
@@ -111,10 +138,10 @@ void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::ve
         std::int64_t ready = 0;
     };
     const auto id = review.id;
-    auto document = model_.scan().document();
-    const auto places = model_.environment().places;
+    auto document = scan_.document();
+    const auto places = services_.environment().places;
     inBackground(
-        &model_,
+        &services_,
         [document, items = std::move(items), parts = std::move(parts), tools = std::move(tools)] {
             std::vector<CleanupStep> toolSteps;
             for (const auto& action : tools)
@@ -129,9 +156,9 @@ void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::ve
         [this, id, places](Planned planned) {
             if (!review_ || review_->id != id) return;
             mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(planned.plan); });
-            auto clock = model_.environment().clock;
+            auto clock = services_.environment().clock;
             inBackground(
-                &model_,
+                &services_,
                 [steps = std::move(planned.steps), places, clock, running = runningApps_]() mutable {
                     auto locator = applicationTools(places);
                     auto found = applicationPreflight(places).checkPlan(steps, &locator, clock->now());
@@ -154,8 +181,8 @@ void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::ve
                     const auto ready = checked.running == runningApps_
                                            ? checked.ready
                                            : static_cast<std::int64_t>(review_->readySteps(runningApps_, false).size());
-                    if (model_.environment().announce)
-                        model_.environment().announce(support::trFormat(
+                    if (services_.environment().announce)
+                        services_.environment().announce(support::trFormat(
                             "Cleanup", "Checked. {0, plural, one {# item} other {# items}} ready.")(ready));
                 });
         });
@@ -170,20 +197,16 @@ void CleanupFeature::closeCleanupReview() {
 
 void CleanupFeature::confirmCleanup() {
     if (!review_ || review_->phase.kind != Phase::ready) return;
-    if (model_.helper().helperState().isAuthorizing) return;
+    if (helper_.helperState().isAuthorizing) return;
     // What is moved now could be erased by an emptying, or collide with a put back or another move.
     if (isEmptyingTrash_ || isPuttingBack_ || sheetMovesItem()) return;
     // A review planned against a scan that has since been replaced moves nothing.
-    if (!model_.scan().document() || model_.scan().document()->revision != review_->revision) return;
-    if (model_.privilegedHelper() &&
-        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled &&
-        !review_->administratorTargets(runningApps_).empty()) {
+    if (!scan_.document() || scan_.document()->revision != review_->revision) return;
+    if (helperEnabled() && !review_->administratorTargets(runningApps_).empty()) {
         const auto id = review_->id;
-        model_.requestAdministratorRight(std::nullopt, [this, id](bool granted) {
+        requestAdministratorRight([this, id](bool granted) {
             if (!granted || !review_ || review_->id != id) return;
-            if (!model_.privilegedHelper() ||
-                model_.helper().helperState().status != helper_client::HelperDaemon::Status::enabled)
-                return;
+            if (!helperEnabled()) return;
             runCleanup();
         });
         return;
@@ -192,7 +215,7 @@ void CleanupFeature::confirmCleanup() {
 }
 
 cleanup::CleanupEnvironment CleanupFeature::makeCleanupEnvironment(const std::set<std::string>& running) const {
-    const auto& places = model_.environment().places;
+    const auto& places = services_.environment().places;
     std::shared_ptr<const cleanup::Trash> trash;
     if (places.fixtureRoot)
         trash = std::make_shared<cleanup::FolderTrash>(*places.fixtureRoot + "/Users/tester/.Trash/files");
@@ -203,14 +226,13 @@ cleanup::CleanupEnvironment CleanupFeature::makeCleanupEnvironment(const std::se
         .tools = applicationTools(places),
         .preflight = applicationPreflight(places),
         .journal = cleanup::CleanupJournal{journalFolder()},
-        .source = model_.environment().journalSource,
+        .source = services_.environment().journalSource,
         .commandTimeout = std::chrono::seconds(1800),
         .isAppRunning =
             [running](const cleanup::AppReference& app) { return app.bundleID && running.count(*app.bundleID) > 0; },
         .administrator = nullptr};
-    if (model_.privilegedHelper() &&
-        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
-        environment.administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper()->client);
+    if (helperEnabled())
+        environment.administrator = std::make_shared<helper_client::HelperClient>(services_.privilegedHelper()->client);
     return environment;
 }
 
@@ -234,15 +256,15 @@ void CleanupFeature::runCleanup() {
     setCleanupProgress(cleanup::CleanupProgress{0, cleanup::itemCount(steps), 0, std::nullopt});
 
     auto environment = std::make_shared<cleanup::CleanupEnvironment>(makeCleanupEnvironment(runningApps_));
-    auto throttle = std::make_shared<ProgressThrottle>(*model_.environment().clock);
+    auto throttle = std::make_shared<ProgressThrottle>(*services_.environment().clock);
     auto runner = environment_.runCleanupSteps;
     if (!runner)
         runner = [](const std::vector<CleanupStep>& s, const cleanup::CleanupEnvironment& e,
                     const cleanup::CleanupRunner::ProgressCallback& p,
                     std::stop_token stop) { return cleanup::CleanupRunner::run(s, e, p, stop); };
-    ModelGuard<AppCore> guard(&model_);
-    auto main = model_.environment().mainExecutor;
-    auto clockKeeper = model_.environment().clock;  // the throttle reads it from the worker
+    ModelGuard<CleanupFeature> guard(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
+    auto clockKeeper = services_.environment().clock;  // the throttle reads it from the worker
 
     auto& flow = cleanupFlow();
     // The previous run's worker has ended (its review finished); joining it returns at once.
@@ -253,20 +275,25 @@ void CleanupFeature::runCleanup() {
         auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
             if (!throttle->shouldPublish(value)) return;
             main->post([guard, value, id] {
-                if (guard) guard->cleanup().applyCleanupProgress(value, id);
+                if (guard) guard->applyCleanupProgress(value, id);
             });
         };
         auto report = runner(steps, *environment, progress, stop);
         main->post([guard, report = std::move(report), steps = std::move(steps), id, revision]() mutable {
-            if (guard) guard->cleanup().finishCleanup(std::move(report), std::move(steps), id, revision);
+            if (guard) guard->finishCleanup(std::move(report), std::move(steps), id, revision);
         });
     });
-    model_.cleanupTask = flow.worker->get_stop_source();
+    cleanupTask_ = flow.worker->get_stop_source();
 }
 
 void CleanupFeature::stopCleanup() {
-    if (!review_ || review_->phase.kind != Phase::running || !model_.cleanupTask) return;
-    model_.cleanupTask->request_stop();
+    if (!review_ || review_->phase.kind != Phase::running || !cleanupTask_) return;
+    cleanupTask_->request_stop();
+}
+
+void CleanupFeature::stopWork() {
+    if (cleanupTask_) cleanupTask_->request_stop();
+    for (auto& task : workspaceTasks_) task.request_stop();
 }
 
 void CleanupFeature::applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID) {
@@ -280,12 +307,11 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
     if (review_ && review_->id == reviewID)
         mutateReview([&](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::finished(report); });
     setCleanupProgress(std::nullopt);
-    auto& services = model_.cleanupServices();
-    services.cleanupLog.info("Cleanup moved {} items, skipped {}, ran {} commands", report.trashed.size(),
-                             report.skipped.size(), report.commands.size());
+    log_.info("Cleanup moved {} items, skipped {}, ran {} commands", report.trashed.size(), report.skipped.size(),
+              report.commands.size());
     const auto moved = static_cast<std::int64_t>(report.trashed.size());
-    if (model_.environment().announce)
-        model_.environment().announce(
+    if (services_.environment().announce)
+        services_.environment().announce(
             report.wasCancelled
                 ? support::trFormat(
                       "Cleanup",
@@ -293,9 +319,9 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
                 : support::trFormat(
                       "Cleanup",
                       "Cleanup finished. Moved {0, plural, one {# item} other {# items}} to the Trash.")(moved));
-    if (model_.environment().usageStatisticsOn && model_.environment().usageStatisticsOn() &&
-        model_.environment().sendUsageEvent)
-        model_.environment().sendUsageEvent(
+    if (services_.environment().usageStatisticsOn && services_.environment().usageStatisticsOn() &&
+        services_.environment().sendUsageEvent)
+        services_.environment().sendUsageEvent(
             "cleanup_finished",
             support::json::Json{{"moved", report.trashed.size()},
                                 {"skipped", report.skipped.size()},
@@ -303,13 +329,13 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
                                 {"bytes", saturatingAdd(report.trashedBytes(), report.commandFreedBytes())},
                                 {"cancelled", report.wasCancelled}});
 
-    registerPutBackUndo(model_, report, support::trText("Cleanup", "Move to Trash"));
+    offerPutBackUndo(report, support::trText("Cleanup", "Move to Trash"));
 
     const bool ranCommands = std::any_of(steps.begin(), steps.end(), isCommand);
     const bool movedApp = std::any_of(report.trashed.begin(), report.trashed.end(),
                                       [](const cleanup::TrashedItem& item) { return item.ruleID.starts_with("app:"); });
     auto refresh = [this, ranCommands, movedApp] {
-        model_.refreshSpaceReport([this, ranCommands, movedApp] {
+        refreshSpaceReport([this, ranCommands, movedApp] {
             startTrashSummaryRefresh();
             reloadCleanupHistory();
             if (ranCommands) Q_EMIT toolCommandsRan();
@@ -327,13 +353,13 @@ void CleanupFeature::quitApps(const std::optional<std::string>& bundleID) {
     auto terminate = environment_.terminateApplications;
     if (!terminate) return;
     // Listing the processes is file work: off the GUI thread, nothing waited for.
-    model_.environment().backgroundExecutor->post([terminate, id = *bundleID] { terminate(id); });
+    services_.environment().backgroundExecutor->post([terminate, id = *bundleID] { terminate(id); });
 }
 
 void fillCleanupFlow(CleanupEnvironment& cleanup) {
     cleanup.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
     cleanup.terminateApplications = [](const std::string& id) { platform::terminateApplicationsOfThisUser(id); };
-    cleanup.observeWorkspaceApps = [](AppCore& model) { model.cleanup().startObservingApps(); };
+    cleanup.observeWorkspaceApps = [](CleanupFeature& feature) { feature.startObservingApps(); };
 }
 
 using cleanup::PutBackOutcome;
@@ -351,57 +377,51 @@ bool CleanupFeature::hasPendingReview() const {
 
 // ---- putting back ----
 
-namespace {
-
 /// Runs the work the next time nothing holds `isUpdatingScan` (the scan's edit gate); in the order
 /// asked. Work that finds the gate taken again waits for the next release.
-void whenScanIsFree(AppCore& model, std::function<void()> work) {
+void CleanupFeature::whenScanIsFree(std::function<void()> work) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     auto shared = std::make_shared<std::function<void()>>(std::move(work));
-    *connection =
-        QObject::connect(&model.scan(), &ScanFeature::isUpdatingScanChanged, &model, [&model, connection, shared] {
-            if (model.scan().isUpdatingScan()) return;
-            QObject::disconnect(*connection);
-            (*shared)();
-        });
+    *connection = QObject::connect(&scan_, &ScanFeature::isUpdatingScanChanged, this, [this, connection, shared] {
+        if (scan_.isUpdatingScan()) return;
+        QObject::disconnect(*connection);
+        (*shared)();
+    });
 }
 
 /// Scans the folders again, one after another, each through the edit gate, and adopts each result.
-void rescanFormerFolders(AppCore& model, scanner::ScanOptions options, std::vector<std::string> folders,
-                         CleanupFeature::Done done) {
-    const auto& rescan = model.scan().environment().rescanScannedFolder;
-    if (folders.empty() || !model.scan().document() || !rescan) {
+void CleanupFeature::rescanFormerFolders(scanner::ScanOptions options, std::vector<std::string> folders, Done done) {
+    const auto& rescan = scan_.environment().rescanScannedFolder;
+    if (folders.empty() || !scan_.document() || !rescan || !neighbours_.rescanFolderHeld) {
         run(done);
         return;
     }
-    if (model.scan().isUpdatingScan()) {
-        whenScanIsFree(model, [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
-            rescanFormerFolders(model, options, std::move(folders), std::move(done));
+    if (scan_.isUpdatingScan()) {
+        whenScanIsFree([this, options, folders = std::move(folders), done = std::move(done)]() mutable {
+            rescanFormerFolders(options, std::move(folders), std::move(done));
         });
         return;
     }
     const auto folder = folders.back();
     folders.pop_back();
-    auto document = model.scan().document();
+    auto document = scan_.document();
     auto node = document->scan.tree.nodeAtPath(folder);
     if (!node || document->scan.tree.kind(*node) != node_model::NodeKind::directory) {
-        rescanFormerFolders(model, options, std::move(folders), std::move(done));
+        rescanFormerFolders(options, std::move(folders), std::move(done));
         return;
     }
-    model.rescanFolderHeld(*node, options,
-                           [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
-                               rescanFormerFolders(model, options, std::move(folders), std::move(done));
-                           });
+    neighbours_.rescanFolderHeld(*node, options,
+                                 [this, options, folders = std::move(folders), done = std::move(done)]() mutable {
+                                     rescanFormerFolders(options, std::move(folders), std::move(done));
+                                 });
 }
-
-}  // namespace
 
 void CleanupFeature::putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
                                 std::function<void(PutBackAnswer)> answer) {
-    if (model_.scan().isUpdatingScan()) {
+    if (scan_.isUpdatingScan()) {
         // Wait for the scan's edit gate: the next time nothing holds isUpdatingScan.
         whenScanIsFree(
-            model_, [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
+            [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
                 putBackRun(std::move(items), std::move(runID), std::move(answer));
             });
         return;
@@ -417,20 +437,19 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
     }
     setIsPuttingBack(true);
     std::shared_ptr<cleanup::AdministratorTrash> administrator;
-    if (model_.privilegedHelper() &&
-        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
-        administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper()->client);
+    if (helperEnabled())
+        administrator = std::make_shared<helper_client::HelperClient>(services_.privilegedHelper()->client);
     cleanup::CleanupJournal journal{journalFolder()};
-    auto clock = model_.environment().clock;
+    auto clock = services_.environment().clock;
     inLane(
-        &model_, Lane::putBack,
+        &services_, Lane::putBack,
         [items, runID, journal, administrator, clock] {
             return cleanup::PutBack::run(items, runID, journal, administrator.get(), *clock);
         },
         [this, runID, answer = std::move(answer)](std::vector<cleanup::PutBack::Result> results) mutable {
             // The run's "Move to Trash" undo action goes, whichever way the put back was asked for.
-            if (const auto target = model_.takeUndoTarget(runID))
-                if (auto manager = model_.windowUndoManager()) manager->removeAllActions(target.get());
+            if (const auto target = neighbours_.takeUndoTarget ? neighbours_.takeUndoTarget(runID) : nullptr)
+                if (auto manager = windowUndoManager()) manager->removeAllActions(target.get());
             std::int64_t restored = 0;
             struct Back {
                 std::string trashPath;
@@ -444,12 +463,12 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
                 back.push_back({result.item.trashPath, result.item.path});
                 if (result.item.ruleID.rfind("app:", 0) == 0) appCameBack = true;
             }
-            if (model_.environment().announce)
-                model_.environment().announce(
+            if (services_.environment().announce)
+                services_.environment().announce(
                     support::trFormat("Cleanup", "Put back {0, plural, one {# item} other {# items}}.")(restored));
 
             auto finish = [this, results, appCameBack, answer = std::move(answer)]() mutable {
-                model_.refreshSpaceReport(
+                refreshSpaceReport(
                     [this, results = std::move(results), appCameBack, answer = std::move(answer)]() mutable {
                         startTrashSummaryRefresh();
                         reloadCleanupHistory();
@@ -458,7 +477,7 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
                         if (answer) answer(PutBackAnswer{false, std::move(results)});
                     });
             };
-            if (!model_.scan().document() || back.empty()) {
+            if (!scan_.document() || back.empty()) {
                 finish();
                 return;
             }
@@ -484,7 +503,7 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
                     }
                     return relocations;
                 },
-                [this, outside, options = model_.scan().scanOptions(), finish = std::move(finish)]() mutable {
+                [this, outside, options = scan_.scanOptions(), finish = std::move(finish)]() mutable {
                     // Each folder once, and none inside another that is scanned again.
                     auto& folders = *outside;
                     std::sort(folders.begin(), folders.end());
@@ -494,23 +513,31 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
                         if (outermost.empty() || !(folder.starts_with(outermost.back() + "/") ||
                                                    (outermost.back() == "/" && folder.starts_with("/"))))
                             outermost.push_back(folder);
-                    rescanFormerFolders(model_, options, std::move(outermost), std::move(finish));
+                    rescanFormerFolders(options, std::move(outermost), std::move(finish));
                 });
         });
 }
 
-void registerPutBackUndo(AppCore& model, const cleanup::CleanupReport& report, const std::string& actionName) {
-    if (!report.runID || report.trashed.empty()) return;
+std::shared_ptr<UndoManager> CleanupFeature::windowUndoManager() const {
+    return neighbours_.windowUndoManager ? neighbours_.windowUndoManager() : nullptr;
+}
+
+void CleanupFeature::offerPutBackUndo(const cleanup::CleanupReport& report, const std::string& actionName) {
+    if (!report.runID || report.trashed.empty() || !neighbours_.keepUndoTarget) return;
     const auto runID = *report.runID;
     auto target = std::make_shared<CleanupUndoTarget>(runID);
-    model.keepUndoTarget(runID, target);
-    if (auto manager = model.windowUndoManager()) {
-        ModelGuard<AppCore> guard(&model);
+    neighbours_.keepUndoTarget(runID, target);
+    if (auto manager = windowUndoManager()) {
+        ModelGuard<CleanupFeature> guard(this, services_.lifetime());
         manager->registerUndo(target.get(), actionName, [guard, items = report.trashed, runID] {
             // Undo runs the put back on the main thread; no redo is registered.
-            if (guard) guard->cleanup().putBackRun(items, runID);
+            if (guard) guard->putBackRun(items, runID);
         });
     }
+}
+
+void registerPutBackUndo(CleanupFeature& cleanup, const cleanup::CleanupReport& report, const std::string& actionName) {
+    cleanup.offerPutBackUndo(report, actionName);
 }
 
 void CleanupFeature::putBackReview() {
@@ -528,38 +555,33 @@ void CleanupFeature::putBackReview() {
 
 // ---- running applications ----
 
-namespace {
-
 /// Stores the applications running now; those that stopped since the last refresh leave
 /// `quittingApps` and have the ready review's steps that waited for them checked again.
-void applyRunningApps(AppCore& model, std::set<std::string> now) {
+void CleanupFeature::applyRunningApps(std::set<std::string> now) {
     std::set<std::string> stopped;
-    std::set_difference(model.cleanup().runningApps().begin(), model.cleanup().runningApps().end(), now.begin(),
-                        now.end(), std::inserter(stopped, stopped.end()));
+    std::set_difference(runningApps_.begin(), runningApps_.end(), now.begin(), now.end(),
+                        std::inserter(stopped, stopped.end()));
     std::set<std::string> quitting;
-    std::set_intersection(model.cleanup().quittingApps().begin(), model.cleanup().quittingApps().end(), now.begin(),
-                          now.end(), std::inserter(quitting, quitting.end()));
-    model.cleanup().setRunningApps(std::move(now));
-    model.cleanup().setQuittingApps(std::move(quitting));
-    model.cleanup().recheckReview(stopped);
+    std::set_intersection(quittingApps_.begin(), quittingApps_.end(), now.begin(), now.end(),
+                          std::inserter(quitting, quitting.end()));
+    setRunningApps(std::move(now));
+    setQuittingApps(std::move(quitting));
+    recheckReview(stopped);
 }
 
-}  // namespace
-
 void CleanupFeature::refreshRunningApps() {
-    applyRunningApps(model_,
-                     environment_.runningApplications ? environment_.runningApplications() : std::set<std::string>{});
+    applyRunningApps(environment_.runningApplications ? environment_.runningApplications() : std::set<std::string>{});
 }
 
 void CleanupFeature::startObservingApps() {
     refreshRunningApps();
     auto& flow = cleanupFlow();
     if (flow.appsTimer || !environment_.runningApplications) return;
-    ModelGuard<AppCore> guard(&model_);
-    auto main = model_.environment().mainExecutor;
-    auto clock = model_.environment().clock;
+    ModelGuard<CleanupFeature> guard(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
+    auto clock = services_.environment().clock;
     auto read = environment_.runningApplications;
-    std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::general);
+    std::weak_ptr<support::Executor> lane = services_.laneExecutor(Lane::general);
     std::stop_source stop;
     // Once a second on the model's clock, read off the GUI thread; the model notifies only what
     // changed. Each reading sets the timer for the next; the flow holds the refresh, a pending
@@ -570,7 +592,7 @@ void CleanupFeature::startObservingApps() {
         if (token.stop_requested()) return;
         auto now = read();
         main->post([guard, now = std::move(now)]() mutable {
-            if (guard) applyRunningApps(*guard, std::move(now));
+            if (guard) guard->applyRunningApps(std::move(now));
         });
         clock->after(std::chrono::seconds(1), lane, [weakRefresh] {
             if (auto next = weakRefresh.lock()) (*next)();
@@ -580,7 +602,7 @@ void CleanupFeature::startObservingApps() {
         if (auto next = weakRefresh.lock()) (*next)();
     });
     flow.appsTimer = std::make_unique<CleanupFlow::AppsRefresh>(CleanupFlow::AppsRefresh{refresh, stop});
-    model_.workspaceTasks.push_back(stop);
+    workspaceTasks_.push_back(stop);
 }
 
 void CleanupFeature::recheckReview(const std::set<std::string>& stopped) {
@@ -592,10 +614,10 @@ void CleanupFeature::recheckReview(const std::set<std::string>& stopped) {
     }
     if (selected.empty()) return;
     const auto id = review_->id;
-    const auto places = model_.environment().places;
-    auto clock = model_.environment().clock;
+    const auto places = services_.environment().places;
+    auto clock = services_.environment().clock;
     inBackground(
-        &model_,
+        &services_,
         [selected, places, clock] {
             auto tools = applicationTools(places);
             auto found = applicationPreflight(places).checkPlan(selected, &tools, clock->now());
@@ -642,14 +664,14 @@ void fillCleanupServices(CoreEnvironment& environment) {
 }
 
 std::string CleanupFeature::journalFolder() const {
-    return (model_.environment().places.supportFolder / "Cleanups").string();
+    return (services_.environment().places.supportFolder / "Cleanups").string();
 }
 
 void CleanupFeature::refreshTrashSummary(const AppPlaces& places, Done done) {
     auto folders = places.trashFolders();
     auto journals = (places.supportFolder / "Cleanups").string();
     inBackground(
-        &model_,
+        &services_,
         [folders, journals] {
             TrashSummary summary;
             summary.summary = cleanup::UserTrash::summary(folders);
@@ -667,24 +689,23 @@ void CleanupFeature::refreshTrashSummary(const AppPlaces& places, Done done) {
 }
 
 void CleanupFeature::startTrashSummaryRefresh() {
-    onMain(&model_, [this] { refreshTrashSummary(model_.environment().places); });
+    onMain(&services_, [this] { refreshTrashSummary(services_.environment().places); });
 }
 
 bool CleanupFeature::canEmptyTrash() const {
-    return trashSummary_ && trashSummary_->summary.itemCount > 0 && model_.scan().activity() == Activity::idle &&
-           !review_ && !(neighbours_.uninstallOpen && neighbours_.uninstallOpen()) && !isEmptyingTrash_ &&
-           !isPuttingBack_ && !model_.scan().isUpdatingScan() && !sheetMovesItem();
+    return trashSummary_ && trashSummary_->summary.itemCount > 0 && scan_.activity() == Activity::idle && !review_ &&
+           !(neighbours_.uninstallOpen && neighbours_.uninstallOpen()) && !isEmptyingTrash_ && !isPuttingBack_ &&
+           !scan_.isUpdatingScan() && !sheetMovesItem();
 }
 
 void CleanupFeature::emptyTrash() {
     if (!canEmptyTrash()) return;
     setIsEmptyingTrash(true);
-    const bool needsAdministrator = model_.privilegedHelper() &&
-                                    model_.helper().helperState().status == Status::enabled &&
-                                    trashSummary_->administratorItems > 0;
+    const bool needsAdministrator = helperEnabled() && trashSummary_->administratorItems > 0;
     // The items the confirmation counted are the items erased.
-    onMain(&model_, [this, needsAdministrator, counted = trashSummary_->summary.itemPaths] {
-        runEmptyTrash(needsAdministrator, model_.environment().places, model_.environment().journalSource, {}, counted);
+    onMain(&services_, [this, needsAdministrator, counted = trashSummary_->summary.itemPaths] {
+        runEmptyTrash(needsAdministrator, services_.environment().places, services_.environment().journalSource, {},
+                      counted);
     });
 }
 
@@ -695,12 +716,12 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
         const auto home = places.context.home();
         cleanup::CleanupJournal journal{(places.supportFolder / "Cleanups").string()};
         std::shared_ptr<cleanup::AdministratorTrash> administrator;
-        if (withAdministrator && model_.privilegedHelper() && model_.helper().helperState().status == Status::enabled)
-            administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper()->client);
-        auto clock = model_.environment().clock;
+        if (withAdministrator && helperEnabled())
+            administrator = std::make_shared<helper_client::HelperClient>(services_.privilegedHelper()->client);
+        auto clock = services_.environment().clock;
         const bool isFixture = places.fixtureRoot.has_value();
         inLane(
-            &model_, Lane::trash,
+            &services_, Lane::trash,
             [folders, home, journal, source, administrator, clock, isFixture, counted] {
                 // A fixture's Trash is not among the user's own Trash folders: accept it as given.
                 if (isFixture)
@@ -709,28 +730,26 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
                 return cleanup::UserTrash::empty(folders, home, journal, source, administrator.get(), *clock, counted);
             },
             [this, folders, done, counted](cleanup::UserTrash::EmptyResult result) {
-                auto& services = model_.cleanupServices();
-                services.cleanupLog.info("Emptied the Trash: {} items, {} left", result.removedCount,
-                                         result.failedPaths.size());
+                log_.info("Emptied the Trash: {} items, {} left", result.removedCount, result.failedPaths.size());
                 setEmptyTrashResult(result);
-                if (model_.environment().announce)
-                    model_.environment().announce(support::trFormat(
+                if (services_.environment().announce)
+                    services_.environment().announce(support::trFormat(
                         "Cleanup",
                         "Emptied the Trash: {0, plural, one {# item} other {# items}}.")(result.removedCount));
-                if (model_.environment().usageStatisticsOn && model_.environment().usageStatisticsOn() &&
-                    model_.environment().sendUsageEvent)
-                    model_.environment().sendUsageEvent(
+                if (services_.environment().usageStatisticsOn && services_.environment().usageStatisticsOn() &&
+                    services_.environment().sendUsageEvent)
+                    services_.environment().sendUsageEvent(
                         "trash_emptied",
                         support::json::Json{{"removed", result.removedCount}, {"failed", result.failedPaths.size()}});
                 auto finish = [this, done] {
-                    model_.refreshSpaceReport([this, done] {
+                    refreshSpaceReport([this, done] {
                         startTrashSummaryRefresh();
                         reloadCleanupHistory();
                         setIsEmptyingTrash(false);
                         run(done);
                     });
                 };
-                if (!model_.scan().document()) {
+                if (!scan_.document()) {
                     finish();
                     return;
                 }
@@ -766,7 +785,7 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
         empty(false);
         return;
     }
-    model_.requestAdministratorRight(std::nullopt, [this, empty, done](bool granted) {
+    requestAdministratorRight([this, empty, done](bool granted) {
         if (!granted) {
             setIsEmptyingTrash(false);
             run(done);
@@ -778,7 +797,7 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
 
 void CleanupFeature::reloadCleanupHistory(Done done) {
     inLane(
-        &model_, Lane::history, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
+        &services_, Lane::history, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
         [this, done](std::vector<HistoryRun> runs) {
             setHistory(std::move(runs));
             run(done);
@@ -787,14 +806,14 @@ void CleanupFeature::reloadCleanupHistory(Done done) {
 
 void CleanupFeature::settleInterruptedCleanups(Done done) {
     const auto folder = journalFolder();
-    auto trashFolders = model_.environment().places.trashFolders();
-    auto clock = model_.environment().clock;
+    auto trashFolders = services_.environment().places.trashFolders();
+    auto clock = services_.environment().clock;
     inBackground(
-        &model_,
+        &services_,
         [folder, trashFolders, clock] { return cleanup::CleanupRecovery::recover(folder, trashFolders, *clock); },
         [this, done](cleanup::CleanupRecovery::Outcome outcome) {
             if (!outcome.isEmpty())
-                model_.cleanupServices().cleanupLog.info(
+                log_.info(
                     "Settled interrupted moves: {} found in the Trash, {} never moved, {} not found; {} moved by "
                     "runs that didn't finish",
                     outcome.recovered.size(), outcome.notMoved.size(), outcome.unresolved.size(),
@@ -809,23 +828,23 @@ void CleanupFeature::settleInterruptedCleanups(Done done) {
 }
 
 void CleanupFeature::relocateRecoveredMoves(Done done) {
-    if (!model_.scan().document() || recoveredMoves_.empty()) {
+    if (!scan_.document() || recoveredMoves_.empty()) {
         run(done);
         return;
     }
     cleanup::CleanupReport report;
     report.trashed = std::move(recoveredMoves_);
     recoveredMoves_.clear();
-    const node_model::NodeID unknown{static_cast<std::uint32_t>(model_.scan().document()->scan.tree.count())};
+    const node_model::NodeID unknown{static_cast<std::uint32_t>(scan_.document()->scan.tree.count())};
     for (const auto& item : report.trashed) report.moved.push_back({unknown, item.trashPath});
-    Q_EMIT itemsMoved(report, {}, model_.scan().document()->revision, std::move(done));
+    Q_EMIT itemsMoved(report, {}, scan_.document()->revision, std::move(done));
 }
 
 std::string CleanupFeature::ruleTitle(const std::string& ruleID) const {
     if (ruleID == "chosen") return support::trText("Cleanup", "Chosen by you");
     const rules::RuleCatalog* catalog = nullptr;
-    if (model_.scan().document()) {
-        catalog = &model_.scan().document()->analysis.catalog();
+    if (scan_.document()) {
+        catalog = &scan_.document()->analysis.catalog();
     } else {
         // One try per process, shared by every model.
         static const std::optional<rules::RuleCatalog> bundled = []() -> std::optional<rules::RuleCatalog> {

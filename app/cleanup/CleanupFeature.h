@@ -20,16 +20,20 @@
 #include "app/core/CoreEnvironment.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
+#include "app/core/UndoManager.h"
 #include "app/snapshots/SnapshotPage.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
 #include "dev-data/ToolAction.h"
 #include "node-model/NodeRelocation.h"
+#include "platform/Logger.h"
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
+class HelperFeature;
+class ScanFeature;
 
 // The observed properties of the cleanup feature's model, in declaration order, numbered from 300 (see
 // ObservedModel.h).
@@ -52,21 +56,42 @@ class CleanupFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_CLEANUP_PROPERTIES, 300)
 
 public:
-    CleanupFeature(AppCore& model, const CleanupEnvironment& environment) : model_(model), environment_(environment) {}
+    /// The feature takes the application's services, its environment, and the features below it
+    /// that it reads: the scan (its document, whether it is busy or held for an edit) and the
+    /// helper (its state).
+    CleanupFeature(FeatureServices& services, const CleanupEnvironment& environment, const ScanFeature& scan,
+                   const HelperFeature& helper);
     /// What the feature takes from its surroundings.
     const CleanupEnvironment& environment() const { return environment_; }
 
     /// An edit of the scan's tree: the relocations against the document current when the edit's turn comes.
     using RelocationBuilder = std::function<node_model::NodeRelocations(const ScanDocument&)>;
 
-    /// What the cleanup asks of the features beside it. The shell fills it
-    /// (`app/shell/FeatureWiring.cpp`); a question left empty reads as no.
+    /// What the cleanup asks of the features beside it and of the model. The shell fills it
+    /// (`app/shell/FeatureWiring.cpp`); a question left empty reads as no, a request left empty
+    /// does nothing and calls its `done` at once.
     struct Neighbours {
         /// Whether the item sheet moves its item now.
         std::function<bool()> sheetMovesItem;
         /// Whether an uninstall review is open, and whether its run is running.
         std::function<bool()> uninstallOpen;
         std::function<bool()> uninstallRuns;
+        /// Loads the space report of "/" again and rebuilds the meter, then `done` on the main thread.
+        std::function<void(std::function<void()> done)> refreshSpaceReport;
+        /// Asks for the administrator's right with the prompt given or the default one; `answer`
+        /// is told on the main thread whether it was granted (empty: never granted).
+        std::function<void(std::optional<std::string> prompt, std::function<void(bool granted)> answer)>
+            requestAdministratorRight;
+        /// Scans a folder of the current scan again while the scan is held for an edit, then `done`.
+        std::function<void(NodeID folder, const scanner::ScanOptions& options, std::function<void()> done)>
+            rescanFolderHeld;
+        /// The main window's undo manager, with which a run that moved items offers its put back
+        /// (none: no undo action is offered).
+        std::function<std::shared_ptr<UndoManager>()> windowUndoManager;
+        /// Keeps the undo target of a run by its identifier while its undo action may be asked for
+        /// (empty: no undo action is offered), and takes it back (none when none is kept).
+        std::function<void(const std::string& runID, std::shared_ptr<CleanupUndoTarget> target)> keepUndoTarget;
+        std::function<std::shared_ptr<CleanupUndoTarget>(const std::string& runID)> takeUndoTarget;
     };
     void setNeighbours(Neighbours neighbours) { neighbours_ = std::move(neighbours); }
 
@@ -200,6 +225,12 @@ public:
     void confirmCleanup();
     /// Asks the running cleanup to stop; it finishes with what it did.
     void stopCleanup();
+    /// The stop source of the run that runs or ran last (none before the first run), which Stop
+    /// asks to stop; a run's worker sets it, a test may hand one over in place of a run.
+    const std::optional<std::stop_source>& cleanupTask() const { return cleanupTask_; }
+    void setCleanupTask(std::optional<std::stop_source> task) { cleanupTask_ = std::move(task); }
+    /// Asks the running cleanup and the running applications' refresh to stop (the model's end).
+    void stopWork();
     /// The engine's environment of a run for the running applications given.
     cleanup::CleanupEnvironment makeCleanupEnvironment(const std::set<std::string>& running) const;
     /// Stores a progress value of the run of the review `reviewID`; others are dropped.
@@ -223,6 +254,10 @@ public:
                     std::function<void(PutBackAnswer)> answer = {});
     /// Puts back the run the finished review shows and stores the results in the review.
     void putBackReview();
+    /// Offers the put back of a finished run that moved items into the Trash as the window's undo
+    /// action named `actionName`; the action goes when the run is put back. A run that moved
+    /// nothing offers none.
+    void offerPutBackUndo(const cleanup::CleanupReport& report, const std::string& actionName);
     /// Something is moving to the Trash: a cleanup or uninstall run, an item-sheet move.
     bool isMovingItems() const;
     /// A cleanup review (or else an uninstall review) waits to be checked or confirmed.
@@ -263,12 +298,26 @@ Q_SIGNALS:
     void runningAppsChanged();
 
 private:
-    AppCore& model_;
+    FeatureServices& services_;
     const CleanupEnvironment& environment_;
+    const ScanFeature& scan_;
+    const HelperFeature& helper_;
     Neighbours neighbours_;
+    platform::Logger log_;
+    std::optional<std::stop_source> cleanupTask_;
+    /// The running applications' refreshes, stopped with the feature's work.
+    std::vector<std::stop_source> workspaceTasks_;
     bool sheetMovesItem() const { return neighbours_.sheetMovesItem && neighbours_.sheetMovesItem(); }
     CleanupFlow& cleanupFlow();
     std::shared_ptr<CleanupFlow> cleanupFlow_;
+    /// Whether the helper is there and enabled, so that items may move with an administrator's rights.
+    bool helperEnabled() const;
+    void whenScanIsFree(std::function<void()> work);
+    void rescanFormerFolders(scanner::ScanOptions options, std::vector<std::string> folders, Done done);
+    void applyRunningApps(std::set<std::string> now);
+    void refreshSpaceReport(Done done);
+    void requestAdministratorRight(std::function<void(bool granted)> answer);
+    std::shared_ptr<UndoManager> windowUndoManager() const;
     void runCleanup();
     void finishCleanup(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps, std::string reviewID,
                        std::int64_t revision);
@@ -298,7 +347,7 @@ void fillCleanupFlow(CleanupEnvironment& cleanup);
 
 /// Offers the put back of a finished run that moved items into the Trash as the window's undo
 /// action named `actionName` (a cleanup's, an uninstall's, an item sheet's move); the action goes
-/// when the run is put back. A run that moved nothing offers none.
-void registerPutBackUndo(AppCore& model, const cleanup::CleanupReport& report, const std::string& actionName);
+/// when the run is put back. A run that moved nothing offers none (`CleanupFeature::offerPutBackUndo`).
+void registerPutBackUndo(CleanupFeature& cleanup, const cleanup::CleanupReport& report, const std::string& actionName);
 
 }  // namespace app

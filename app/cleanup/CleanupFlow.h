@@ -10,7 +10,7 @@
 
 #include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupReview.h"
-#include "app/core/AppCore.h"
+#include "app/core/AppPlaces.h"
 #include "cleanup/Preflight.h"
 #include "cleanup/ToolLocator.h"
 

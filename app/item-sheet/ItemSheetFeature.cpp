@@ -182,7 +182,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
                                            std::string name, std::string sheetID, std::int64_t revision,
                                            std::optional<cleanup::CleanupPlan::Refusal> refusal, Done done) {
     // The undo action of a run that moved something into the Trash.
-    registerPutBackUndo(model_, report, support::trText("ItemSheet", "Move to Trash"));
+    registerPutBackUndo(model_.cleanup(), report, support::trText("ItemSheet", "Move to Trash"));
 
     auto shared = std::make_shared<std::pair<cleanup::CleanupReport, std::vector<cleanup::CleanupStep>>>(
         std::move(report), std::move(steps));

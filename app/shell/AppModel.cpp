@@ -220,7 +220,8 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     auto& own = ownEnvironment();
     ownScan_ = std::make_unique<ScanFeature>(*this, own.scan);
     ownMapTools_ = std::make_unique<MapToolsFeature>(*this, *ownScan_);
-    ownCleanup_ = std::make_unique<CleanupFeature>(*this, own.cleanup);
+    ownHelper_ = std::make_unique<HelperFeature>(*this);
+    ownCleanup_ = std::make_unique<CleanupFeature>(*this, own.cleanup, *ownScan_, *ownHelper_);
     ownItemSheet_ = std::make_unique<ItemSheetFeature>(*this);
     ownSettings_ = std::make_unique<SettingsFeature>(*this, own.settings);
     ownApplications_ = std::make_unique<ApplicationsFeature>(own.applications);
@@ -228,7 +229,6 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     ownSpaceHistory_ = std::make_unique<SpaceHistoryFeature>(own.spaceHistory);
     ownPanelAgent_ = std::make_unique<PanelAgentFeature>(own.panelAgent);
     ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector, explainer_, *ownScan_);
-    ownHelper_ = std::make_unique<HelperFeature>(*this);
     ownSnapshots_ = std::make_unique<SnapshotsFeature>(*this, *ownScan_, *ownHelper_);
     scan_ = ownScan_.get();
     mapTools_ = ownMapTools_.get();
@@ -284,6 +284,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
 AppModel::~AppModel() {
     endLifetime();
     scan_->stopWork();
+    cleanup_->stopWork();
     for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &activationTask, &tablesTask})
         if (*task) (*task)->request_stop();
     for (auto& task : workspaceTasks)

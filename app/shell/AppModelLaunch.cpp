@@ -106,7 +106,7 @@ void AppModel::scanHandedOverWhenLoaded() {
 void AppModel::continueLaunch(std::function<void()> done) {
     // The watchers start only once the interrupted cleanups are settled.
     settings_->watchAppActivation();
-    if (environment().cleanup.observeWorkspaceApps) environment().cleanup.observeWorkspaceApps(*this);
+    if (environment().cleanup.observeWorkspaceApps) environment().cleanup.observeWorkspaceApps(*cleanup_);
     scan_->watchMountedVolumes();
 
     auto state = std::make_shared<LaunchState>();

@@ -97,7 +97,10 @@ void wireSpaceHistory(AppModel& model, ScanFeature& scan) {
 /// cleanup or a put back: the hubs' tool rows are read again when a tool's own command ran, and the
 /// Applications page when an application went to the Trash or came back. The reviewed
 /// application's processes are read afresh once the running applications changed, before anything
-/// that shows them redraws (this connection is made before any view's).
+/// that shows them redraws (this connection is made before any view's). A run or a put back reads
+/// the space report again when it ends, asks the helper for the administrator's right, has the scan
+/// rescan the folders of items put back from outside it, and offers its put back as the window's
+/// undo action, whose target the model keeps.
 void wireCleanup(AppModel& model, CleanupFeature& cleanup, ApplicationsFeature& applications,
                  const ItemSheetFeature& itemSheet) {
     cleanup.setNeighbours({
@@ -105,6 +108,21 @@ void wireCleanup(AppModel& model, CleanupFeature& cleanup, ApplicationsFeature& 
         .uninstallOpen = [&applications] { return applications.uninstallReview().has_value(); },
         .uninstallRuns =
             [&applications] { return applications.uninstallReview() && applications.uninstallReview()->isRunning(); },
+        .refreshSpaceReport = [&model](std::function<void()> done) { model.refreshSpaceReport(std::move(done)); },
+        .requestAdministratorRight =
+            [&model](std::optional<std::string> prompt, std::function<void(bool)> answer) {
+                model.helper().authorizeAdministrator(std::move(prompt), std::move(answer));
+            },
+        .rescanFolderHeld =
+            [&model](NodeID folder, const scanner::ScanOptions& options, std::function<void()> done) {
+                model.scan().rescanFolderHeld(folder, options, std::move(done));
+            },
+        .windowUndoManager = [&model] { return model.windowUndoManager(); },
+        .keepUndoTarget =
+            [&model](const std::string& runID, std::shared_ptr<CleanupUndoTarget> target) {
+                model.keepUndoTarget(runID, std::move(target));
+            },
+        .takeUndoTarget = [&model](const std::string& runID) { return model.takeUndoTarget(runID); },
     });
     wireMoves(model, cleanup, model.scan());
     QObject::connect(&cleanup, &CleanupFeature::scanEditRequested, &model,

@@ -178,7 +178,7 @@ struct ScanHarness {
             mountTableChanged = std::move(changed);
             return [] {};
         };
-        environment.cleanup.observeWorkspaceApps = [this](AppCore&) { calls.push_back("observeWorkspaceApps"); };
+        environment.cleanup.observeWorkspaceApps = [this](CleanupFeature&) { calls.push_back("observeWorkspaceApps"); };
         return environment;
     }
 

@@ -103,7 +103,7 @@ TEST(CleanupReviewSheet, EscapeWhileRunningStopsAndTheSheetStays) {
     auto review = reviewOf(Safety::safe);
     review.phase = CleanupReview::Phase::running();
     harness.model->cleanup().setReview(review);
-    harness.model->cleanupTask.emplace();
+    harness.model->cleanup().setCleanupTask(std::stop_source());
     harness.model->cleanup().setCleanupProgress(cleanup::CleanupProgress{3, 7, 1 << 20, std::nullopt});
     CleanupReviewSheet sheet(harness.model->cleanup(), harness.model->helper(), harness.model->mapTools(),
                              harness.model->scan());
@@ -114,7 +114,7 @@ TEST(CleanupReviewSheet, EscapeWhileRunningStopsAndTheSheetStays) {
     EXPECT_EQ(child<QLabel>(&sheet, "progressLabel")->text(), "3 of 7");
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_EQ(harness.calls, std::vector<std::string>{"stop"});
-    EXPECT_TRUE(harness.model->cleanupTask->stop_requested());
+    EXPECT_TRUE(harness.model->cleanup().cleanupTask()->stop_requested());
     sheet.close();
     processEvents();
     EXPECT_TRUE(sheet.isVisible());
