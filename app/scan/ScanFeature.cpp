@@ -469,8 +469,8 @@ void ScanFeature::startProgressTask(std::shared_ptr<scanner::ScanSession> sessio
     const auto expected = live() ? live()->expectedBytes : std::nullopt;
     std::optional<rules::RuleMatcher> liveMatcher;
     if (const auto* built = matcher()) liveMatcher = *built;
-    auto builder = std::make_shared<LiveMapBuilder>(std::move(liveMatcher),
-                                                    static_cast<std::uint64_t>(expected.value_or(0)));
+    auto builder =
+        std::make_shared<LiveMapBuilder>(std::move(liveMatcher), static_cast<std::uint64_t>(expected.value_or(0)));
     // Each pass runs on the progress lane and sets a timer on the model's clock for the next one;
     // no thread sleeps between passes. The pending timer holds the next pass, which holds itself
     // only weakly.
@@ -540,8 +540,7 @@ void ScanFeature::stopScan() {
 void ScanFeature::reportScanFinished(const ScanDocument& document, const std::string& path) {
     const auto safe = document.analysis.tiers().preselected.value(shownSizeMode());
     const auto& env = services_.environment();
-    if (env.announce)
-        env.announce(support::trFormat("Scan", "Scan finished. {0} safe to remove.")(formatBytes(safe)));
+    if (env.announce) env.announce(support::trFormat("Scan", "Scan finished. {0} safe to remove.")(formatBytes(safe)));
     if (env.usageStatisticsOn && env.usageStatisticsOn() && env.sendUsageEvent) {
         const auto& info = document.scan.info;
         support::json::Json properties = support::json::Json::object();
@@ -598,15 +597,14 @@ void ScanFeature::rescanFolder(NodeID node) {
                 return;
             }
             ModelGuard<ScanFeature> self(this, services_.lifetime());
-            adoptUpdatedScan(
-                std::make_shared<node_model::DiskScan>(std::move(rescanned->first)), std::move(rescanned->second),
-                document, {}, [self, label] {
-                    if (!self) return;
-                    if (const auto& announce = self->services_.environment().announce)
-                        announce(support::trFormat("Scan", "Scanned {0} again.")(label));
-                    self->rescanStop_.reset();
-                    self->setIsUpdatingScan(false);
-                });
+            adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
+                             std::move(rescanned->second), document, {}, [self, label] {
+                                 if (!self) return;
+                                 if (const auto& announce = self->services_.environment().announce)
+                                     announce(support::trFormat("Scan", "Scanned {0} again.")(label));
+                                 self->rescanStop_.reset();
+                                 self->setIsUpdatingScan(false);
+                             });
         });
 }
 

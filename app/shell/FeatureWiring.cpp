@@ -80,24 +80,22 @@ void wireScan(AppModel& model, ScanFeature& scan, const CleanupFeature& cleanup,
         .sizeMode = [&mapTools] { return mapTools.sizeMode(); },
         .hasFullDiskAccess = [&settings] { return settings.access() == FullDiskAccessStatus::granted; },
         .matcher = [&model]() -> const rules::RuleMatcher* { return model.matcher ? &*model.matcher : nullptr; },
-        .buildMatcher = [&model](std::function<void(std::optional<std::string>)> next) {
-            model.buildMatcher(std::move(next));
-        },
+        .buildMatcher =
+            [&model](std::function<void(std::optional<std::string>)> next) { model.buildMatcher(std::move(next)); },
         .store = [&model] { return &model.store(); },
     });
     QObject::connect(&scan, &ScanFeature::accessRefreshRequested, &settings, &SettingsFeature::refreshAccess);
     QObject::connect(&scan, &ScanFeature::documentMade, &model,
                      [&model](std::shared_ptr<const ScanDocument> document) { model.installDocument(document, true); });
-    QObject::connect(&scan, &ScanFeature::documentEdited, &model,
-                     [&model](std::shared_ptr<const ScanDocument> document, BreakdownTables tables,
-                              const EditedTree& edited) {
-                         model.installUpdatedDocument(std::move(document), std::move(tables), edited);
-                     });
+    QObject::connect(
+        &scan, &ScanFeature::documentEdited, &model,
+        [&model](std::shared_ptr<const ScanDocument> document, BreakdownTables tables, const EditedTree& edited) {
+            model.installUpdatedDocument(std::move(document), std::move(tables), edited);
+        });
     QObject::connect(&scan, &ScanFeature::meterUpdateRequested, &model, [&model] { model.updateMeter(); });
     QObject::connect(&scan, &ScanFeature::alertRaised, &model, [&model](AppAlert alert) { model.setAlert(alert); });
-    QObject::connect(&scan, &ScanFeature::scanSaved, &model, [&model](std::optional<std::string> failure) {
-        model.noteWrite(AppCore::Kept::scan, failure);
-    });
+    QObject::connect(&scan, &ScanFeature::scanSaved, &model,
+                     [&model](std::optional<std::string> failure) { model.noteWrite(AppCore::Kept::scan, failure); });
 }
 
 /// A scan of the scan root, once its document and the space report after it are in place, is
