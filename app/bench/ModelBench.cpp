@@ -86,7 +86,7 @@ void BM_FirstDocument(benchmark::State& state) {
         model->matcher = rules::testing::makeMatcher({});
         auto copy = scan;
         state.ResumeTiming();
-        buildDocument(model.get(), std::move(copy), [&model](std::shared_ptr<const ScanDocument> document) {
+        buildDocument(model->scan(), std::move(copy), [&model](std::shared_ptr<const ScanDocument> document) {
             model->installDocument(std::move(document), true);
         });
         rig.drain();

@@ -29,8 +29,6 @@ struct CleanupStep;
 
 namespace app {
 
-class AppCore;
-
 /// What the scan feature takes from its surroundings (the standard environment fills each with this
 /// system's own; tests replace them).
 struct ScanEnvironment {

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/core/AppCore.h"
-#include "app/core/CleanupServices.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/Labels.h"
 #include "app/core/LiveScanMap.h"
 #include "app/core/ModelAsync.h"
+#include "app/core/ModelGuard.h"
 #include "app/core/UsageStatistics.h"
 #include "app/scan/ScanAsync.h"
 #include "app/scan/ScanLocations.h"
@@ -35,6 +35,17 @@
 #include "support/Unicode.h"
 
 namespace app {
+
+namespace {
+
+void run(const ScanFeature::Done& done) {
+    if (done) done();
+}
+
+}  // namespace
+
+ScanFeature::ScanFeature(FeatureServices& services, const ScanEnvironment& environment)
+    : services_(services), environment_(environment), saveLog_(services.environment().identifier(), "cleanup") {}
 
 void ScanFeature::stopWork() {
     if (stopMountWatch_) stopMountWatch_();
@@ -164,7 +175,7 @@ void ScanFeature::applyRelocations(NodeRelocations relocations, Done done) {
     for (const auto& [node, relocation] : relocations)
         if (std::holds_alternative<NodeRelocation::Move>(relocation.value)) moved.insert(node);
     inLane(
-        &model_, Lane::relocation,
+        &services_, Lane::relocation,
         [old, relocations = std::move(relocations)] {
             auto [scan, map] = old->scan.applyingRelocations(relocations);
             return std::make_pair(std::make_shared<node_model::DiskScan>(std::move(scan)), std::move(map));
@@ -180,11 +191,11 @@ void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, n
         run(done);
         return;
     }
-    const std::int64_t revision = model_.nextRevision();
-    const auto now = model_.environment().clock->now();
+    const std::int64_t revision = services_.nextRevision();
+    const auto now = services_.environment().clock->now();
     auto paint = environment().paint;
     inLane(
-        &model_, Lane::relocation,
+        &services_, Lane::relocation,
         [scan = std::move(scan), old, revision, now, paint]() mutable {
             return std::make_shared<const ScanDocument>(
                 ScanDocument::make(std::move(*scan), old->matcher, revision, now, paint));
@@ -195,7 +206,7 @@ void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, n
             auto meter = meter_;
             auto builder = environment().breakdownTables;
             inLane(
-                &model_, Lane::tables,
+                &services_, Lane::tables,
                 [document, mode, meter, builder] {
                     return builder ? builder(*document, mode, meter ? &*meter : nullptr) : BreakdownTables{};
                 },
@@ -206,9 +217,9 @@ void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, n
                         return;
                     }
                     auto previous = document_;
-                    model_.installUpdatedDocument(document, std::move(tables), EditedTree{old->scan.tree, map, moved});
+                    Q_EMIT documentEdited(document, std::move(tables), EditedTree{old->scan.tree, map, moved});
                     // The old tree and the map are large: free them off the main thread.
-                    model_.environment().backgroundExecutor->post(
+                    services_.environment().backgroundExecutor->post(
                         [previous = std::move(previous), old = std::move(old), map = std::move(map)] {});
 
                     saveUpdatedScan(document);
@@ -223,7 +234,7 @@ void ScanFeature::rescanFolderHeld(NodeID node, const scanner::ScanOptions& opti
     setIsUpdatingScan(true);
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
     inLane(
-        &model_, Lane::rescans,
+        &services_, Lane::rescans,
         [rescan, document, node, options]() -> Rescanned { return rescan(document->scan, node, options, {}); },
         [this, document, done = std::move(done)](Rescanned rescanned) mutable {
             auto next = [this, done = std::move(done)] {
@@ -240,12 +251,14 @@ void ScanFeature::rescanFolderHeld(NodeID node, const scanner::ScanOptions& opti
 }
 
 void ScanFeature::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) {
+    const SnapshotStore* kept = neighbours_.store ? neighbours_.store() : nullptr;
+    if (!kept) return;
     auto saves = saves_;
-    auto store = model_.store();
-    auto log = model_.cleanupServices().cleanupLog;
-    ModelGuard<AppCore> self(&model_);
-    auto main = model_.environment().mainExecutor;
-    model_.laneExecutor(Lane::saving)->post([saves, store, document, log, self, main] {
+    auto store = *kept;
+    auto log = saveLog_;
+    ModelGuard<ScanFeature> self(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
+    services_.laneExecutor(Lane::saving)->post([saves, store, document, log, self, main] {
         std::optional<std::string> failure;
         {
             std::lock_guard lock(saves->mutex);
@@ -261,7 +274,7 @@ void ScanFeature::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) 
             }
         }
         main->post([self, failure] {
-            if (self) self->noteWrite(AppCore::Kept::scan, failure);
+            if (self) Q_EMIT self->scanSaved(failure);
         });
     });
 }
@@ -300,7 +313,7 @@ scanner::ScanOptions ScanFeature::scanOptions() const {
     options.countsClonesOnce = true;
     if (!hasFullDiskAccess())
         options.skippedFolders =
-            scanner::FullDiskAccessProbe::protectedFolders(model_.environment().places.context.home());
+            scanner::FullDiskAccessProbe::protectedFolders(services_.environment().places.context.home());
     return options;
 }
 
@@ -322,15 +335,20 @@ void ScanFeature::scan(const std::string& path) {
 void ScanFeature::runScan(const std::string& path) {
     setActivity(Activity::scanning);
     cancelRequested_ = false;
-    const std::int64_t revision = model_.nextRevision();
+    const std::int64_t revision = services_.nextRevision();
     setLive(LiveScan{path, std::nullopt, nullptr, revision, expectedScanBytes(path), nullptr});
-    model_.buildMatcher([this, path](std::optional<std::string> failure) {
+    auto next = [this, path](std::optional<std::string> failure) {
+        if (!failure && !matcher()) failure = "The rules catalog isn't available.";
         if (failure) {
             scanFailed(*failure, std::nullopt);
             return;
         }
         scanWithMatcher(path);
-    });
+    };
+    if (neighbours_.buildMatcher)
+        neighbours_.buildMatcher(std::move(next));
+    else
+        next(std::nullopt);
 }
 
 void ScanFeature::scanWithMatcher(const std::string& path) {
@@ -338,12 +356,12 @@ void ScanFeature::scanWithMatcher(const std::string& path) {
         scanFailed("cancelled", scanner::ScanError::cancelled());
         return;
     }
-    model_.refreshAccess();
+    Q_EMIT accessRefreshRequested();
     const auto options = scanOptions();
     auto startScan = environment_.startScan;
     using Started = support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>;
     inBackground(
-        &model_,
+        &services_,
         [startScan, path, options]() -> Started {
             if (!startScan) return support::unexpected(scanner::ScanError::cannotOpen({"scan", path, ENOSYS}));
             return startScan(path, options);
@@ -356,8 +374,8 @@ void ScanFeature::scanWithMatcher(const std::string& path) {
             session_ = *started;
             if (cancelRequested_) session_->cancel();
             startProgressTask(session_);
-            ModelGuard<ScanFeature> self(this, model_.lifetime());
-            auto main = model_.environment().mainExecutor;
+            ModelGuard<ScanFeature> self(this, services_.lifetime());
+            auto main = services_.environment().mainExecutor;
             auto deliver = [self, main, path](scanner::ScanOutcome outcome) {
                 main->post([self, path, finished = std::move(outcome)]() mutable {
                     if (self) self->scanFinished(path, std::move(finished));
@@ -388,21 +406,26 @@ void ScanFeature::scanFinished(const std::string& path, scanner::ScanOutcome out
     stopProgressTask();
     // The walk is over: its workers' buffers are freed before the analysis needs room.
     session_.reset();
-    model_.logger().info("Scanned {} items in {:.1f} s", outcome->info.counts.entries, outcome->info.duration);
+    services_.logger().info("Scanned {} items in {:.1f} s", outcome->info.counts.entries, outcome->info.duration);
     setActivity(Activity::analyzing);
-    buildDocument(&model_, std::move(*outcome), [this, path](std::shared_ptr<const ScanDocument> document) {
-        model_.installDocument(document, true);
+    buildDocument(*this, std::move(*outcome), [this, path](std::shared_ptr<const ScanDocument> document) {
+        Q_EMIT documentMade(document);
         // The map shows the document now: the live map of the walk is done with.
         setLive(std::nullopt);
         reportScanFinished(*document, path);
         setChanges(Changes::none());
-        readSpaceReport(&model_, [this, document](std::optional<space_accounting::SpaceReport> report) {
+        readSpaceReport(*this, [this, document](std::optional<space_accounting::SpaceReport> report) {
             setSpaceReport(std::move(report));
-            model_.updateMeter();
+            Q_EMIT meterUpdateRequested();
             Q_EMIT scanCompleted(document);
-            const auto store = model_.store();
+            const SnapshotStore* kept = neighbours_.store ? neighbours_.store() : nullptr;
+            if (!kept) {
+                tearDownScan();
+                return;
+            }
+            const auto store = *kept;
             inLane(
-                &model_, Lane::saving,
+                &services_, Lane::saving,
                 [store, document] {
                     auto saved = store.save(document->scan);
                     // The scan is shown and saved: what the walk, the analysis and the document it
@@ -412,11 +435,11 @@ void ScanFeature::scanFinished(const std::string& path, scanner::ScanOutcome out
                 },
                 [this](support::Result<void, SnapshotStoreError> saved) {
                     if (!saved) {
-                        model_.logger().error("Couldn't save the scan: {}", saved.error().description());
+                        services_.logger().error("Couldn't save the scan: {}", saved.error().description());
                         crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
-                        model_.noteWrite(AppCore::Kept::scan, saved.error().description());
+                        Q_EMIT scanSaved(saved.error().description());
                     } else {
-                        model_.noteWrite(AppCore::Kept::scan, std::nullopt);
+                        Q_EMIT scanSaved(std::nullopt);
                     }
                     tearDownScan();
                 });
@@ -426,11 +449,11 @@ void ScanFeature::scanFinished(const std::string& path, scanner::ScanOutcome out
 
 void ScanFeature::scanFailed(const std::string& description, const std::optional<scanner::ScanError>& error) {
     if (error && error->kind == scanner::ScanError::Case::cancelled) {
-        model_.logger().info("Scan cancelled");
+        services_.logger().info("Scan cancelled");
     } else {
-        model_.logger().error("Scan failed: {}", privateValue(description));
+        services_.logger().error("Scan failed: {}", privateValue(description));
         crash_reports::reportAppError("Scan failed", description);
-        model_.setAlert(error ? AppAlert::scanFailure(*error) : AppAlert::scanFailureOther());
+        Q_EMIT alertRaised(error ? AppAlert::scanFailure(*error) : AppAlert::scanFailureOther());
     }
     tearDownScan();
 }
@@ -439,16 +462,19 @@ void ScanFeature::startProgressTask(std::shared_ptr<scanner::ScanSession> sessio
     stopProgressTask();
     auto stop = std::make_shared<std::stop_source>();
     progressStop_ = stop;
-    ModelGuard<ScanFeature> self(this, model_.lifetime());
-    auto main = model_.environment().mainExecutor;
+    ModelGuard<ScanFeature> self(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
     // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
-    std::weak_ptr<const support::Clock> weakClock = model_.environment().clock;
+    std::weak_ptr<const support::Clock> weakClock = services_.environment().clock;
     const auto expected = live() ? live()->expectedBytes : std::nullopt;
-    auto builder = std::make_shared<LiveMapBuilder>(model_.matcher, static_cast<std::uint64_t>(expected.value_or(0)));
+    std::optional<rules::RuleMatcher> liveMatcher;
+    if (const auto* built = matcher()) liveMatcher = *built;
+    auto builder =
+        std::make_shared<LiveMapBuilder>(std::move(liveMatcher), static_cast<std::uint64_t>(expected.value_or(0)));
     // Each pass runs on the progress lane and sets a timer on the model's clock for the next one;
     // no thread sleeps between passes. The pending timer holds the next pass, which holds itself
     // only weakly.
-    std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::progress);
+    std::weak_ptr<support::Executor> lane = services_.laneExecutor(Lane::progress);
     auto run = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakRun = run;
     auto passes = std::make_shared<int>(0);  // the passes run one after another
@@ -470,7 +496,7 @@ void ScanFeature::startProgressTask(std::shared_ptr<scanner::ScanSession> sessio
         }
         main->post([self, stop, progress, map] {
             if (!self || stop->stop_requested() || !self->live()) return;
-            const std::int64_t revision = map ? self->model_.nextRevision() : 0;
+            const std::int64_t revision = map ? self->services_.nextRevision() : 0;
             self->mutateLive([&](std::optional<LiveScan>& live) {
                 live->progress = progress;
                 if (map) {
@@ -513,18 +539,16 @@ void ScanFeature::stopScan() {
 
 void ScanFeature::reportScanFinished(const ScanDocument& document, const std::string& path) {
     const auto safe = document.analysis.tiers().preselected.value(shownSizeMode());
-    if (model_.environment().announce)
-        model_.environment().announce(
-            support::trFormat("Scan", "Scan finished. {0} safe to remove.")(formatBytes(safe)));
-    if (model_.environment().usageStatisticsOn && model_.environment().usageStatisticsOn() &&
-        model_.environment().sendUsageEvent) {
+    const auto& env = services_.environment();
+    if (env.announce) env.announce(support::trFormat("Scan", "Scan finished. {0} safe to remove.")(formatBytes(safe)));
+    if (env.usageStatisticsOn && env.usageStatisticsOn() && env.sendUsageEvent) {
         const auto& info = document.scan.info;
         support::json::Json properties = support::json::Json::object();
         properties["items"] = info.counts.entries;
         properties["seconds"] = usageSeconds(info.duration);
-        properties["whole_disk"] = path == model_.environment().places.scanRoot;
+        properties["whole_disk"] = path == env.places.scanRoot;
         properties["full_disk_access"] = hasFullDiskAccess();
-        model_.environment().sendUsageEvent("scan_finished", properties);
+        env.sendUsageEvent("scan_finished", properties);
     }
 }
 
@@ -549,7 +573,7 @@ void ScanFeature::rescanFolder(NodeID node) {
     auto rescan = environment_.rescanScannedFolder;
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
     inLane(
-        &model_, Lane::rescans,
+        &services_, Lane::rescans,
         [rescan, document, node, options, stop]() -> Rescanned {
             if (stop.stop_requested()) return support::unexpected(scanner::ScanError::cancelled());
             if (!rescan)
@@ -565,28 +589,27 @@ void ScanFeature::rescanFolder(NodeID node) {
             if (!rescanned) {
                 const auto& error = rescanned.error();
                 if (error.kind != scanner::ScanError::Case::cancelled) {
-                    model_.logger().error("Couldn't rescan a folder: {}", privateValue(error.message()));
+                    services_.logger().error("Couldn't rescan a folder: {}", privateValue(error.message()));
                     crash_reports::reportAppError("Couldn't rescan a folder", error.message());
-                    model_.setAlert(AppAlert::scanFailure(error));
+                    Q_EMIT alertRaised(AppAlert::scanFailure(error));
                 }
                 finished();
                 return;
             }
-            ModelGuard<ScanFeature> self(this, model_.lifetime());
-            adoptUpdatedScan(
-                std::make_shared<node_model::DiskScan>(std::move(rescanned->first)), std::move(rescanned->second),
-                document, {}, [self, label] {
-                    if (!self) return;
-                    if (self->model_.environment().announce)
-                        self->model_.environment().announce(support::trFormat("Scan", "Scanned {0} again.")(label));
-                    self->rescanStop_.reset();
-                    self->setIsUpdatingScan(false);
-                });
+            ModelGuard<ScanFeature> self(this, services_.lifetime());
+            adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
+                             std::move(rescanned->second), document, {}, [self, label] {
+                                 if (!self) return;
+                                 if (const auto& announce = self->services_.environment().announce)
+                                     announce(support::trFormat("Scan", "Scanned {0} again.")(label));
+                                 self->rescanStop_.reset();
+                                 self->setIsUpdatingScan(false);
+                             });
         });
 }
 
 std::vector<ScanLocation> ScanFeature::baseScanLocations() const {
-    const auto& places = model_.environment().places;
+    const auto& places = services_.environment().places;
     std::vector<ScanLocation> locations;
     locations.push_back({ScanLocation::StartupDisk{}, places.scanRoot,
                          meter() ? meter()->volumeName : support::trText("Scan", "System Disk")});
@@ -608,13 +631,13 @@ std::vector<ScanLocation> ScanFeature::scanLocations() const {
 std::string ScanFeature::currentScanPath() const {
     if (live()) return live()->path;
     if (document()) return document()->scan.info.rootPath;
-    return model_.environment().places.scanRoot;
+    return services_.environment().places.scanRoot;
 }
 
 void ScanFeature::watchMountedVolumes() {
     refreshExternalVolumes();
     if (!environment_.watchMountTable || stopMountWatch_) return;
-    ModelGuard<ScanFeature> self(this, model_.lifetime());
+    ModelGuard<ScanFeature> self(this, services_.lifetime());
     stopMountWatch_ = environment_.watchMountTable([self] {
         if (self) self->refreshExternalVolumes();
     });
@@ -625,7 +648,7 @@ void ScanFeature::refreshExternalVolumes() {
     const std::uint64_t request = ++volumeRequests_;
     auto read = environment_.mountedVolumes;
     inBackground(
-        &model_, [read] { return read(); },
+        &services_, [read] { return read(); },
         [this, request](std::vector<ScanLocation> volumes) {
             if (request != volumeRequests_) return;  // a newer refresh is under way
             setExternalVolumes(std::move(volumes));

@@ -15,11 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/EditedTree.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
 #include "app/core/ScanDocument.h"
+#include "app/core/SnapshotStore.h"
 #include "app/core/SpaceMeter.h"
 #include "app/scan/ScanEnvironment.h"
+#include "platform/Logger.h"
 #include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
 #include "scanner/change-journal/ChangeJournal.h"
@@ -33,7 +36,7 @@ struct CleanupStep;
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 
 // The observed properties of the scan feature's model, in declaration order, numbered from 100 (see
 // ObservedModel.h).
@@ -55,13 +58,17 @@ class ScanFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_SCAN_PROPERTIES, 100)
 
 public:
-    ScanFeature(AppCore& model, const ScanEnvironment& environment) : model_(model), environment_(environment) {}
+    /// The feature takes the application's services (the lanes, the clock, the places, the log,
+    /// the revision numbers) and its own environment; the rest it asks of its `Neighbours`.
+    ScanFeature(FeatureServices& services, const ScanEnvironment& environment);
     /// What the feature takes from its surroundings.
     const ScanEnvironment& environment() const { return environment_; }
+    /// The application's services the feature was made with (`ScanAsync.h` works on their lanes).
+    FeatureServices& services() const { return services_; }
 
-    /// What the scan asks of the features beside it. The shell fills it
+    /// What the scan asks of the features beside it and of the shell. The shell fills it
     /// (`app/shell/FeatureWiring.cpp`); a question left empty reads as nothing held, the allocated
-    /// sizes and access granted.
+    /// sizes, access granted, no matcher built (and none to build) and nowhere to keep the scan.
     struct Neighbours {
         /// Whether another feature holds the scan still (a cleanup or an uninstall review open):
         /// no scan and no folder rescan starts then.
@@ -70,8 +77,18 @@ public:
         std::function<node_model::SizeMode()> sizeMode;
         /// Whether the program may read the home's protected folders (else the scan skips them).
         std::function<bool()> hasFullDiskAccess;
+        /// The rules matcher the shell built, none before (the live map's colours, every new
+        /// document's matches).
+        std::function<const rules::RuleMatcher*()> matcher;
+        /// Builds the rules matcher when none is built yet; `next` gets the failure, if any, on the
+        /// main thread. Empty: nothing is built and `next` runs at once.
+        std::function<void(std::function<void(std::optional<std::string> failure)> next)> buildMatcher;
+        /// Where the scan is kept for the next launch ("last.scan"); none: the scan is not kept.
+        std::function<const SnapshotStore*()> store;
     };
     void setNeighbours(Neighbours neighbours) { neighbours_ = std::move(neighbours); }
+    /// The rules matcher the shell built (`Neighbours::matcher`), none before.
+    const rules::RuleMatcher* matcher() const { return neighbours_.matcher ? neighbours_.matcher() : nullptr; }
 
     const Activity& activity() const { return activity_; }
     void setActivity(Activity value) {
@@ -224,6 +241,22 @@ public:
     void saveUpdatedScan(std::shared_ptr<const ScanDocument> document);
 
 Q_SIGNALS:
+    /// A scan was analysed into a new document: the shell makes it current (the scan's document,
+    /// the map tools', the hubs' and the tables' state for it, focus and selections reset).
+    void documentMade(std::shared_ptr<const ScanDocument> document);
+    /// An edited scan (items moved, a folder rescanned) was analysed into a document with its
+    /// tables: the shell makes it current and carries focus and selections over from the old tree.
+    void documentEdited(std::shared_ptr<const ScanDocument> document, app::BreakdownTables tables,
+                        const app::EditedTree& edited);
+    /// The space report was read again after a scan: the shell rebuilds the meter and the tables.
+    void meterUpdateRequested();
+    /// A scan is about to start: whether the program may read the home's protected folders is read
+    /// again first (`Neighbours::hasFullDiskAccess` answers with it).
+    void accessRefreshRequested();
+    /// A scan or a folder rescan failed for a reason the user is shown.
+    void alertRaised(app::AppAlert alert);
+    /// How a write of "last.scan" went: a failure's reason, or none when it was written.
+    void scanSaved(std::optional<std::string> failure);
     /// A scan ended in a document, which is current now, with the space report read after it (the
     /// shell records a scan of the scan root in the space history).
     void scanCompleted(std::shared_ptr<const ScanDocument> document);
@@ -239,9 +272,11 @@ Q_SIGNALS:
 
 private:
     std::uint64_t spaceReportReads_ = 0;
-    AppCore& model_;
+    FeatureServices& services_;
     const ScanEnvironment& environment_;
     Neighbours neighbours_;
+    /// The log of the saves of an updated scan (those follow a cleanup's moves).
+    platform::Logger saveLog_;
 
     bool heldElsewhere() const { return neighbours_.holdsScan && neighbours_.holdsScan(); }
     node_model::SizeMode shownSizeMode() const {

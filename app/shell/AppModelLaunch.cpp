@@ -118,7 +118,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
         state->setLoading = true;
     }
 
-    readSpaceReport(this, [state](std::optional<space_accounting::SpaceReport> report) {
+    readSpaceReport(*scan_, [state](std::optional<space_accounting::SpaceReport> report) {
         state->report = std::move(report);
         if (auto next = std::move(state->whenReport)) next();
     });
@@ -181,7 +181,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
                     return;
                 }
                 buildDocument(
-                    this, std::move(*scan),
+                    *scan_, std::move(*scan),
                     [this, state, finish = std::move(finish)](std::shared_ptr<const ScanDocument> document) mutable {
                         if (scan_->document()) {  // a scan installed a newer one meanwhile
                             finish();
@@ -314,7 +314,7 @@ void AppModel::detectChanges(const ScanDocument& document) {
 }
 
 void AppModel::refreshSpaceReport(Done done) {
-    readSpaceReport(this, [this, done](std::optional<space_accounting::SpaceReport> report) {
+    readSpaceReport(*scan_, [this, done](std::optional<space_accounting::SpaceReport> report) {
         // A failed load keeps the report held.
         if (report) scan_->setSpaceReport(std::move(report));
         updateMeter();

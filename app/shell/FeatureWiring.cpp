@@ -70,15 +70,34 @@ void wirePutBacks(AppModel& model, Mover& mover, CleanupFeature& cleanup) {
 }
 
 /// A scan and a folder rescan wait while a cleanup or an uninstall is being reviewed; the sizes
-/// the scan announces are the map's; without Full Disk Access the scan leaves the protected
-/// folders out.
-void wireScan(ScanFeature& scan, const CleanupFeature& cleanup, const ApplicationsFeature& applications,
-              const MapToolsFeature& mapTools, const SettingsFeature& settings) {
+/// the scan announces are the map's; access is read again before each scan, and without Full Disk
+/// Access the scan leaves the protected folders out. The scan's documents use the rules matcher
+/// the model builds; each new one is installed by the model (the map tools, the hubs and the
+/// tables follow it), and after a scan the model rebuilds the meter. A failed scan raises the
+/// model's alert, and a failed save of the scan is noted as a write the next launch misses.
+void wireScan(AppModel& model, ScanFeature& scan, const CleanupFeature& cleanup,
+              const ApplicationsFeature& applications, const MapToolsFeature& mapTools, SettingsFeature& settings) {
     scan.setNeighbours({
         .holdsScan = [&cleanup, &applications] { return cleanup.review() || applications.uninstallReview(); },
         .sizeMode = [&mapTools] { return mapTools.sizeMode(); },
         .hasFullDiskAccess = [&settings] { return settings.access() == FullDiskAccessStatus::granted; },
+        .matcher = [&model]() -> const rules::RuleMatcher* { return model.matcher ? &*model.matcher : nullptr; },
+        .buildMatcher =
+            [&model](std::function<void(std::optional<std::string>)> next) { model.buildMatcher(std::move(next)); },
+        .store = [&model] { return &model.store(); },
     });
+    QObject::connect(&scan, &ScanFeature::accessRefreshRequested, &settings, &SettingsFeature::refreshAccess);
+    QObject::connect(&scan, &ScanFeature::documentMade, &model,
+                     [&model](std::shared_ptr<const ScanDocument> document) { model.installDocument(document, true); });
+    QObject::connect(
+        &scan, &ScanFeature::documentEdited, &model,
+        [&model](std::shared_ptr<const ScanDocument> document, BreakdownTables tables, const EditedTree& edited) {
+            model.installUpdatedDocument(std::move(document), std::move(tables), edited);
+        });
+    QObject::connect(&scan, &ScanFeature::meterUpdateRequested, &model, [&model] { model.updateMeter(); });
+    QObject::connect(&scan, &ScanFeature::alertRaised, &model, [&model](AppAlert alert) { model.setAlert(alert); });
+    QObject::connect(&scan, &ScanFeature::scanSaved, &model,
+                     [&model](std::optional<std::string> failure) { model.noteWrite(AppCore::Kept::scan, failure); });
 }
 
 /// A scan of the scan root, once its document and the space report after it are in place, is
@@ -207,7 +226,7 @@ void wireApplications(AppModel& model, ApplicationsFeature& applications) {
 }  // namespace
 
 void wireFeatures(AppModel& model) {
-    wireScan(model.scan(), model.cleanup(), model.applications(), model.mapTools(), model.settings());
+    wireScan(model, model.scan(), model.cleanup(), model.applications(), model.mapTools(), model.settings());
     wireCleanup(model, model.cleanup(), model.applications(), model.itemSheet());
     wireMap(model, model.mapTools(), model.cleanup(), model.itemSheet());
     wireHubs(model, model.hubs(), model.cleanup());

@@ -187,7 +187,7 @@ TEST(ModelLanes, ATrashEmptyingAndADocumentBuildRunSideBySide) {
     using namespace rules::testing;
     node_model::DiskScan scan{buildTree("/data", {file("a", 1)}), {}};
     scan.info.rootPath = "/data";
-    buildDocument(model.get(), std::move(scan), [&](std::shared_ptr<const ScanDocument> document) {
+    buildDocument(model->scan(), std::move(scan), [&](std::shared_ptr<const ScanDocument> document) {
         model->installDocument(std::move(document), true);
     });
     // The document is built and installed while the emptying still waits on its own lane.
