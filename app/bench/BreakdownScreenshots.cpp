@@ -17,6 +17,7 @@
 #include "app/hubs/HubControls.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/scan/ScanFeature.h"
+#include "app/shell/HubPageActions.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"

@@ -68,14 +68,14 @@ LiveValue<dev_data::DockerUsage> askDocker(const fs::path& folder) {
 }
 
 void waitForPage(AppModel& model, SidebarItem section) {
-    for (int i = 0; i < 200 && !model.hubs().hubPage(model, section); ++i) settle(20);
+    for (int i = 0; i < 200 && !model.hubs().hubPage(section); ++i) settle(20);
     settle(150);
 }
 
 bool picture(AppModel& model, MainWindow& window, SidebarItem section, const fs::path& out, const std::string& name) {
     model.setSection(section);
     waitForPage(model, section);
-    if (!model.hubs().hubPage(model, section)) {
+    if (!model.hubs().hubPage(section)) {
         std::fprintf(stderr, "The %s page wasn't built\n", name.c_str());
         return false;
     }

@@ -16,6 +16,7 @@
 #include "app/hubs/HubsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/shell/AppModel.h"
+#include "app/shell/HubPageActions.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

@@ -72,7 +72,7 @@ struct Bench {
             std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
         environment.places =
             AppPlaces{rules::PathContext("/", "/home/bob"), "/home/bob", folder.file("Support"), std::nullopt};
-        environment.hubs.buildHubPages = [this](AppCore&, HubBuildInputs, std::function<void(HubPages)> done) {
+        environment.hubs.buildHubPages = [this](FeatureServices&, HubBuildInputs, std::function<void(HubPages)> done) {
             done(std::move(built));
         };
         model = std::make_unique<AppModel>(SnapshotStore{folder.file("Scans")},
@@ -116,19 +116,19 @@ Bench& bench() {
 void BM_SelectedHubRows(benchmark::State& state) {
     auto& b = bench();
     b.installPage();
-    for (auto _ : state) benchmark::DoNotOptimize(b.model->hubs().selectedHubRows(*b.model, SidebarItem::caches));
+    for (auto _ : state) benchmark::DoNotOptimize(b.model->hubs().selectedHubRows(SidebarItem::caches));
 }
 
 void BM_HubRowsForCleanup(benchmark::State& state) {
     auto& b = bench();
     b.installPage();
-    for (auto _ : state) benchmark::DoNotOptimize(b.model->hubs().hubRowsForCleanup(*b.model, SidebarItem::caches));
+    for (auto _ : state) benchmark::DoNotOptimize(b.model->hubs().hubRowsForCleanup(SidebarItem::caches));
 }
 
 void BM_ChosenHubRows(benchmark::State& state) {
     auto& b = bench();
     b.installPage();
-    for (auto _ : state) benchmark::DoNotOptimize(b.model->hubs().chosenHubRows(*b.model, SidebarItem::caches));
+    for (auto _ : state) benchmark::DoNotOptimize(b.model->hubs().chosenHubRows(SidebarItem::caches));
 }
 
 /// The first look after the selection changed: the selected ids are placed on the page again.
@@ -141,7 +141,7 @@ void BM_HubRowsForCleanupAfterASelectionChange(benchmark::State& state) {
         b.model->hubs().setHubSelection({});
         b.model->hubs().setHubSelection(selection);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(b.model->hubs().hubRowsForCleanup(*b.model, SidebarItem::caches));
+        benchmark::DoNotOptimize(b.model->hubs().hubRowsForCleanup(SidebarItem::caches));
     }
 }
 
@@ -176,7 +176,7 @@ void BM_BuildHubPagesOnTheGUIThread(benchmark::State& state) {
         b.background->runAll();  // frees the pages the last build replaced
         b.built = eleven;
         state.ResumeTiming();
-        b.model->hubs().buildHubPages(*b.model);
+        b.model->hubs().buildHubPages();
     }
     b.background->runAll();
 }

@@ -14,6 +14,7 @@
 #include "app/hubs/HubView.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/scan/ScanFeature.h"
+#include "app/shell/HubPageActions.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"
@@ -110,7 +111,7 @@ const std::pair<AppAppearance, const char*> looks[] = {{AppAppearance::light, "l
 
 /// Waits until the section's page of the current document is built.
 void settlePages(AppModel& model, SidebarItem section) {
-    for (int i = 0; i < 200 && !model.hubs().hubPage(model, section); ++i) settle(20);
+    for (int i = 0; i < 200 && !model.hubs().hubPage(section); ++i) settle(20);
     settle(100);
 }
 
@@ -192,7 +193,7 @@ bool writeHubScreenshots(AppModel& model, MainWindow& window, const fs::path& sc
         written &= app_bench::textsTranslated(window, out, std::string("xcode-") + look + ".png");
         written &= save(window.grab(), out, std::string("xcode-") + look + ".png");
     }
-    if (const HubPage* page = model.hubs().hubPage(model, SidebarItem::xcode))
+    if (const HubPage* page = model.hubs().hubPage(SidebarItem::xcode))
         for (const HubRow* row : HubRow::flattenAll(page->rows))
             if (row->id == std::string("simulator:") + phone || row->id.starts_with("node:"))
                 if (row->removal && row->title != "Legacy") {

@@ -103,7 +103,7 @@ HubPages ownPages(AppModel& model, const fs::path& home, const AppleDataInputs& 
 bool picture(AppModel& model, MainWindow& window, const HubPages& pages, SidebarItem page, const fs::path& out,
              const std::string& name) {
     model.setSection(page);
-    for (int i = 0; i < 200 && !model.hubs().hubPage(model, page); ++i) settle(20);
+    for (int i = 0; i < 200 && !model.hubs().hubPage(page); ++i) settle(20);
     settle(300);
     model.hubs().mutateHubPages([&](HubPages& stored) { stored[page] = pages.at(page); });
     bool written = true;

@@ -15,12 +15,10 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "app/core/AppCore.h"
 #include "app/core/FormKit.h"
 #include "app/core/NodeMenu.h"
 #include "app/core/SafetyLabelView.h"
 #include "app/core/Symbols.h"
-#include "app/core/ViewFactories.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/hubs/NoScanView.h"
 #include "app/monitor/MeterCard.h"
@@ -505,15 +503,6 @@ void BreakdownView::openMenuAt(const QPoint& viewportPoint) {
         if (menu_ == menu) menu_ = nullptr;
     });
     menu_->popup(tree_->viewport()->mapToGlobal(viewportPoint));
-}
-
-void registerBreakdownPages() {
-    for (SidebarItem page : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData})
-        viewFactories().pages[page] = [page](AppCore& model, QWidget* parent) -> QWidget* {
-            auto* view = new BreakdownView(hubPageContext(model), page, parent);
-            QObject::connect(&model, &AppCore::statusChanged, view->noScan(), &NoScanView::refresh);
-            return view;
-        };
 }
 
 }  // namespace app

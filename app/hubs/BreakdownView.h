@@ -122,7 +122,4 @@ private:
     bool updatingSelection_ = false;
 };
 
-/// Registers the three pages with the window's factories.
-void registerBreakdownPages();
-
 }  // namespace app

@@ -4,7 +4,6 @@
 #include <array>
 #include <span>
 
-#include "app/core/AppCore.h"
 #include "app/core/ModelAsync.h"
 #include "app/hubs/HubsFeature.h"
 #include "platform/Logger.h"
@@ -316,10 +315,10 @@ HubBuilder::Pages HubBuilder::pages(const HubLive& live, const AppleDataInputs& 
 }
 
 void fillHubBuilder(HubsEnvironment& hubs) {
-    hubs.buildHubPages = [](AppCore& model, HubBuildInputs inputs, std::function<void(HubPages)> done) {
+    hubs.buildHubPages = [](FeatureServices& services, HubBuildInputs inputs, std::function<void(HubPages)> done) {
         inBackground(
-            &model,
-            [inputs = std::move(inputs), subsystem = model.logger().subsystem()] {
+            &services,
+            [inputs = std::move(inputs), subsystem = services.logger().subsystem()] {
                 return HubBuilder::buildPages(inputs, subsystem);
             },
             [done = std::move(done)](HubPages pages) { done(std::move(pages)); });

@@ -3,10 +3,10 @@
 
 #include <chrono>
 
-#include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
 #include "app/core/AppPlaces.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/ModelAsync.h"
+#include "app/core/ModelGuard.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -18,53 +18,54 @@
 
 namespace app {
 
-void HubsFeature::buildHubPages(AppCore& model) {
-    const auto& document = model.scan().document();
+void HubsFeature::buildHubPages() {
+    const auto& document = scan_.document();
     if (!document) {
         setHubPages({});
         return;
     }
-    const auto& build = model.hubs().environment().buildHubPages;
+    const auto& build = environment_.buildHubPages;
     if (!build) return;
+    const CoreEnvironment& environment = services_.environment();
     HubBuildInputs inputs;
     inputs.document = document;
     inputs.live = hubLive_;
-    inputs.apple = AppleDataInputs{hubLive_.largeFiles, model.settings().access() == FullDiskAccessStatus::granted,
-                                   model.environment().clock->now(), model.environment().lastOpened};
-    inputs.context = model.environment().places.context;
-    if (!model.environment().places.fixtureRoot) inputs.dataHome = userDataFolder(processEnvironment).string();
-    inputs.mode = model.mapTools().sizeMode();
+    inputs.apple = AppleDataInputs{hubLive_.largeFiles, settings_.access() == FullDiskAccessStatus::granted,
+                                   environment.clock->now(), environment.lastOpened};
+    inputs.context = environment.places.context;
+    if (!environment.places.fixtureRoot) inputs.dataHome = userDataFolder(processEnvironment).string();
+    inputs.mode = mapTools_.sizeMode();
     const std::int64_t documentRevision = document->revision;
     const std::int64_t liveRevision = hubLive_.revision;
-    auto clock = model.environment().clock;
+    auto clock = environment.clock;
     const auto started = clock->steadyNow();
-    ModelGuard<AppCore> guard(&model);
-    build(model, std::move(inputs), [guard, clock, started, documentRevision, liveRevision](HubPages pages) {
+    ModelGuard<HubsFeature> guard(this, services_.lifetime());
+    build(services_, std::move(inputs), [guard, clock, started, documentRevision, liveRevision](HubPages pages) {
         if (!guard) return;
-        AppCore& live = *guard;
+        HubsFeature& hubs = *guard;
         const double seconds = std::chrono::duration<double>(clock->steadyNow() - started).count();
-        platform::Logger(live.logger().subsystem(), "performance").info("Built the hub's pages in {:.2f} s", seconds);
-        const auto& current = live.scan().document();
-        HubsFeature& hubs = live.hubs();
+        platform::Logger(hubs.services_.logger().subsystem(), "performance")
+            .info("Built the hub's pages in {:.2f} s", seconds);
+        const auto& current = hubs.scan_.document();
         if (!current || current->revision != documentRevision || hubs.hubLive().revision != liveRevision) return;
         // The pages they replace go away on the background executor: freeing a large build would
         // hold up the GUI thread.
         auto replaced = std::make_shared<HubPages>(std::move(pages));
         hubs.mutateHubPages([&](HubPages& stored) { stored.swap(*replaced); });
-        live.laneExecutor(Lane::general)->post([replaced]() mutable { replaced.reset(); });
+        hubs.services_.laneExecutor(Lane::general)->post([replaced]() mutable { replaced.reset(); });
     });
 }
 
-dev_data::ToolQuery HubsFeature::toolQuery(const AppCore& model, support::Duration timeout) {
-    const AppPlaces& places = model.environment().places;
+dev_data::ToolQuery HubsFeature::toolQuery(support::Duration timeout) const {
+    const AppPlaces& places = services_.environment().places;
     dev_data::ToolQuery query;
     if (places.fixtureRoot)
         query.tools.folders = {*places.fixtureRoot + "/usr/local/bin"};
     else
         query.tools = cleanup::ToolLocator::standard(places.context.home());
     query.timeout = timeout;
-    // The clock outlives every query: the background work keeps the model's shared clock.
-    query.clock = const_cast<support::Clock*>(model.environment().clock.get());
+    // The clock outlives every query: the background work keeps the application's shared clock.
+    query.clock = const_cast<support::Clock*>(services_.environment().clock.get());
     return query;
 }
 
@@ -83,8 +84,8 @@ namespace {
 /// Starts a query of a live value unless it runs or (without `force`) has completed; the
 /// revision rises at the start and at the completion.
 template <class T, class Fetch>
-void loadLiveValue(AppCore& model, LiveValue<T> HubLive::*field, bool force, support::Duration timeout, Fetch fetch) {
-    HubsFeature& hubs = model.hubs();
+void loadLiveValue(HubsFeature& hubs, FeatureServices& services, LiveValue<T> HubLive::*field, bool force,
+                   support::Duration timeout, Fetch fetch) {
     const LiveValue<T>& value = hubs.hubLive().*field;
     if ((!force && value.hasLoaded) || value.isLoading) return;
     hubs.mutateHubLive([&](HubLive& live) {
@@ -92,14 +93,13 @@ void loadLiveValue(AppCore& model, LiveValue<T> HubLive::*field, bool force, sup
         ++live.revision;
     });
     // The tools may take their whole time-out to answer: on their own lane, so that a scan start or
-    // an Applications load never waits behind them.
+    // an Applications load never waits behind them. The answer is written back only while the
+    // application lives (the lane's guard).
     inLane(
-        &model, Lane::tools,
-        [query = HubsFeature::toolQuery(model, timeout), clock = model.environment().clock, fetch]() {
-            return fetch(query);
-        },
-        [&model, field](std::pair<std::optional<T>, std::optional<dev_data::ToolQuery::Failure>> result) {
-            model.hubs().mutateHubLive([&](HubLive& live) {
+        &services, Lane::tools,
+        [query = hubs.toolQuery(timeout), clock = services.environment().clock, fetch]() { return fetch(query); },
+        [&hubs, field](std::pair<std::optional<T>, std::optional<dev_data::ToolQuery::Failure>> result) {
+            hubs.mutateHubLive([&](HubLive& live) {
                 LiveValue<T>& answer = live.*field;
                 answer.value = std::move(result.first);
                 answer.failure = std::move(result.second);
@@ -112,12 +112,12 @@ void loadLiveValue(AppCore& model, LiveValue<T> HubLive::*field, bool force, sup
 
 }  // namespace
 
-void HubsFeature::loadSimulators(AppCore& model, bool force) {
-    loadLiveValue(model, &HubLive::simulators, force, simulatorsTimeout, &HubsFeature::fetchSimulators);
+void HubsFeature::loadSimulators(bool force) {
+    loadLiveValue(*this, services_, &HubLive::simulators, force, simulatorsTimeout, &HubsFeature::fetchSimulators);
 }
 
-void HubsFeature::loadDockerUsage(AppCore& model, bool force) {
-    loadLiveValue(model, &HubLive::docker, force, dockerTimeout, [](const dev_data::ToolQuery& query) {
+void HubsFeature::loadDockerUsage(bool force) {
+    loadLiveValue(*this, services_, &HubLive::docker, force, dockerTimeout, [](const dev_data::ToolQuery& query) {
         auto usage = dev_data::dockerUsage(query);
         if (!usage)
             return std::pair<std::optional<dev_data::DockerUsage>, std::optional<dev_data::ToolQuery::Failure>>{
@@ -127,13 +127,13 @@ void HubsFeature::loadDockerUsage(AppCore& model, bool force) {
     });
 }
 
-void HubsFeature::loadOllamaModels(AppCore& model, bool force) {
+void HubsFeature::loadOllamaModels(bool force) {
     if ((!force && hubLive_.ollama) || hubLive_.isLoadingOllama) return;
-    const AppPlaces& places = model.environment().places;
+    const AppPlaces& places = services_.environment().places;
     std::string userFolder = places.context.expand(ollamaModelsFolder);
     std::string serviceFolder = places.context.expand(ollamaServiceModelsFolder);
     mutateHubLive([](HubLive& live) { live.isLoadingOllama = true; });
-    const auto& environment = model.hubs().environment();
+    const auto& environment = environment_;
     struct Read {
         std::vector<dev_data::OllamaModel> user, service;
         bool running = false;
@@ -141,10 +141,10 @@ void HubsFeature::loadOllamaModels(AppCore& model, bool force) {
     };
     // The server's port and "ollama list" may take their time-out: on the tools' lane.
     inLane(
-        &model, Lane::tools,
+        &services_, Lane::tools,
         [userFolder = std::move(userFolder), serviceFolder = std::move(serviceFolder),
          fixture = places.fixtureRoot.has_value(), read = environment.readOllamaModels,
-         probe = environment.ollamaServerRunning, query = toolQuery(model, ollamaListTimeout)] {
+         probe = environment.ollamaServerRunning, query = toolQuery(ollamaListTimeout)] {
             const auto readFolder = [&](const std::string& folder) {
                 return read ? read(folder) : dev_data::OllamaInventory::readModels(folder);
             };
@@ -160,8 +160,8 @@ void HubsFeature::loadOllamaModels(AppCore& model, bool force) {
                     });
             return result;
         },
-        [&model](Read result) {
-            model.hubs().mutateHubLive([&](HubLive& live) {
+        [this](Read result) {
+            mutateHubLive([&](HubLive& live) {
                 live.ollama = std::move(result.user);
                 live.ollamaService = std::move(result.service);
                 live.ollamaRunning = result.running;
@@ -172,26 +172,26 @@ void HubsFeature::loadOllamaModels(AppCore& model, bool force) {
         });
 }
 
-void HubsFeature::loadHubTools(AppCore& model, SidebarItem section, bool force) {
+void HubsFeature::loadHubTools(SidebarItem section, bool force) {
     switch (section) {
         case SidebarItem::xcode:
-            loadSimulators(model, force);
+            loadSimulators(force);
             break;
         case SidebarItem::docker:
-            loadDockerUsage(model, force);
+            loadDockerUsage(force);
             break;
         case SidebarItem::aiModels:
-            loadOllamaModels(model, force);
+            loadOllamaModels(force);
             break;
         default:
             break;
     }
 }
 
-void HubsFeature::refreshHubTools(AppCore& model) {
-    if (hubLive_.simulators.hasLoaded) loadSimulators(model, true);
-    if (hubLive_.docker.hasLoaded) loadDockerUsage(model, true);
-    if (hubLive_.ollama) loadOllamaModels(model, true);
+void HubsFeature::refreshHubTools() {
+    if (hubLive_.simulators.hasLoaded) loadSimulators(true);
+    if (hubLive_.docker.hasLoaded) loadDockerUsage(true);
+    if (hubLive_.ollama) loadOllamaModels(true);
 }
 
 void fillHubs(HubsEnvironment& hubs) {
@@ -201,19 +201,19 @@ void fillHubs(HubsEnvironment& hubs) {
         for (const HubRow* row : rows) copied.push_back(*row);
         return copied;
     };
-    hubs.selectedHubRows = [copies](const AppCore& model, SidebarItem section) {
-        return copies(model.hubs().selectedHubRows(model, section));
+    hubs.selectedHubRows = [copies](const HubsFeature& feature, SidebarItem section) {
+        return copies(feature.selectedHubRows(section));
     };
-    hubs.hubCleanupTitle = [](const AppCore& model, SidebarItem section) {
-        return HubsFeature::hubCleanupTitle(model.hubs().hubRowsForCleanup(model, section));
+    hubs.hubCleanupTitle = [](const HubsFeature& feature, SidebarItem section) {
+        return HubsFeature::hubCleanupTitle(feature.hubRowsForCleanup(section));
     };
-    hubs.hubRowsForCleanup = [copies](const AppCore& model, SidebarItem section) {
-        return copies(model.hubs().hubRowsForCleanup(model, section));
+    hubs.hubRowsForCleanup = [copies](const HubsFeature& feature, SidebarItem section) {
+        return copies(feature.hubRowsForCleanup(section));
     };
-    hubs.reviewHubRows = [](AppCore& model, SidebarItem, std::vector<HubRow> rows) {
-        model.hubs().reviewHubRows(rows);
+    hubs.reviewHubRows = [](HubsFeature& feature, SidebarItem, std::vector<HubRow> rows) {
+        feature.reviewHubRows(rows);
     };
-    hubs.refreshHubTools = [](AppCore& model) { model.hubs().refreshHubTools(model); };
+    hubs.refreshHubTools = [](HubsFeature& feature) { feature.refreshHubTools(); };
     // Applications by their desktop-file id, in this user's applications folders.
     auto applications = std::make_shared<platform::DesktopApplications>();
     hubs.canOpenApplication = [applications](const std::string& id) {
@@ -224,22 +224,6 @@ void fillHubs(HubsEnvironment& hubs) {
     };
     hubs.readOllamaModels = dev_data::OllamaInventory::readModels;
     hubs.ollamaServerRunning = dev_data::OllamaInventory::probe;
-}
-
-HubPageContext hubPageContext(AppCore& model) {
-    HubPageRequests requests;
-    requests.buildPages = [&model] { model.hubs().buildHubPages(model); };
-    requests.loadTools = [&model](SidebarItem section, bool force) {
-        model.hubs().loadHubTools(model, section, force);
-    };
-    requests.refreshTools = [&model] { model.hubs().refreshHubTools(model); };
-    requests.reviewRows = [&model](SidebarItem section, std::vector<HubRow> rows) {
-        if (const auto& review = model.hubs().environment().reviewHubRows) review(model, section, std::move(rows));
-    };
-    requests.statusText = [&model] { return model.statusText(); };
-    requests.breakdownTable = [&model](SidebarItem section) { return model.breakdownTable(section); };
-    return HubPageContext{model.scan(), model.hubs(), model.settings(),   model.mapTools(), model.cleanup(),
-                          model,        model,        std::move(requests)};
 }
 
 }  // namespace app

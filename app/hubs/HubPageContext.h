@@ -1,8 +1,8 @@
 #pragma once
 // What a hub or breakdown page reads and acts through: the features it shows, the model's services
 // and node actions, and the few requests the model carries out for it. The code that makes a page
-// binds the requests (`hubPageContext` binds them to the application model; a test binds them to
-// what it observes).
+// binds the requests (the shell's `hubPageContext` binds them to the application model; a test
+// binds them to what it observes).
 
 #include <functional>
 #include <optional>

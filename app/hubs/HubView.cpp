@@ -12,10 +12,8 @@
 #include <QVBoxLayout>
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
 #include "app/core/EmptyState.h"
 #include "app/core/FormKit.h"
-#include "app/core/ViewFactories.h"
 #include "app/hubs/HubControls.h"
 #include "app/hubs/HubTable.h"
 #include "app/hubs/HubsFeature.h"
@@ -37,13 +35,15 @@ QFrame* hubDivider(QWidget* parent) {
     return line;
 }
 
-/// The pages whose builders exist; the others join as their builders do.
-constexpr SidebarItem builtHubPages[] = {SidebarItem::xcode,      SidebarItem::docker,    SidebarItem::android,
-                                         SidebarItem::caches,     SidebarItem::projects,  SidebarItem::aiModels,
-                                         SidebarItem::backups,    SidebarItem::messages,  SidebarItem::mail,
-                                         SidebarItem::installers, SidebarItem::largeFiles};
-
 }  // namespace
+
+std::span<const SidebarItem> builtHubPages() {
+    static constexpr SidebarItem pages[] = {SidebarItem::xcode,      SidebarItem::docker,    SidebarItem::android,
+                                            SidebarItem::caches,     SidebarItem::projects,  SidebarItem::aiModels,
+                                            SidebarItem::backups,    SidebarItem::messages,  SidebarItem::mail,
+                                            SidebarItem::installers, SidebarItem::largeFiles};
+    return pages;
+}
 
 // ---- the header ----
 
@@ -352,15 +352,6 @@ void HubView::refresh() {
     bar_->setVisible(page_->offersRemoval);
     setCurrentWidget(pageWidget_);
     setAccessibleName(header_->title()->text());
-}
-
-void registerHubPages() {
-    for (SidebarItem page : builtHubPages)
-        viewFactories().pages[page] = [page](AppCore& model, QWidget* parent) -> QWidget* {
-            auto* view = new HubView(hubPageContext(model), page, parent);
-            QObject::connect(&model, &AppCore::statusChanged, view->noScanView(), &NoScanView::refresh);
-            return view;
-        };
 }
 
 }  // namespace app

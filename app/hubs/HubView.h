@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/core/SidebarItem.h"
@@ -136,7 +137,7 @@ private:
     HubBar* bar_;
 };
 
-/// Registers the hub pages whose builders exist with the window's page factories.
-void registerHubPages();
+/// The hub pages whose builders exist; the others join as their builders do.
+std::span<const SidebarItem> builtHubPages();
 
 }  // namespace app

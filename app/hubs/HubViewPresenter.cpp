@@ -222,7 +222,7 @@ void HubTablePresenter::setChosen(const HubPageContext& context, SidebarItem sec
 }
 
 bool HubTablePresenter::space(const HubPageContext& context, SidebarItem section, const HubPage& page) {
-    if (page.offersRemoval) return context.hubs.toggleHubChoice(context.scan, section);
+    if (page.offersRemoval) return context.hubs.toggleHubChoice(section);
     const auto& selection = context.hubs.hubSelection();
     const auto found = selection.find(section);
     if (found == selection.end() || found->second.size() != 1) return false;

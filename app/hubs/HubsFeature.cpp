@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/scan/ScanFeature.h"
 #include "support/Hash.h"
 #include "support/Translation.h"
@@ -17,10 +17,6 @@ std::optional<std::int64_t> documentRevisionOf(const ScanFeature& scan) {
     const auto& document = scan.document();
     if (!document) return std::nullopt;
     return document->revision;
-}
-
-std::optional<std::int64_t> documentRevisionOf(const AppCore& model) {
-    return documentRevisionOf(model.scan());
 }
 
 }  // namespace
@@ -44,6 +40,14 @@ std::size_t HubRemovalHash::operator()(const HubRemoval& removal) const {
     return seed;
 }
 
+HubsFeature::HubsFeature(FeatureServices& services, const HubsEnvironment& environment, const ScanFeature& scan,
+                         const SettingsFeature& settings, const MapToolsFeature& mapTools)
+    : services_(services), environment_(environment), scan_(scan), settings_(settings), mapTools_(mapTools) {}
+
+std::optional<std::int64_t> HubsFeature::documentRevision() const {
+    return documentRevisionOf(scan_);
+}
+
 // ---- pages ----
 
 const HubPage* HubsFeature::currentPage(SidebarItem section, std::optional<std::int64_t> documentRevision) const {
@@ -53,8 +57,8 @@ const HubPage* HubsFeature::currentPage(SidebarItem section, std::optional<std::
     return &found->second;
 }
 
-const HubPage* HubsFeature::hubPage(const AppCore& model, SidebarItem section) const {
-    return currentPage(section, documentRevisionOf(model));
+const HubPage* HubsFeature::hubPage(SidebarItem section) const {
+    return currentPage(section, documentRevision());
 }
 
 bool HubsFeature::hasToolData(SidebarItem section) {
@@ -76,7 +80,9 @@ bool HubsFeature::isHubPageLoading(SidebarItem section) const {
 
 void HubsFeature::setLargeFileLimits(std::uint64_t minSize, std::int64_t years) {
     if (hubLive_.largeFiles.minSize == minSize && hubLive_.largeFiles.years == years) return;
-    if (writeSetting_) LargeFileLimits::save(writeSetting_, minSize, years);
+    LargeFileLimits::save(
+        [this](std::string_view key, platform::PlistValue value) { services_.writeSetting(key, std::move(value)); },
+        minSize, years);
     mutateHubLive([&](HubLive& live) {
         live.largeFiles = LargeFileLimits{minSize, years};
         ++live.revision;
@@ -158,8 +164,8 @@ const std::vector<std::size_t>& HubsFeature::positionsOf(SidebarItem section,
     return cached.positions;
 }
 
-std::vector<const HubRow*> HubsFeature::selectedHubRows(const AppCore& model, SidebarItem section) const {
-    const auto& positions = positionsOf(section, documentRevisionOf(model), false);
+std::vector<const HubRow*> HubsFeature::selectedHubRows(SidebarItem section) const {
+    const auto& positions = positionsOf(section, documentRevision(), false);
     std::vector<const HubRow*> rows;
     rows.reserve(positions.size());
     const FlatPage& flat = flatPage(section);
@@ -178,8 +184,8 @@ std::vector<const HubRow*> HubsFeature::chosenRows(SidebarItem section,
     return rows;
 }
 
-std::vector<const HubRow*> HubsFeature::chosenHubRows(const AppCore& model, SidebarItem section) const {
-    return chosenRows(section, documentRevisionOf(model));
+std::vector<const HubRow*> HubsFeature::chosenHubRows(SidebarItem section) const {
+    return chosenRows(section, documentRevision());
 }
 
 std::vector<HubRow> HubsFeature::chosenHubRows(SidebarItem section,
@@ -189,8 +195,8 @@ std::vector<HubRow> HubsFeature::chosenHubRows(SidebarItem section,
     return rows;
 }
 
-std::vector<const HubRow*> HubsFeature::hubRowsForCleanup(const AppCore& model, SidebarItem section) const {
-    return hubRowsForCleanup(section, documentRevisionOf(model));
+std::vector<const HubRow*> HubsFeature::hubRowsForCleanup(SidebarItem section) const {
+    return hubRowsForCleanup(section, documentRevision());
 }
 
 std::vector<const HubRow*> HubsFeature::hubRowsForCleanup(SidebarItem section,
@@ -230,10 +236,10 @@ void HubsFeature::setHubRowsChosen(const std::vector<HubRow>& rows, bool chosen,
     });
 }
 
-bool HubsFeature::toggleHubChoice(const ScanFeature& scan, SidebarItem section) {
-    const auto rows = hubRowsForCleanup(section, documentRevisionOf(scan));
+bool HubsFeature::toggleHubChoice(SidebarItem section) {
+    const auto rows = hubRowsForCleanup(section, documentRevision());
     if (rows.empty()) return false;
-    if (scan.activity() != Activity::idle) return false;
+    if (scan_.activity() != Activity::idle) return false;
     const auto chosen = hubChosen_.find(section);
     const bool allChosen = chosen != hubChosen_.end() && std::all_of(rows.begin(), rows.end(), [&](const HubRow* row) {
                                return chosen->second.contains(row->id);
@@ -338,8 +344,8 @@ void HubsFeature::reviewHubRemovals(const std::vector<HubRemoval>& removals, con
     Q_EMIT cleanupReviewRequested(std::move(items), std::move(parts), std::move(tools), std::move(notesByKey));
 }
 
-void HubsFeature::openApplication(const AppCore& model, const std::string& bundleID) {
-    const auto& open = model.hubs().environment().openApplication;
+void HubsFeature::openApplication(const std::string& bundleID) const {
+    const auto& open = environment_.openApplication;
     if (open) open(bundleID);
 }
 

@@ -4,9 +4,11 @@
 // each page and turning rows or a page action into a cleanup review; opening an application a page
 // names; and the selected rows of the breakdown pages.
 //
-// Its operations take the model they belong to and run on the main thread. The page builder and
-// the tool queries run in the background and answer on the main thread; a build's result is kept
-// only while the document and the live revision it was built from are still current.
+// It takes the application's services, its environment, and the scan, settings and map features
+// it reads (the document, Full Disk Access, the size mode). Its operations run on the main thread.
+// The page builder and the tool queries run in the background and answer on the main thread; a
+// build's result is kept only while the document and the live revision it was built from are
+// still current.
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +26,6 @@
 #include "app/core/MapTools.h"
 #include "app/core/ModelTypes.h"
 #include "app/core/ObservedModel.h"
-#include "app/hubs/HubPageContext.h"
 #include "app/hubs/HubValues.h"
 #include "app/hubs/HubsEnvironment.h"
 #include "cleanup/CleanupPlan.h"
@@ -36,17 +37,15 @@
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
+class MapToolsFeature;
 class ScanFeature;
+class SettingsFeature;
 struct ScanDocument;
 
-/// Fills the hub pages' seams: the model's own selection, review and refresh operations, opening an
-/// application by its desktop entry, the Ollama inventory and its probe.
+/// Fills the hub pages' seams: the feature's own selection, review and refresh operations, opening
+/// an application by its desktop entry, the Ollama inventory and its probe.
 void fillHubs(HubsEnvironment& hubs);
-
-/// The context of the model's hub and breakdown pages: its features, services and node actions, and
-/// the requests bound to the model's own operations.
-HubPageContext hubPageContext(AppCore& model);
 
 // The observed properties of the hubs feature's model, in declaration order, numbered from 700 (see
 // ObservedModel.h).
@@ -67,39 +66,40 @@ class HubsFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_HUBS_PROPERTIES, 700)
 
 public:
-    explicit HubsFeature(const HubsEnvironment& environment) : environment_(environment) {}
+    /// The feature takes the application's services (the places, the clock, the lanes, the log,
+    /// writing a setting), its environment, and the features it reads: the scan's document, the
+    /// settings' Full Disk Access and the map's size mode.
+    HubsFeature(FeatureServices& services, const HubsEnvironment& environment, const ScanFeature& scan,
+                const SettingsFeature& settings, const MapToolsFeature& mapTools);
     /// What the feature takes from its surroundings.
     const HubsEnvironment& environment() const { return environment_; }
-    /// Stores one setting in the application's defaults (the model installs it).
-    using SettingWriter = std::function<void(std::string_view key, platform::PlistValue value)>;
-    void setSettingWriter(SettingWriter writer) { writeSetting_ = std::move(writer); }
 
     // ---- pages and live tool data ----
 
     /// The page of the section when it was built from the document of the revision; none otherwise.
     const HubPage* currentPage(SidebarItem section, std::optional<std::int64_t> documentRevision) const;
-    /// The stored page of the section while it was built from the model's current document.
-    const HubPage* hubPage(const AppCore& model, SidebarItem section) const;
+    /// The stored page of the section while it was built from the scan's current document.
+    const HubPage* hubPage(SidebarItem section) const;
     /// Builds every page from copies of the document and the live data; stores them only when the
     /// document and the live revision are still those of the start (the timing is logged either
     /// way). Without a document the pages are emptied and nothing is built.
-    void buildHubPages(AppCore& model);
+    void buildHubPages();
     /// The live queries: each starts unless it runs, or (without `force`) has completed once.
-    void loadSimulators(AppCore& model, bool force);
-    void loadDockerUsage(AppCore& model, bool force);
-    void loadOllamaModels(AppCore& model, bool force);
+    void loadSimulators(bool force);
+    void loadDockerUsage(bool force);
+    void loadOllamaModels(bool force);
     /// The query of the page: simulators for `xcode`, Docker for `docker`, Ollama for `aiModels`;
     /// nothing for other pages.
-    void loadHubTools(AppCore& model, SidebarItem section, bool force);
+    void loadHubTools(SidebarItem section, bool force);
     /// Runs again, forced, each query that has run before.
-    void refreshHubTools(AppCore& model);
+    void refreshHubTools();
     /// Whether the page's live query runs (always false for a page without one).
     bool isHubPageLoading(SidebarItem section) const;
     /// The pages whose content depends on tool queries: `xcode`, `docker`, `aiModels`.
     static bool hasToolData(SidebarItem section);
     /// The tool folders of this run (the fixture root's "usr/local/bin", else the standard folders
-    /// of the home) and the time-out, on the model's clock.
-    static dev_data::ToolQuery toolQuery(const AppCore& model, support::Duration timeout);
+    /// of the home) and the time-out, on the application's clock.
+    dev_data::ToolQuery toolQuery(support::Duration timeout) const;
     /// "xcode-select --print-path", then the simulators; Xcode absent, failing or only the
     /// command-line tools selected: `notInstalled("xcode")` without asking for simulators. Blocking.
     static std::pair<std::optional<dev_data::Simulators>, std::optional<dev_data::ToolQuery::Failure>> fetchSimulators(
@@ -115,16 +115,16 @@ public:
 
     // The rows these three give are those of the stored page, valid until the pages change.
     /// The selected rows of the current page, in flattened order, removal or not, each id once.
-    std::vector<const HubRow*> selectedHubRows(const AppCore& model, SidebarItem section) const;
+    std::vector<const HubRow*> selectedHubRows(SidebarItem section) const;
     /// The removal rows of every selected row, each id once, where it first occurs.
-    std::vector<const HubRow*> hubRowsForCleanup(const AppCore& model, SidebarItem section) const;
+    std::vector<const HubRow*> hubRowsForCleanup(SidebarItem section) const;
     std::vector<const HubRow*> hubRowsForCleanup(SidebarItem section,
                                                  std::optional<std::int64_t> documentRevision) const;
     /// The chosen rows of the current page that have a removal, in flattened order, each id once.
-    std::vector<const HubRow*> chosenHubRows(const AppCore& model, SidebarItem section) const;
+    std::vector<const HubRow*> chosenHubRows(SidebarItem section) const;
     /// Space on a hub table: chooses the rows for cleanup unless all are chosen, then unchooses
-    /// them; false (nothing changed) without rows or while the model is busy.
-    bool toggleHubChoice(const ScanFeature& scan, SidebarItem section);
+    /// them; false (nothing changed) without rows or while the scan is busy.
+    bool toggleHubChoice(SidebarItem section);
     /// Opens a review of the rows' own removals (descendants are not added) with their notes.
     void reviewHubRows(const std::vector<HubRow>& rows);
     /// Opens a review of the page action's removals, each with the action's note.
@@ -137,7 +137,7 @@ public:
     static std::string hubCleanupTitle(const std::vector<HubRow>& rows);
     static std::string hubCleanupTitle(const std::vector<const HubRow*>& rows);
     /// Launches the application with the identifier when one is installed; nothing otherwise.
-    static void openApplication(const AppCore& model, const std::string& bundleID);
+    void openApplication(const std::string& bundleID) const;
     /// The rows of the current page, flattened, whose ids are chosen and that have a removal, in
     /// tree order, each id once.
     std::vector<HubRow> chosenHubRows(SidebarItem section, std::optional<std::int64_t> documentRevision) const;
@@ -234,7 +234,14 @@ Q_SIGNALS:
     void appleDataSelectionChanged();
 
 private:
+    /// The revision of the scan's document, none without one.
+    std::optional<std::int64_t> documentRevision() const;
+
+    FeatureServices& services_;
     const HubsEnvironment& environment_;
+    const ScanFeature& scan_;
+    const SettingsFeature& settings_;
+    const MapToolsFeature& mapTools_;
     /// A stored page's rows flattened (each row, then its descendants, depth first), made once for
     /// each change of the pages: where each row's descendants end, and where each id first occurs.
     struct FlatPage {
@@ -264,7 +271,6 @@ private:
     std::uint64_t setsGeneration_ = 0;
     mutable std::map<SidebarItem, FlatPage> flattened_;
     mutable std::map<std::pair<SidebarItem, bool>, Positions> positions_;
-    SettingWriter writeSetting_;
     std::map<SidebarItem, HubPage> hubPages_;
     HubLive hubLive_;
     std::map<SidebarItem, std::set<std::string>> hubSelection_;

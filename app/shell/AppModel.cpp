@@ -225,7 +225,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     ownItemSheet_ = std::make_unique<ItemSheetFeature>(*this);
     ownSettings_ = std::make_unique<SettingsFeature>(*this, own.settings);
     ownApplications_ = std::make_unique<ApplicationsFeature>(own.applications);
-    ownHubs_ = std::make_unique<HubsFeature>(own.hubs);
+    ownHubs_ = std::make_unique<HubsFeature>(*this, own.hubs, *ownScan_, *ownSettings_, *ownMapTools_);
     ownSpaceHistory_ = std::make_unique<SpaceHistoryFeature>(own.spaceHistory);
     ownPanelAgent_ = std::make_unique<PanelAgentFeature>(own.panelAgent);
     ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector, explainer_, *ownScan_);
@@ -265,7 +265,6 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     mapTools_->restoreViewSettings(settings.mapStyle, settings.mapColoring, settings.showsList, settings.showsInspector,
                                    settings.sizeMode);
     hubs_->setHubLive(HubLive::initial(defaults_));
-    hubs_->setSettingWriter([this](std::string_view key, platform::PlistValue value) { writeSetting(key, value); });
     if (own.watchRevealFailures) {
         ModelGuard<AppModel> self(this);
         own.watchRevealFailures([self](const std::string& url) {

@@ -163,7 +163,7 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
                 return std::nullopt;
             default: {
                 if (!environment().hubs.selectedHubRows) return std::nullopt;
-                const auto rows = environment().hubs.selectedHubRows(*this, *page);
+                const auto rows = environment().hubs.selectedHubRows(hubs(), *page);
                 if (rows.size() != 1) return std::nullopt;
                 if (rows[0].node) return S{S::Node{*rows[0].node}};
                 if (rows[0].ruleID) return S{S::Rule{*rows[0].ruleID}};

@@ -26,7 +26,7 @@ namespace {
 
 /// The hubs' tool rows, read again (the hubs' seam; nothing without one).
 void refreshHubTools(AppModel& model) {
-    if (const auto& refresh = model.hubs().environment().refreshHubTools) refresh(model);
+    if (const auto& refresh = model.hubs().environment().refreshHubTools) refresh(model.hubs());
 }
 
 /// The Applications page's lists, read again once the page was loaded.

@@ -37,7 +37,7 @@ std::optional<NodeID> AppModel::selectedNode() const {
             break;
     }
     if (isHub(*section()) && hubs().environment().selectedHubRows) {
-        auto rows = hubs().environment().selectedHubRows(*this, *section());
+        auto rows = hubs().environment().selectedHubRows(hubs(), *section());
         if (rows.size() == 1) return rows.front().node;
     }
     return std::nullopt;
@@ -66,7 +66,7 @@ std::string AppModel::cleanupCommandTitle() const {
         case CommandPage::removed:
             return support::trText("Cleanup", "Review Files\u2026");
         case CommandPage::hub:
-            return hubs().environment().hubCleanupTitle ? hubs().environment().hubCleanupTitle(*this, *section())
+            return hubs().environment().hubCleanupTitle ? hubs().environment().hubCleanupTitle(hubs(), *section())
                                                         : support::trText("Cleanup", "Clean Up\u2026");
         case CommandPage::other:
             break;
@@ -102,7 +102,7 @@ bool AppModel::canPerformCleanupCommand() const {
                    applications().environment().selectedRemovedApp(*this).has_value();
         case CommandPage::hub:
             return hubs().environment().hubRowsForCleanup &&
-                   !hubs().environment().hubRowsForCleanup(*this, *section()).empty();
+                   !hubs().environment().hubRowsForCleanup(hubs(), *section()).empty();
         default: {
             auto node = selectedNode();
             return node && scan().removableMatch(*node).has_value();
@@ -133,8 +133,8 @@ void AppModel::performCleanupCommand() {
         }
         case CommandPage::hub: {
             if (!hubs().environment().hubRowsForCleanup || !hubs().environment().reviewHubRows) return;
-            auto rows = hubs().environment().hubRowsForCleanup(*this, *section());
-            if (!rows.empty()) hubs().environment().reviewHubRows(*this, *section(), std::move(rows));
+            auto rows = hubs().environment().hubRowsForCleanup(hubs(), *section());
+            if (!rows.empty()) hubs().environment().reviewHubRows(hubs(), *section(), std::move(rows));
             return;
         }
         case CommandPage::other:

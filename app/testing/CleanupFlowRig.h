@@ -134,11 +134,11 @@ struct FlowRig : ManualExecutors {
                                                             const auto& progress, std::stop_token stop) {
                 return (*runner)(steps, environment, progress, stop);
             };
-        env.hubs.hubCleanupTitle = [](const AppCore&, SidebarItem) { return std::string("Remove 2 Caches\u2026"); };
-        env.hubs.hubRowsForCleanup = [this](const AppCore&, SidebarItem) { return hubRows; };
-        env.hubs.selectedHubRows = [this](const AppCore&, SidebarItem) { return hubSelected; };
-        env.hubs.reviewHubRows = [this](AppCore&, SidebarItem, std::vector<HubRow>) { calls.push_back("hub"); };
-        env.hubs.refreshHubTools = [this](AppCore&) { calls.push_back("hubTools"); };
+        env.hubs.hubCleanupTitle = [](const HubsFeature&, SidebarItem) { return std::string("Remove 2 Caches\u2026"); };
+        env.hubs.hubRowsForCleanup = [this](const HubsFeature&, SidebarItem) { return hubRows; };
+        env.hubs.selectedHubRows = [this](const HubsFeature&, SidebarItem) { return hubSelected; };
+        env.hubs.reviewHubRows = [this](HubsFeature&, SidebarItem, std::vector<HubRow>) { calls.push_back("hub"); };
+        env.hubs.refreshHubTools = [this](HubsFeature&) { calls.push_back("hubTools"); };
         env.applications.canBeginUninstall = [this](const AppCore&) { return uninstallAllowed; };
         env.applications.selectedApplication = [this](const AppCore&) { return chosenApp; };
         env.applications.selectedRemovedApp = [this](const AppCore&) { return chosenRemovedApp; };

@@ -30,7 +30,7 @@ ModelHarness::ModelHarness(const std::function<void(AppModelEnvironment&)>& fill
     environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
     environment.bundleIdentifier = "org.example.Pardle";
     // The hub pages have a builder (one that builds nothing), so that they are offered.
-    environment.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
+    environment.hubs.buildHubPages = [](FeatureServices&, HubBuildInputs, std::function<void(HubPages)>) {};
     if (fill) fill(environment);
     model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"}, defaults(), std::nullopt,
                                        std::move(environment));

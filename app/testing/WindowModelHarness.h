@@ -23,7 +23,8 @@ struct WindowModelHarness {
     /// `hubBuilder`: the hub pages have a builder (one that builds nothing), so that they are offered.
     std::unique_ptr<AppModel> model(bool hubBuilder = true) {
         AppModelEnvironment environment;
-        if (hubBuilder) environment.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
+        if (hubBuilder)
+            environment.hubs.buildHubPages = [](FeatureServices&, HubBuildInputs, std::function<void(HubPages)>) {};
         environment.mainExecutor = main;
         environment.backgroundExecutor = background;
         environment.clock = clock;

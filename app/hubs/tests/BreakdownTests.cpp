@@ -15,6 +15,7 @@
 #include "app/hubs/HubsFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
+#include "app/shell/HubPageActions.h"
 #include "app/testing/ModelFixture.h"
 #include "support/Translation.h"
 #include "support/testing/Catalogs.h"

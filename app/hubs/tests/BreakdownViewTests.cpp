@@ -37,6 +37,7 @@
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppShell.h"
+#include "app/shell/HubPageActions.h"
 #include "app/shell/MainWindow.h"
 #include "app/testing/ModelFixture.h"
 #include "app/testing/ViewsHarness.h"
@@ -91,7 +92,7 @@ struct Window {
         testing::application();
         auto environment = fixture.environment();
         if (buildsHubPages)
-            environment.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
+            environment.hubs.buildHubPages = [](FeatureServices&, HubBuildInputs, std::function<void(HubPages)>) {};
         environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
         environment.scan.startScan = [this](const std::string& path, const scanner::ScanOptions&)
             -> support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError> {
@@ -331,7 +332,7 @@ TEST(HubControls, TheBarChosenRowsReviewAndItsShortcut) {
     ModelFixture fixture;
     std::vector<std::vector<std::string>> reviewed;
     auto environment = fixture.environment();
-    environment.hubs.reviewHubRows = [&](AppCore&, SidebarItem, std::vector<HubRow> rows) {
+    environment.hubs.reviewHubRows = [&](HubsFeature&, SidebarItem, std::vector<HubRow> rows) {
         std::vector<std::string> ids;
         for (const auto& row : rows) ids.push_back(row.id);
         reviewed.push_back(ids);

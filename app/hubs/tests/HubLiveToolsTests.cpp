@@ -42,7 +42,7 @@ struct HubRig : testing::ModelFixture {
             if (path == "/home/opened.iso") return support::Date{5};
             return std::nullopt;
         };
-        env.hubs.buildHubPages = [this](AppCore&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
+        env.hubs.buildHubPages = [this](FeatureServices&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
             builds.push_back(std::move(inputs));
             latched.push_back(std::move(done));
         };
@@ -110,14 +110,14 @@ TEST(HubPagesBuild, StoresOnlyResultsWhoseDocumentAndLiveDataAreCurrent) {
 
     // No document: the pages are emptied, nothing is built and nothing logged.
     hubs.setHubPages(pagesOf(0, {SidebarItem::caches}));
-    hubs.buildHubPages(*rig.model);
+    hubs.buildHubPages();
     EXPECT_TRUE(hubs.hubPages().empty());
     EXPECT_TRUE(rig.builds.empty());
-    EXPECT_EQ(hubs.hubPage(*rig.model, SidebarItem::caches), nullptr);
+    EXPECT_EQ(hubs.hubPage(SidebarItem::caches), nullptr);
 
     testing::ModelFixture::install(*rig.model, testing::homeDocument(3));
     hubs.setLargeFileLimits(2'000'000'000, 2);
-    hubs.buildHubPages(*rig.model);
+    hubs.buildHubPages();
     ASSERT_EQ(rig.builds.size(), 1u);
     const HubBuildInputs& inputs = rig.builds[0];
     EXPECT_EQ(inputs.document->revision, 3);
@@ -134,9 +134,9 @@ TEST(HubPagesBuild, StoresOnlyResultsWhoseDocumentAndLiveDataAreCurrent) {
     // A build that finishes with the same document and live data is stored; 1.5 s are logged.
     rig.clock->advance(1.5);
     rig.latched[0](pagesOf(3, {SidebarItem::caches, SidebarItem::xcode}));
-    ASSERT_NE(hubs.hubPage(*rig.model, SidebarItem::caches), nullptr);
-    EXPECT_EQ(hubs.hubPage(*rig.model, SidebarItem::caches)->summary, "built");
-    EXPECT_EQ(hubs.hubPage(*rig.model, SidebarItem::docker), nullptr);
+    ASSERT_NE(hubs.hubPage(SidebarItem::caches), nullptr);
+    EXPECT_EQ(hubs.hubPage(SidebarItem::caches)->summary, "built");
+    EXPECT_EQ(hubs.hubPage(SidebarItem::docker), nullptr);
     EXPECT_EQ(sink->performance(), (std::vector<std::string>{"Built the hub's pages in 1.50 s"}));
 
     struct Case {
@@ -152,7 +152,7 @@ TEST(HubPagesBuild, StoresOnlyResultsWhoseDocumentAndLiveDataAreCurrent) {
     for (const Case& c : stale) {
         testing::ModelFixture::install(*rig.model, testing::homeDocument(3));
         hubs.setHubPages(pagesOf(3, {SidebarItem::caches}));
-        hubs.buildHubPages(*rig.model);
+        hubs.buildHubPages();
         c.meanwhile();
         const auto before = sink->performance().size();
         rig.latched.back()(pagesOf(3, {SidebarItem::caches, SidebarItem::mail}));
@@ -163,7 +163,7 @@ TEST(HubPagesBuild, StoresOnlyResultsWhoseDocumentAndLiveDataAreCurrent) {
     // A stored page of an older document is not handed out.
     testing::ModelFixture::install(*rig.model, testing::homeDocument(4));
     hubs.setHubPages(pagesOf(3, {SidebarItem::caches}));
-    EXPECT_EQ(hubs.hubPage(*rig.model, SidebarItem::caches), nullptr);
+    EXPECT_EQ(hubs.hubPage(SidebarItem::caches), nullptr);
     EXPECT_EQ(hubs.currentPage(SidebarItem::caches, 3)->summary, "built");
 }
 
@@ -194,7 +194,7 @@ TEST(HubLiveTools, SimulatorQueryStatesRevisionsAndXcodeMissing) {
         EXPECT_FALSE(hubs.isHubPageLoading(SidebarItem::xcode));
 
         // First run: loading, +1; the page says so; done: +1 more.
-        hubs.loadSimulators(*rig.model, false);
+        hubs.loadSimulators(false);
         EXPECT_TRUE(hubs.hubLive().simulators.isLoading);
         EXPECT_FALSE(hubs.hubLive().simulators.hasLoaded);
         EXPECT_TRUE(hubs.isHubPageLoading(SidebarItem::xcode));
@@ -215,10 +215,10 @@ TEST(HubLiveTools, SimulatorQueryStatesRevisionsAndXcodeMissing) {
         }
 
         // Done, without force: nothing again. With force: running again, the old result shown meanwhile.
-        hubs.loadSimulators(*rig.model, false);
+        hubs.loadSimulators(false);
         EXPECT_EQ(rig.revision(), 2);
         const auto old = hubs.hubLive().simulators;
-        hubs.loadSimulators(*rig.model, true);
+        hubs.loadSimulators(true);
         EXPECT_TRUE(hubs.hubLive().simulators.isLoading && hubs.hubLive().simulators.hasLoaded);
         EXPECT_EQ(hubs.hubLive().simulators.value, old.value);
         EXPECT_EQ(hubs.hubLive().simulators.failure, old.failure);
@@ -232,7 +232,7 @@ TEST(HubLiveTools, DockerQueriesStartOnceFailAndTimeOut) {
     HubRig rig;
     auto& hubs = rig.hubs();
     // Not installed under the fixture root.
-    hubs.loadDockerUsage(*rig.model, false);
+    hubs.loadDockerUsage(false);
     EXPECT_TRUE(hubs.isHubPageLoading(SidebarItem::docker));
     rig.runAll();
     EXPECT_EQ(hubs.hubLive().docker.failure, ToolQuery::Failure::notInstalled("docker"));
@@ -240,8 +240,8 @@ TEST(HubLiveTools, DockerQueriesStartOnceFailAndTimeOut) {
 
     // Garbage and exit 1: the tool's failure, no alert.
     rig.tool("docker", "echo garbage; exit 1");
-    hubs.loadDockerUsage(*rig.model, true);
-    hubs.loadDockerUsage(*rig.model, true);  // a second forced load while it runs starts nothing
+    hubs.loadDockerUsage(true);
+    hubs.loadDockerUsage(true);  // a second forced load while it runs starts nothing
     EXPECT_EQ(rig.revision(), 3);
     rig.runAll();
     EXPECT_EQ(rig.recorded(), (std::vector<std::string>{"docker context show", "docker system df --format json"}));
@@ -258,7 +258,7 @@ TEST(HubLiveTools, DockerQueriesStartOnceFailAndTimeOut) {
     ASSERT_EQ(::mkfifo(hang.c_str(), 0600), 0);
     rig.tool("docker",
              "if [ \"$1\" = context ]; then echo default; exit 0; fi\necho go > '" + ready + "'\ncat '" + hang + "'");
-    hubs.loadDockerUsage(*rig.model, true);
+    hubs.loadDockerUsage(true);
     std::thread background([&] { rig.background->runAll(); });
     {
         std::ifstream started(ready);
@@ -284,7 +284,7 @@ TEST(HubLiveTools, OllamaReadingProbesOnlyOutsideAFixtureRun) {
         rig.tool("ollama",
                  "printf 'NAME          ID              SIZE      MODIFIED\\n"
                  "big:latest    365c0bd3c000    4.7 GB    2 weeks ago\\n'");
-        hubs.loadOllamaModels(*rig.model, false);
+        hubs.loadOllamaModels(false);
         EXPECT_TRUE(hubs.isHubPageLoading(SidebarItem::aiModels));
         EXPECT_EQ(rig.revision(), 0);  // not raised at the start
         int raised = 0;
@@ -303,7 +303,7 @@ TEST(HubLiveTools, OllamaReadingProbesOnlyOutsideAFixtureRun) {
         EXPECT_EQ(rig.revision(), 1);
         EXPECT_EQ(raised, 1);
         EXPECT_FALSE(hubs.isHubPageLoading(SidebarItem::aiModels));
-        hubs.loadOllamaModels(*rig.model, false);
+        hubs.loadOllamaModels(false);
         EXPECT_FALSE(hubs.hubLive().isLoadingOllama);
     }
 }
@@ -311,18 +311,18 @@ TEST(HubLiveTools, OllamaReadingProbesOnlyOutsideAFixtureRun) {
 TEST(HubLiveTools, RefreshRunsAgainOnlyWhatRanBefore) {
     HubRig rig;
     auto& hubs = rig.hubs();
-    hubs.refreshHubTools(*rig.model);
+    hubs.refreshHubTools();
     EXPECT_EQ(rig.revision(), 0);
     EXPECT_FALSE(hubs.hubLive().simulators.isLoading || hubs.hubLive().docker.isLoading ||
                  hubs.hubLive().isLoadingOllama);
     EXPECT_EQ(rig.background->runAll(), 0u);
 
-    hubs.loadHubTools(*rig.model, SidebarItem::docker, false);
-    hubs.loadHubTools(*rig.model, SidebarItem::aiModels, false);
-    hubs.loadHubTools(*rig.model, SidebarItem::caches, true);  // no tool data: nothing
+    hubs.loadHubTools(SidebarItem::docker, false);
+    hubs.loadHubTools(SidebarItem::aiModels, false);
+    hubs.loadHubTools(SidebarItem::caches, true);  // no tool data: nothing
     rig.runAll();
     const auto before = rig.revision();
-    hubs.refreshHubTools(*rig.model);
+    hubs.refreshHubTools();
     EXPECT_FALSE(hubs.hubLive().simulators.isLoading);
     EXPECT_TRUE(hubs.hubLive().docker.isLoading);
     EXPECT_TRUE(hubs.hubLive().isLoadingOllama);
@@ -335,10 +335,10 @@ TEST(HubLiveTools, RefreshRunsAgainOnlyWhatRanBefore) {
 
 TEST(HubLiveTools, ToolFoldersOfAFixtureRunAndOfTheHome) {
     HubRig fixture(true);
-    EXPECT_EQ(HubsFeature::toolQuery(*fixture.model, std::chrono::seconds(20)).tools.folders,
+    EXPECT_EQ(fixture.model->hubs().toolQuery(std::chrono::seconds(20)).tools.folders,
               (std::vector<std::string>{fixture.root.file("usr/local/bin")}));
     HubRig plain(false);
-    const auto query = HubsFeature::toolQuery(*plain.model, std::chrono::seconds(30));
+    const auto query = plain.model->hubs().toolQuery(std::chrono::seconds(30));
     EXPECT_EQ(query.tools, cleanup::ToolLocator::standard(plain.root.file("home")));
     EXPECT_EQ(query.timeout, std::chrono::seconds(30));
     EXPECT_EQ(query.clock, plain.clock.get());

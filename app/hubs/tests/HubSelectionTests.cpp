@@ -115,21 +115,21 @@ TEST(HubSelection, SelectedRowsAndRowsForCleanup) {
         SelectionRig rig;
         rig.select(c.selected);
         const auto& hubs = rig.model->hubs();
-        EXPECT_EQ(ids(hubs.selectedHubRows(*rig.model, SidebarItem::caches)), c.rows);
-        const auto forCleanup = hubs.hubRowsForCleanup(*rig.model, SidebarItem::caches);
+        EXPECT_EQ(ids(hubs.selectedHubRows(SidebarItem::caches)), c.rows);
+        const auto forCleanup = hubs.hubRowsForCleanup(SidebarItem::caches);
         EXPECT_EQ(ids(forCleanup), c.forCleanup);
         EXPECT_EQ(HubsFeature::hubCleanupTitle(forCleanup), c.title);
         // The page of another document stands for nothing, though the set stays.
         testing::ModelFixture::install(*rig.model, testing::homeDocument(3));  // same revision: kept
-        EXPECT_EQ(ids(hubs.selectedHubRows(*rig.model, SidebarItem::caches)), c.rows);
+        EXPECT_EQ(ids(hubs.selectedHubRows(SidebarItem::caches)), c.rows);
         rig.model->hubs().setHubPages({{SidebarItem::caches, [] {
                                             HubPage p;
                                             p.rows = pageRows();
                                             p.revision = 2;
                                             return p;
                                         }()}});
-        EXPECT_TRUE(hubs.selectedHubRows(*rig.model, SidebarItem::caches).empty());
-        EXPECT_TRUE(hubs.hubRowsForCleanup(*rig.model, SidebarItem::caches).empty());
+        EXPECT_TRUE(hubs.selectedHubRows(SidebarItem::caches).empty());
+        EXPECT_TRUE(hubs.hubRowsForCleanup(SidebarItem::caches).empty());
     }
 }
 
@@ -142,11 +142,11 @@ TEST(HubSelection, FewAndManyIDsOnALargePage) {
     for (int i = 99; i >= 0; --i) page.rows.push_back(items("item:" + std::to_string(i), {i % 3}));
     rig.model->hubs().setHubPages({{SidebarItem::caches, page}});
     rig.select({"item:7", "item:42", "nothing"});
-    EXPECT_EQ(ids(rig.model->hubs().selectedHubRows(*rig.model, SidebarItem::caches)), (Ids{"item:42", "item:7"}));
+    EXPECT_EQ(ids(rig.model->hubs().selectedHubRows(SidebarItem::caches)), (Ids{"item:42", "item:7"}));
     Ids many;
     for (int i = 0; i < 100; i += 2) many.push_back("item:" + std::to_string(i));
     rig.select(many);
-    const auto rows = rig.model->hubs().hubRowsForCleanup(*rig.model, SidebarItem::caches);
+    const auto rows = rig.model->hubs().hubRowsForCleanup(SidebarItem::caches);
     ASSERT_EQ(rows.size(), 50u);
     EXPECT_EQ(rows.front()->id, "item:98");
     EXPECT_EQ(rows.back()->id, "item:0");
@@ -161,27 +161,27 @@ TEST(HubSelection, ChoosingAndTheSpaceKey) {
     EXPECT_TRUE(rig.chosen().empty());
 
     // Space without a selection, or with one that removes nothing, is not used.
-    EXPECT_FALSE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
+    EXPECT_FALSE(hubs.toggleHubChoice(SidebarItem::caches));
     rig.select({"info"});
-    EXPECT_FALSE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
+    EXPECT_FALSE(hubs.toggleHubChoice(SidebarItem::caches));
 
     // Some chosen: Space chooses all; again: unchooses all. The group's own id never enters.
     rig.select({"group:a", "item:1"});
     hubs.setHubRowsChosen({items("item:0", {0})}, true, SidebarItem::caches);
-    EXPECT_TRUE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
+    EXPECT_TRUE(hubs.toggleHubChoice(SidebarItem::caches));
     EXPECT_EQ(rig.chosen(), (std::set<std::string>{"item:0", "docker:x", "item:1"}));
-    EXPECT_EQ(ids(hubs.chosenHubRows(*rig.model, SidebarItem::caches)), (Ids{"item:0", "docker:x", "item:1"}));
-    EXPECT_TRUE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
+    EXPECT_EQ(ids(hubs.chosenHubRows(SidebarItem::caches)), (Ids{"item:0", "docker:x", "item:1"}));
+    EXPECT_TRUE(hubs.toggleHubChoice(SidebarItem::caches));
     EXPECT_TRUE(rig.chosen().empty());
 
     // While a scan runs Space is not used and nothing changes.
     rig.model->scan().setActivity(Activity::scanning);
-    EXPECT_FALSE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
+    EXPECT_FALSE(hubs.toggleHubChoice(SidebarItem::caches));
     EXPECT_TRUE(rig.chosen().empty());
     rig.model->scan().setActivity(Activity::idle);
 
     // Installing a document of the same revision keeps both sets; a new revision empties them.
-    EXPECT_TRUE(hubs.toggleHubChoice(rig.model->scan(), SidebarItem::caches));
+    EXPECT_TRUE(hubs.toggleHubChoice(SidebarItem::caches));
     rig.model->installDocument(testing::homeDocument(3), false);
     EXPECT_FALSE(rig.chosen().empty());
     EXPECT_FALSE(hubs.hubSelection().empty());
@@ -323,10 +323,10 @@ TEST(OpenApplication, LaunchesAnInstalledEntryAndNothingElse) {
 
     // Unknown ids, an entry without Exec and names that are no file name start nothing.
     for (const char* id : {"org.example.Unknown", "org.example.NoExec", "../applications/org.example.Launched", ""}) {
-        HubsFeature::openApplication(model, id);
+        model.hubs().openApplication(id);
         EXPECT_FALSE(platform::findDesktopApp(id, platform::DesktopApplications::folders())) << id;
     }
-    HubsFeature::openApplication(model, "org.example.Launched");
+    model.hubs().openApplication("org.example.Launched");
 
     // The script's line arrives (the field code gave no argument); nothing else was started before it.
     const int fd = ::open(marker.c_str(), O_RDONLY | O_NONBLOCK);

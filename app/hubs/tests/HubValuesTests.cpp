@@ -8,6 +8,7 @@
 #include "app/hubs/HubValues.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/scan/ScanFeature.h"
+#include "app/shell/HubPageActions.h"
 #include "app/testing/ModelFixture.h"
 
 namespace app {

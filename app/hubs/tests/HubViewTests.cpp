@@ -27,6 +27,7 @@
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
+#include "app/shell/HubPageActions.h"
 #include "app/testing/ModelFixture.h"
 #include "app/testing/ViewsHarness.h"
 
@@ -43,7 +44,7 @@ struct Hub {
     std::function<void()> held;
     std::vector<std::string> copied;
     testing::ModelHarness harness{[this](AppModelEnvironment& env) {
-        env.hubs.buildHubPages = [this](AppCore&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
+        env.hubs.buildHubPages = [this](FeatureServices&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
             ++builds;
             HubPages pages = given ? *given : HubBuilder::buildPages(inputs);
             for (auto& [section, page] : pages) page.revision = inputs.document->revision;
@@ -278,7 +279,7 @@ TEST(HubView, AccessNeededOffersAllowAccessWhereTheSystemHasASettingsPage) {
             ++opened;
             return true;
         };
-        env.hubs.buildHubPages = [](AppCore&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
+        env.hubs.buildHubPages = [](FeatureServices&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
             HubPage page;
             page.needsAccess = "Protected.";
             page.revision = inputs.document->revision;

@@ -68,7 +68,7 @@ std::vector<std::string> listed(const HubPage& page) {
 std::map<SidebarItem, bool> offered(std::shared_ptr<const ScanDocument> document) {
     testing::ModelFixture fixture;
     auto env = fixture.environment();
-    env.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
+    env.hubs.buildHubPages = [](FeatureServices&, HubBuildInputs, std::function<void(HubPages)>) {};
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, env);
     testing::ModelFixture::install(model, std::move(document));
     setPageViewLookup([](SidebarItem) { return true; });

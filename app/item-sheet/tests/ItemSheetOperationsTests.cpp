@@ -302,7 +302,7 @@ struct HomeRig {
         fs::create_directories(trash + "/files");
         fs::create_directories(trash + "/info");
         auto environment = harness.environment();
-        environment.hubs.refreshHubTools = [this](AppCore&) { ++hubRefreshes; };
+        environment.hubs.refreshHubTools = [this](HubsFeature&) { ++hubRefreshes; };
         model = harness.model(std::nullopt, std::move(environment));
         model->setWindowUndoManager(undo);
     }
@@ -511,7 +511,7 @@ struct PackagesRig : HomeRig {
     /// `toolOutput`, `toolStatus`: what the tool says and ends with after emptying the folder.
     PackagesRig(bool userCanRun, int launcherStatus, const std::string& toolOutput = {}, int toolStatus = 0) {
         auto environment = harness.environment();
-        environment.hubs.refreshHubTools = [this](AppCore&) { ++hubRefreshes; };
+        environment.hubs.refreshHubTools = [this](HubsFeature&) { ++hubRefreshes; };
         environment.cleanup.canRunCommand = [userCanRun](const cleanup::CleanupStep&) { return userCanRun; };
         environment.cleanup.runCleanupSteps = [this](const auto& steps, const cleanup::CleanupEnvironment& given,
                                                      const auto& progress, std::stop_token stop) {

@@ -504,7 +504,7 @@ TEST(HighlightSectionView, ARowsMenuOpensItsGroupsPageWhileItIsOffered) {
         ModelFixture fixture;
         auto environment = fixture.environment();
         // The hub pages are offered only where something builds them.
-        environment.hubs.buildHubPages = [](AppCore&, HubBuildInputs, std::function<void(HubPages)>) {};
+        environment.hubs.buildHubPages = [](FeatureServices&, HubBuildInputs, std::function<void(HubPages)>) {};
         auto model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
                                                 std::nullopt, environment);
         ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));

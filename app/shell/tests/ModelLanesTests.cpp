@@ -227,7 +227,7 @@ TEST(ModelLanes, AScanStartsWhileAToolThatNeverAnswersHoldsTheToolsLane) {
     };
     auto model = harness.model(std::move(env));
     model->matcher = rules::testing::makeMatcher({});
-    model->hubs().loadOllamaModels(*model, true);
+    model->hubs().loadOllamaModels(true);
     ASSERT_TRUE(harness.runMainUntil([&] { return asking.load(); }));
 
     model->scan().scan("/data");

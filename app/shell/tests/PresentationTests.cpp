@@ -39,7 +39,7 @@ TEST(Presentation, InspectorSubjectPerPage) {
     auto environment = fixture.environment();
     std::vector<HubRow> hubRows;
     std::optional<std::string> application, removedApp;
-    environment.hubs.selectedHubRows = [&](const AppCore&, SidebarItem page) {
+    environment.hubs.selectedHubRows = [&](const HubsFeature&, SidebarItem page) {
         EXPECT_EQ(page, SidebarItem::caches);
         return hubRows;
     };

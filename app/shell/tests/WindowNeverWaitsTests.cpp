@@ -377,7 +377,7 @@ TEST(WindowNeverWaits, ForTheModelServerAToolOrTheBusWhileTheUserWorks) {
             model.setSection(page);
             watch->watchFor(2);
         }
-        model.hubs().loadDockerUsage(model, true);  // asked already when the docker page was offered
+        model.hubs().loadDockerUsage(true);  // asked already when the docker page was offered
         waitFor([&] { return dockerServer->accepted >= 1; });
 
         // A scan starts and ends while docker still has not answered.
