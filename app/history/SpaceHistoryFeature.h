@@ -71,13 +71,13 @@ public:
         mutate(Property::historyPage, historyPage_, std::forward<F>(change), &SpaceHistoryFeature::historyPageChanged);
     }
 
-    /// Has the agent's state read again (`agentStateRefreshRequested`), then, off the main thread from the shared history store
-    /// (the panel agent feature's), the "locations" records from the window's start (31 days back
-    /// for a month, else 8) with up to 7 older ones before them, and the newest 6 "scan" records,
-    /// and rebuilds the page on the main thread unless the range changed meanwhile. A failure
-    /// becomes the page's problem (`historyReadProblem`); either way the page is loaded. Nothing
-    /// under a test run. `done` runs on the main thread when the load ended (also when its result
-    /// was dropped).
+    /// Has the agent's state read again (`agentStateRefreshRequested`), then reads, off the main
+    /// thread from the shared history store (the panel agent feature's), the "locations" records
+    /// from the window's start (31 days back for a month, else 8) with up to 7 older ones before
+    /// them, and the newest 6 "scan" records, and rebuilds the page on the main thread unless the
+    /// range changed meanwhile. A failure becomes the page's problem (`historyReadProblem`); either
+    /// way the page is loaded. Nothing when the environment reads no history. `done` runs on the
+    /// main thread when the load ended (also when its result was dropped).
     void load(std::function<void()> done = {});
     /// Records a finished scan: nothing when its root is not exactly the scan root ("/"). The
     /// record (built off the main thread) takes Full Disk Access as missing when a folder was
