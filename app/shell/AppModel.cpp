@@ -229,9 +229,9 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     ownPanelAgent_ = std::make_unique<PanelAgentFeature>(*this, own.panelAgent);
     ownSpaceHistory_ =
         std::make_unique<SpaceHistoryFeature>(*this, own.spaceHistory, *ownScan_, *ownMapTools_, *ownPanelAgent_);
-    ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector);
+    ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector, explainer_, *ownScan_);
     ownHelper_ = std::make_unique<HelperFeature>(*this);
-    ownSnapshots_ = std::make_unique<SnapshotsFeature>(*this);
+    ownSnapshots_ = std::make_unique<SnapshotsFeature>(*this, *ownScan_, *ownHelper_);
     scan_ = ownScan_.get();
     mapTools_ = ownMapTools_.get();
     cleanup_ = ownCleanup_.get();

@@ -8,6 +8,7 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/ApplicationsPage.h"
 #include "app/cleanup/CleanupFeature.h"
+#include "app/helper/HelperFeature.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/inspector/InspectorFeature.h"
@@ -17,6 +18,7 @@
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
+#include "app/snapshots/SnapshotsFeature.h"
 
 namespace app {
 
@@ -149,7 +151,8 @@ void wireHubs(AppModel& model, HubsFeature& hubs, CleanupFeature& cleanup) {
 }
 
 /// Each time the application becomes active (access is read again by the settings): the helper's
-/// status and whether the explainer can explain. The agent's switch goes to the agent services.
+/// status and whether the explainer can explain. The agent's switch goes to the agent services;
+/// the onboarding's scan of the scan root to the scan.
 void wireSettings(AppModel& model, SettingsFeature& settings) {
     QObject::connect(&settings, &SettingsFeature::appActivated, &model, [&model] {
         ModelGuard<AppModel> self(&model);
@@ -160,6 +163,20 @@ void wireSettings(AppModel& model, SettingsFeature& settings) {
     });
     QObject::connect(&settings, &SettingsFeature::agentSwitchRequested, &model,
                      [&model](bool on) { model.panelAgent().setAgentEnabled(on); });
+    QObject::connect(&settings, &SettingsFeature::scanRequested, &model,
+                     [&model](const std::string& path) { model.scan().scan(path); });
+}
+
+/// Deleting or thinning local snapshots asks the helper for the administrator's right; the
+/// snapshots page's reads of the space report are the model's (the meter and the tables follow).
+void wireSnapshots(AppModel& model, SnapshotsFeature& snapshots, HelperFeature& helper) {
+    snapshots.setNeighbours({
+        .refreshSpaceReport = [&model](std::function<void()> done) { model.refreshSpaceReport(std::move(done)); },
+        .requestAdministratorRight =
+            [&helper](std::optional<std::string> prompt, std::function<void(bool)> answer) {
+                helper.authorizeAdministrator(std::move(prompt), std::move(answer));
+            },
+    });
 }
 
 /// The item sheet's moves: they read the running applications afresh (the cleanup's) before they
@@ -200,6 +217,7 @@ void wireFeatures(AppModel& model) {
     wireHubs(model, model.hubs(), model.cleanup());
     wireSpaceHistory(model, model.scan(), model.spaceHistory(), model.panelAgent());
     wireSettings(model, model.settings());
+    wireSnapshots(model, model.snapshots(), model.helper());
     wireItemSheet(model, model.itemSheet(), model.cleanup());
     wireApplications(model, model.applications());
 }
