@@ -83,7 +83,6 @@ void ApplicationsFeature::historyStore(AppCore& model,
                                        std::function<void(std::shared_ptr<history::HistoryStore>)> answer) {
     // The process's one store; a failed opening answers none and is tried again by the next caller.
     model.panelAgent().historyStore().request(
-        model,
         [answer = std::move(answer)](const SharedHistoryStore::Opened& opened) { answer(opened ? *opened : nullptr); });
 }
 

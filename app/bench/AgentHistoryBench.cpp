@@ -109,7 +109,7 @@ void BM_RefreshAgentState_MainThread(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
         const auto spent = f.mainThreadTime([&](std::function<void()> done) {
-            app::refreshAgentState(*f.model);
+            f.model->panelAgent().readAgentState();
             // The reading runs on the agent's lane; done once its answer has been kept.
             app::inLane(
                 f.model.get(), app::Lane::agent, [] { return true; }, [done](bool) { done(); });
@@ -123,8 +123,9 @@ void BM_RecordScanInHistory_MainThread(benchmark::State& state) {
     auto& f = fixture();
     const auto document = f.model->scan().document();
     for (auto _ : state) {
-        const auto spent = f.mainThreadTime(
-            [&](std::function<void()> done) { app::recordScanInHistory(*f.model, document, std::nullopt, done); });
+        const auto spent = f.mainThreadTime([&](std::function<void()> done) {
+            f.model->spaceHistory().recordScanInHistory(document, std::nullopt, done);
+        });
         state.SetIterationTime(std::chrono::duration<double>(spent).count());
     }
 }
@@ -146,8 +147,8 @@ void BM_LoadHistoryPage_MainThread(benchmark::State& state) {
     (void)seeded;
     f.model->matcher = rules::testing::makeMatcher({});
     for (auto _ : state) {
-        const auto spent = f.mainThreadTime(
-            [&](std::function<void()> done) { f.model->spaceHistory().load(*f.model, std::move(done)); });
+        const auto spent =
+            f.mainThreadTime([&](std::function<void()> done) { f.model->spaceHistory().load(std::move(done)); });
         state.SetIterationTime(std::chrono::duration<double>(spent).count());
     }
     state.counters["daily"] = static_cast<double>(f.model->spaceHistory().historyPage().daily.size());

@@ -56,7 +56,7 @@ void BM_WhatChangedFirstPaint(benchmark::State& state) {
     model.spaceHistory().setHistoryPage(std::move(page));
     for (auto _ : state) {
         WhatChangedView view(model.spaceHistory(), model.scan(), model.mapTools(), model.cleanup(), model.panelAgent(),
-                             model.settings(), model, model, [&model] { model.spaceHistory().load(model); });
+                             model.settings(), model, model, [&model] { model.spaceHistory().load(); });
         view.resize(900, 700);
         benchmark::DoNotOptimize(view.grab());
     }

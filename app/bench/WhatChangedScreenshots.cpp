@@ -114,7 +114,7 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
     }
     const auto rules = someRules(*catalog);
     const auto root = model.environment().places.context.root();
-    const auto calendar = app::SpaceHistoryFeature::calendarOf(model);
+    const auto calendar = model.spaceHistory().calendar();
     const auto now = model.environment().clock->now();
     const auto today = *calendar.startOfDay(now);
     std::int64_t available = 400 * static_cast<std::int64_t>(GB);

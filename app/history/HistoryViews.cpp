@@ -12,7 +12,7 @@ void registerWhatChangedPage() {
     viewFactories().pages[SidebarItem::whatChanged] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new WhatChangedView(
             model.spaceHistory(), model.scan(), model.mapTools(), model.cleanup(), model.panelAgent(), model.settings(),
-            model, model, [&model] { model.spaceHistory().load(model); }, parent);
+            model, model, [&model] { model.spaceHistory().load(); }, parent);
     };
 }
 

@@ -15,12 +15,13 @@
 
 namespace app {
 
-class AppCore;
+class SpaceHistoryFeature;
 
 /// What the space history feature takes from its surroundings (each default answers nothing).
 struct SpaceHistoryEnvironment {
-    /// Records a finished scan of the scan root in the space history (filled by the history services).
-    std::function<void(AppCore&, std::shared_ptr<const ScanDocument>,
+    /// Records a finished scan of the scan root in the space history (filled by the history
+    /// services with `SpaceHistoryFeature::recordScanInHistory`).
+    std::function<void(SpaceHistoryFeature&, std::shared_ptr<const ScanDocument>,
                        const std::optional<space_accounting::SpaceReport>&)>
         recordScanInHistory;
     /// The calendar days are counted in; the current locale's in the current zone when none.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/core/AppAppearance.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/ModelAsync.h"
 #include "app/history/GrowthStore.h"
 #include "app/map/MapToolsFeature.h"
@@ -78,15 +78,11 @@ HistoryCalendar SpaceHistoryFeature::calendar() const {
     return make ? make() : HistoryCalendar::current();
 }
 
-HistoryCalendar SpaceHistoryFeature::calendarOf(const AppCore& model) {
-    return model.spaceHistory().calendar();
-}
-
 std::string historyReadProblem(const std::string& appName) {
     return support::trFormat("History", "The history couldn't be read. Quit and reopen {0} to try again.")(appName);
 }
 
-void SpaceHistoryFeature::load(AppCore& model, std::function<void()> done) {
+void SpaceHistoryFeature::load(std::function<void()> done) {
     const auto finish = [done] {
         if (done) done();
     };
@@ -94,59 +90,58 @@ void SpaceHistoryFeature::load(AppCore& model, std::function<void()> done) {
         finish();
         return;
     }
-    if (const auto& refresh = model.panelAgent().environment().refreshAgentState) refresh(model);
+    Q_EMIT agentStateRefreshRequested();
     const auto range = historyPage_.range;
-    const auto fail = [this, &model](const std::string& failure) {
-        platform::Logger(model.logger().subsystem(), "history").error("Couldn't read the history: {}", failure);
+    const auto fail = [this](const std::string& failure) {
+        platform::Logger(services_.logger().subsystem(), "history").error("Couldn't read the history: {}", failure);
         crash_reports::reportAppError("Couldn't read the history", failure);
         mutateHistoryPage([&](HistoryPage& page) {
             page.problem = historyReadProblem(appDisplayName());
             page.isLoaded = true;
         });
     };
-    model.panelAgent().historyStore().request(
-        model, [this, &model, range, fail, finish](const SharedHistoryStore::Opened& opened) {
-            if (!opened) {
-                fail(opened.error().description());
-                finish();
-                return;
-            }
-            std::optional<rules::RuleCatalog> catalog;
-            if (model.matcher) catalog = model.matcher->catalog();
-            inBackground(
-                &model,
-                [store = *opened, catalog = std::move(catalog), loadCatalog = model.scan().environment().loadCatalog,
-                 root = model.environment().places.context.root(), range,
-                 now = model.environment().clock->now()]() mutable {
-                    return readRecords(*store, std::move(catalog), loadCatalog, root, range, now);
-                },
-                [this, &model, range, fail, finish](Loaded loaded) mutable {
-                    if (loaded.failure) {
-                        fail(*loaded.failure);
-                        finish();
-                        return;
-                    }
-                    if (historyPage_.range != range) {
-                        finish();
-                        return;
-                    }
-                    const auto calendar = calendarOf(model);
-                    const auto now = model.environment().clock->now();
-                    const auto mode = model.mapTools().sizeMode();
-                    const auto context = model.environment().places.context;
-                    mutateHistoryPage([&](HistoryPage& page) {
-                        page.catalog = std::move(loaded.catalog);
-                        page.context = context;
-                        page.mode = mode;
-                        page.daily = std::move(loaded.daily);
-                        page.scans = std::move(loaded.scans);
-                        page.problem.reset();
-                        page.rebuild(now, calendar);
-                        page.isLoaded = true;
-                    });
+    panelAgent_.historyStore().request([this, range, fail, finish](const SharedHistoryStore::Opened& opened) {
+        if (!opened) {
+            fail(opened.error().description());
+            finish();
+            return;
+        }
+        std::optional<rules::RuleCatalog> catalog;
+        if (neighbours_.catalog) catalog = neighbours_.catalog();
+        inBackground(
+            &services_,
+            [store = *opened, catalog = std::move(catalog), loadCatalog = scan_.environment().loadCatalog,
+             root = services_.environment().places.context.root(), range,
+             now = services_.environment().clock->now()]() mutable {
+                return readRecords(*store, std::move(catalog), loadCatalog, root, range, now);
+            },
+            [this, range, fail, finish](Loaded loaded) mutable {
+                if (loaded.failure) {
+                    fail(*loaded.failure);
                     finish();
+                    return;
+                }
+                if (historyPage_.range != range) {
+                    finish();
+                    return;
+                }
+                const auto calendar = this->calendar();
+                const auto now = services_.environment().clock->now();
+                const auto mode = mapTools_.sizeMode();
+                const auto context = services_.environment().places.context;
+                mutateHistoryPage([&](HistoryPage& page) {
+                    page.catalog = std::move(loaded.catalog);
+                    page.context = context;
+                    page.mode = mode;
+                    page.daily = std::move(loaded.daily);
+                    page.scans = std::move(loaded.scans);
+                    page.problem.reset();
+                    page.rebuild(now, calendar);
+                    page.isLoaded = true;
                 });
-        });
+                finish();
+            });
+    });
 }
 
 void SpaceHistoryFeature::setRange(HistoryPage::Range range) {

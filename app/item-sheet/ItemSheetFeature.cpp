@@ -8,8 +8,9 @@
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
-#include "app/core/AppCore.h"
-#include "app/core/CleanupServices.h"
+#include "app/core/FeatureServices.h"
+#include "app/core/ModelAsync.h"
+#include "app/core/ModelGuard.h"
 #include "app/item-sheet/ItemSheetModel.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -67,59 +68,62 @@ std::string withoutLastComponent(const std::string& path) {
 
 }  // namespace
 
+bool ItemSheetFeature::isInsideDocument(NodeID node) const {
+    return scan_.document() && node.value < scan_.document()->scan.tree.count();
+}
+
 void ItemSheetFeature::openItemSheet(NodeID node) {
-    if (!model_.isInsideDocument(node) || sheet_ || model_.cleanup().review() ||
-        model_.applications().uninstallReview() || model_.settings().showsOnboarding() ||
-        model_.settings().showsAccessIssues())
+    if (!isInsideDocument(node) || sheet_ || cleanup_.review() || applications_.uninstallReview() ||
+        settings_.showsOnboarding() || settings_.showsAccessIssues())
         return;
-    setSheet(ItemSheet{newIdentifier(), model_.scan().document()->scan.tree.path(node), std::nullopt, false});
+    setSheet(ItemSheet{newIdentifier(), scan_.document()->scan.tree.path(node), std::nullopt, false});
 }
 
 std::optional<NodeID> ItemSheetFeature::itemSheetNode() const {
-    if (!sheet_ || !model_.scan().document()) return std::nullopt;
-    return model_.scan().document()->scan.tree.nodeAtPath(sheet_->path);
+    if (!sheet_ || !scan_.document()) return std::nullopt;
+    return scan_.document()->scan.tree.nodeAtPath(sheet_->path);
 }
 
 void ItemSheetFeature::showInItemSheet(NodeID node) {
-    if (!model_.isInsideDocument(node) || !sheet_ || sheet_->isMoving) return;
-    const auto path = model_.scan().document()->scan.tree.path(node);
+    if (!isInsideDocument(node) || !sheet_ || sheet_->isMoving) return;
+    const auto path = scan_.document()->scan.tree.path(node);
     mutateSheet([&](std::optional<ItemSheet>& sheet) { sheet->path = path; });
 }
 
 bool ItemSheetFeature::isItemSheetBusy() const {
-    return (sheet_ && sheet_->isMoving) || model_.scan().activity() != Activity::idle || model_.scan().isUpdatingScan();
+    return (sheet_ && sheet_->isMoving) || scan_.activity() != Activity::idle || scan_.isUpdatingScan();
 }
 
 bool ItemSheetFeature::itemSheetRunsCommand(NodeID node) const {
-    if (!model_.isInsideDocument(node)) return false;
-    return isCommandItem(*model_.scan().document(), TrashOffer::of(node, *model_.scan().document()));
+    if (!isInsideDocument(node)) return false;
+    return isCommandItem(*scan_.document(), TrashOffer::of(node, *scan_.document()));
 }
 
 bool ItemSheetFeature::canRunCommand(const cleanup::CleanupStep& step) const {
-    const auto& check = model_.cleanup().environment().canRunCommand;
+    const auto& check = cleanup_.environment().canRunCommand;
     return check ? check(step) : cleanup::Preflight::userCanRunCommand(step);
 }
 
 std::vector<SheetCommand> ItemSheetFeature::itemSheetCommands(NodeID node) const {
-    if (!model_.isInsideDocument(node)) return {};
-    return sheetCommands(*model_.scan().document(), node, model_.mapTools().sizeMode(),
+    if (!isInsideDocument(node)) return {};
+    return sheetCommands(*scan_.document(), node, mapTools_.sizeMode(),
                          [this](const cleanup::CleanupStep& step) { return canRunCommand(step); });
 }
 
 cleanup::CleanupEnvironment ItemSheetFeature::makeItemCleanupEnvironment(
     const std::set<std::string>& runningApps) const {
     // A cleanup run's environment, never with the administrator.
-    auto environment = model_.cleanup().makeCleanupEnvironment(runningApps);
+    auto environment = cleanup_.makeCleanupEnvironment(runningApps);
     environment.administrator = nullptr;
     return environment;
 }
 
 void ItemSheetFeature::moveItemSheetItemToTrash(NodeID node, std::int64_t revision) {
-    if (!model_.scan().document() || model_.scan().document()->revision != revision || !model_.isInsideDocument(node) ||
-        !sheet_ || sheet_->isMoving || model_.scan().activity() != Activity::idle || model_.scan().isUpdatingScan() ||
-        model_.cleanup().isPuttingBack() || model_.cleanup().isEmptyingTrash())
+    if (!scan_.document() || scan_.document()->revision != revision || !isInsideDocument(node) || !sheet_ ||
+        sheet_->isMoving || scan_.activity() != Activity::idle || scan_.isUpdatingScan() || cleanup_.isPuttingBack() ||
+        cleanup_.isEmptyingTrash())
         return;
-    auto document = model_.scan().document();
+    auto document = scan_.document();
     const auto offer = TrashOffer::of(node, *document);
     if (offer.kind != TrashOffer::Kind::rule && offer.kind != TrashOffer::Kind::chosen) return;
 
@@ -136,17 +140,17 @@ void ItemSheetFeature::moveItemSheetItemToTrash(NodeID node, std::int64_t revisi
         sheet->isMoving = true;
         sheet->lastMove.reset();
     });
-    model_.refreshRunningApps();
-    auto environment = makeItemCleanupEnvironment(model_.cleanup().runningApps());
+    auto environment =
+        makeItemCleanupEnvironment(neighbours_.runningApps ? neighbours_.runningApps() : std::set<std::string>{});
     const std::string sheetID = sheet_->id;
 
     // A command this user can't run alone runs with an administrator's rights: the confirmation
     // said so, and the launcher asks for them.
-    auto check = model_.cleanup().environment().canRunCommand;
-    auto runner = model_.cleanup().environment().runCleanupSteps;
+    auto check = cleanup_.environment().canRunCommand;
+    auto runner = cleanup_.environment().runCleanupSteps;
     // The engine works on the background executor; the finish comes back to the main thread.
     inBackground(
-        &model_,
+        &services_,
         [offer, document, environment = std::move(environment), name, target, check, runner]() {
             struct Outcome {
                 cleanup::CleanupReport report;
@@ -182,7 +186,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
                                            std::string name, std::string sheetID, std::int64_t revision,
                                            std::optional<cleanup::CleanupPlan::Refusal> refusal, Done done) {
     // The undo action of a run that moved something into the Trash.
-    registerPutBackUndo(model_.cleanup(), report, support::trText("ItemSheet", "Move to Trash"));
+    Q_EMIT putBackUndoOffered(report, support::trText("ItemSheet", "Move to Trash"));
 
     auto shared = std::make_shared<std::pair<cleanup::CleanupReport, std::vector<cleanup::CleanupStep>>>(
         std::move(report), std::move(steps));
@@ -200,7 +204,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
                 // A sheet whose item left the scan shows the nearest folder still in it.
                 std::string path = sheet->path;
                 for (std::size_t guard = path.size() + 1; guard > 0 && path.size() >= 2; --guard) {
-                    if (model_.scan().document() && model_.scan().document()->scan.tree.nodeAtPath(path)) break;
+                    if (scan_.document() && scan_.document()->scan.tree.nodeAtPath(path)) break;
                     auto parent = withoutLastComponent(path);
                     if (parent == path) break;
                     path = std::move(parent);
@@ -209,7 +213,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
             });
         }
 
-        const auto& environment = model_.environment();
+        const auto& environment = services_.environment();
         if (environment.announce) {
             const std::string shown = support::repairedUTF8(name);
             if (trashed)
@@ -227,11 +231,15 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         const auto& movedSteps = shared->second;
         const bool ranCommands = std::any_of(movedSteps.begin(), movedSteps.end(),
                                              [](const cleanup::CleanupStep& step) { return step.isCommand(); });
-        model_.refreshSpaceReport([this, done, ranCommands] {
-            model_.refreshTrashAndHistory();
+        auto refreshed = [this, done, ranCommands] {
+            Q_EMIT trashChanged();
             if (ranCommands) Q_EMIT toolCommandsRan();
-            run(done);
-        });
+            if (done) done();
+        };
+        if (neighbours_.refreshSpaceReport)
+            neighbours_.refreshSpaceReport(std::move(refreshed));
+        else
+            refreshed();
     };
 
     // The scan follows the move through the edit gate, unless the document was replaced meanwhile.
@@ -241,22 +249,21 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
 bool ItemSheetFeature::canPutBackItemSheetMove() const {
     if (!sheet_ || !sheet_->lastMove) return false;
     const auto& move = *sheet_->lastMove;
-    return move.runID && !move.trashed.empty() && !move.isPutBack && !model_.cleanup().isMovingItems() &&
-           !model_.cleanup().isPuttingBack() && !model_.cleanup().isEmptyingTrash() &&
-           !model_.cleanup().hasPendingReview();
+    return move.runID && !move.trashed.empty() && !move.isPutBack && !cleanup_.isMovingItems() &&
+           !cleanup_.isPuttingBack() && !cleanup_.isEmptyingTrash() && !cleanup_.hasPendingReview();
 }
 
 void ItemSheetFeature::putBackItemSheetMove() {
     if (!canPutBackItemSheetMove()) return;
     const auto move = *sheet_->lastMove;
-    ModelGuard<AppCore> weak(&model_);
+    ModelGuard<ItemSheetFeature> weak(this, services_.lifetime());
     Q_EMIT putBackRequested(
         move.trashed, *move.runID, [weak, moveID = move.id](bool refused, std::vector<cleanup::PutBack::Result>) {
             // A refused put back leaves the move as it was.
             if (!weak || refused) return;
-            const auto& sheet = weak->itemSheet().sheet();
+            const auto& sheet = weak->sheet();
             if (!sheet || !sheet->lastMove || sheet->lastMove->id != moveID) return;
-            weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& shown) { shown->lastMove->isPutBack = true; });
+            weak->mutateSheet([](std::optional<ItemSheet>& shown) { shown->lastMove->isPutBack = true; });
         });
 }
 

@@ -19,7 +19,12 @@
 
 namespace app {
 
-class AppCore;
+class ApplicationsFeature;
+class CleanupFeature;
+class FeatureServices;
+class MapToolsFeature;
+class ScanFeature;
+class SettingsFeature;
 
 // The observed properties of the item sheet feature's model, in declaration order, numbered from 400 (see
 // ObservedModel.h).
@@ -33,7 +38,29 @@ class ItemSheetFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_ITEM_SHEET_PROPERTIES, 400)
 
 public:
-    explicit ItemSheetFeature(AppCore& model) : model_(model) {}
+    /// The feature takes the application's services and reads the features below it: the scan's
+    /// document and activity, the cleanup's state and engine, the map's size mode, the settings'
+    /// sheets and the applications' uninstall review.
+    ItemSheetFeature(FeatureServices& services, const ScanFeature& scan, const CleanupFeature& cleanup,
+                     const MapToolsFeature& mapTools, const SettingsFeature& settings,
+                     const ApplicationsFeature& applications)
+        : services_(services),
+          scan_(scan),
+          cleanup_(cleanup),
+          mapTools_(mapTools),
+          settings_(settings),
+          applications_(applications) {}
+
+    /// What the item sheet asks of the application around it. The shell fills it
+    /// (`app/shell/FeatureWiring.cpp`); a question left empty reads as nothing.
+    struct Neighbours {
+        /// The applications running now, read again (the cleanup's list of them); none when empty.
+        std::function<std::set<std::string>()> runningApps;
+        /// Reads the space report of "/" again and rebuilds the meter, then `done` on the main
+        /// thread; empty: `done` at once.
+        std::function<void(std::function<void()> done)> refreshSpaceReport;
+    };
+    void setNeighbours(Neighbours neighbours) { neighbours_ = std::move(neighbours); }
 
     const std::optional<ItemSheet>& sheet() const { return sheet_; }
     void setSheet(std::optional<ItemSheet> value) {
@@ -97,9 +124,24 @@ Q_SIGNALS:
     void sheetChanged();
     /// A move of the sheet's item ran a tool's own command (the hubs' tool rows change then).
     void toolCommandsRan();
+    /// A move of the sheet's item ended: the shell offers its Put Back as the window's undo action
+    /// named `actionName` (none for a run that moved nothing into the Trash).
+    void putBackUndoOffered(const cleanup::CleanupReport& report, const std::string& actionName);
+    /// A move of the sheet's item ended, after the space report was read again: the Trash's summary
+    /// and the cleanup history are read again.
+    void trashChanged();
 
 private:
-    AppCore& model_;
+    /// Whether the node is one of the current document's.
+    bool isInsideDocument(NodeID node) const;
+
+    FeatureServices& services_;
+    const ScanFeature& scan_;
+    const CleanupFeature& cleanup_;
+    const MapToolsFeature& mapTools_;
+    const SettingsFeature& settings_;
+    const ApplicationsFeature& applications_;
+    Neighbours neighbours_;
     std::optional<ItemSheet> sheet_;
 };
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "app/core/FeatureServices.h"
 #include "app/core/ModelAsync.h"
 #include "app/panel-agent/PanelAgentFeature.h"
 #include "crash-reports/CrashReporting.h"
@@ -26,15 +27,16 @@ constexpr auto quitTimeout = std::chrono::seconds(10);
 
 /// The application's defaults as the file holds them now (the agent services write keys the
 /// model's own copy does not keep).
-platform::UserDefaults freshDefaults(const AppCore& model) {
-    auto defaults = model.defaults();
+platform::UserDefaults freshDefaults(const FeatureServices& services) {
+    auto defaults = services.defaults();
     defaults.reload();
     return defaults;
 }
 
-void logDefaultsFailure(const AppCore& model, const support::Result<void, platform::DefaultsError>& written) {
+void logDefaultsFailure(const FeatureServices& services,
+                        const support::Result<void, platform::DefaultsError>& written) {
     if (!written)
-        agentHistoryLog(model).error("Couldn't store the agent's restart state: {}", written.error().description());
+        agentHistoryLog(services).error("Couldn't store the agent's restart state: {}", written.error().description());
 }
 
 std::optional<std::int64_t> wholeInteger(std::string_view text) {
@@ -59,22 +61,22 @@ std::optional<std::int64_t> wholeInteger(std::string_view text) {
     return value;
 }
 
-void setProblem(AppCore& model, std::optional<std::string> problem) {
-    auto agent = model.panelAgent().agent();
+void setProblem(PanelAgentFeature& panelAgent, std::optional<std::string> problem) {
+    auto agent = panelAgent.agent();
     agent.problem = std::move(problem);
-    model.panelAgent().setAgent(std::move(agent));
+    panelAgent.setAgent(std::move(agent));
 }
 
-void setStatus(AppCore& model, AgentState::Status status) {
-    auto agent = model.panelAgent().agent();
+void setStatus(PanelAgentFeature& panelAgent, AgentState::Status status) {
+    auto agent = panelAgent.agent();
     agent.status = status;
-    model.panelAgent().setAgent(std::move(agent));
+    panelAgent.setAgent(std::move(agent));
 }
 
 }  // namespace
 
-platform::Logger agentHistoryLog(const AppCore& model) {
-    return platform::Logger(model.environment().identifier(), "history");
+platform::Logger agentHistoryLog(const FeatureServices& services) {
+    return platform::Logger(services.environment().identifier(), "history");
 }
 
 std::string agentIdentifier(const std::optional<std::string>& bundleIdentifier) {
@@ -100,10 +102,9 @@ struct AgentReading {
 
 /// What reads the agent's state: the defaults file, the panel's domain and the login item or the
 /// session bus, none of which the main thread waits for.
-std::function<AgentReading()> agentReader(const AppCore& model) {
-    const auto& environment = model.environment();
-    return [system = model.panelAgent().environment(), defaults = model.defaults(),
-            fixture = environment.places.fixtureRoot.has_value()]() mutable {
+std::function<AgentReading()> agentReader(const FeatureServices& services, const PanelAgentEnvironment& system) {
+    const auto& environment = services.environment();
+    return [system, defaults = services.defaults(), fixture = environment.places.fixtureRoot.has_value()]() mutable {
         AgentReading reading;
         defaults.reload();
         reading.settings = history::HistorySettings::load(defaults);
@@ -122,81 +123,81 @@ std::function<AgentReading()> agentReader(const AppCore& model) {
     };
 }
 
-void applyReading(AppCore& model, const AgentReading& reading) {
-    auto agent = model.panelAgent().agent();
+void applyReading(PanelAgentFeature& panelAgent, const AgentReading& reading) {
+    auto agent = panelAgent.agent();
     agent.settings = reading.settings;
     agent.isMenuBarItemHidden = reading.hidden;
     agent.status = reading.status;
-    model.panelAgent().setAgent(std::move(agent));
+    panelAgent.setAgent(std::move(agent));
 }
 
 /// Runs `then` on the main thread once the agent's lane has done what was asked of it before
 /// (and the main thread has taken those answers).
 template <class Then>
-void afterAgentLane(AppCore& model, Then&& then) {
+void afterAgentLane(FeatureServices& services, Then&& then) {
     inLane(
-        &model, Lane::agent, [] { return true; }, [then = std::forward<Then>(then)](bool) mutable { then(); });
+        &services, Lane::agent, [] { return true; }, [then = std::forward<Then>(then)](bool) mutable { then(); });
 }
 
 /// Decides the restart after an update with the status read at launch.
-void restartIfDue(AppCore& model) {
-    const std::string build = model.panelAgent().environment().buildVersion.value_or("");
-    auto defaults = freshDefaults(model);
+void restartIfDue(FeatureServices& services, PanelAgentFeature& panelAgent) {
+    const std::string build = panelAgent.environment().buildVersion.value_or("");
+    auto defaults = freshDefaults(services);
     const auto last = defaults.stringValue(lastLaunchedBuildKey);
     const bool pending = defaults.boolValue(restartPendingKey).value_or(false);
-    const auto status = model.panelAgent().agent().status;
+    const auto status = panelAgent.agent().status;
     // A restart left pending by a failed one is never a reason to turn on an agent that is off now:
     // the user may have turned it off since (in the session's startup applications, or by removing
     // its autostart entry). The pending restart ends there.
     if (pending && status == AgentState::Status::off) {
-        agentHistoryLog(model).info("Not restarting the agent, which is off now");
-        logDefaultsFailure(model, defaults.remove(restartPendingKey));
+        agentHistoryLog(services).info("Not restarting the agent, which is off now");
+        logDefaultsFailure(services, defaults.remove(restartPendingKey));
     }
     const bool due = (pending && status != AgentState::Status::off) ||
                      (status == AgentState::Status::running && last && isNewerBuild(build, last));
     if (!due) {
         if (isNewerBuild(build, last))
-            logDefaultsFailure(model, defaults.set(lastLaunchedBuildKey, platform::PlistValue{build}));
+            logDefaultsFailure(services, defaults.set(lastLaunchedBuildKey, platform::PlistValue{build}));
         return;
     }
-    agentHistoryLog(model).info("Restarting the agent after an update from build {}", last.value_or(""));
-    logDefaultsFailure(model, defaults.setBool(restartPendingKey, true));
+    agentHistoryLog(services).info("Restarting the agent after an update from build {}", last.value_or(""));
+    logDefaultsFailure(services, defaults.setBool(restartPendingKey, true));
     inLane(
-        &model, Lane::agent,
-        [item = model.panelAgent().environment().loginItem]() -> support::Result<void, platform::ServiceError> {
+        &services, Lane::agent,
+        [item = panelAgent.environment().loginItem]() -> support::Result<void, platform::ServiceError> {
             if (!item) return support::unexpected(platform::ServiceError{"register", 0, "the agent isn't available"});
             (void)item->unregisterItem();
             return item->registerItem();
         },
-        [&model, build](support::Result<void, platform::ServiceError> registered) {
-            auto fresh = freshDefaults(model);
+        [&services, &panelAgent, build](support::Result<void, platform::ServiceError> registered) {
+            auto fresh = freshDefaults(services);
             if (registered) {
-                logDefaultsFailure(model, fresh.remove(restartPendingKey));
-                logDefaultsFailure(model, fresh.set(lastLaunchedBuildKey, platform::PlistValue{build}));
+                logDefaultsFailure(services, fresh.remove(restartPendingKey));
+                logDefaultsFailure(services, fresh.set(lastLaunchedBuildKey, platform::PlistValue{build}));
             } else {
                 const auto description = registered.error().description();
-                agentHistoryLog(model).error("Couldn't restart the agent: {}", description);
+                agentHistoryLog(services).error("Couldn't restart the agent: {}", description);
                 crash_reports::reportAppError("Couldn't restart the agent", description);
-                setProblem(model, description);
+                setProblem(panelAgent, description);
             }
-            refreshAgentState(model);
+            panelAgent.readAgentState();
         });
 }
 
 }  // namespace
 
-void refreshAgentState(AppCore& model) {
+void PanelAgentFeature::readAgentState() {
     // The login item asks the session bus whether the agent runs: read on the agent's lane.
-    inLane(&model, Lane::agent, agentReader(model),
-           [&model](const AgentReading& reading) { applyReading(model, reading); });
+    inLane(&services_, Lane::agent, agentReader(services_, environment_),
+           [this](const AgentReading& reading) { applyReading(*this, reading); });
 }
 
-void setAgentEnabled(AppCore& model, bool on) {
-    const auto& environment = model.environment();
-    const auto& system = model.panelAgent().environment();
-    setProblem(model, std::nullopt);
-    auto defaults = freshDefaults(model);
-    logDefaultsFailure(model, defaults.remove(restartPendingKey));
+void PanelAgentFeature::switchAgent(bool on) {
+    const auto& environment = services_.environment();
+    const auto& system = environment_;
+    setProblem(*this, std::nullopt);
+    auto defaults = freshDefaults(services_);
+    logDefaultsFailure(services_, defaults.remove(restartPendingKey));
 
     if (const auto& root = environment.places.fixtureRoot) {
         if (on) {
@@ -204,19 +205,19 @@ void setAgentEnabled(AppCore& model, bool on) {
                 system.launchAgent
                     ? system.launchAgent(*root)
                     : std::optional<std::string>(support::trText("PanelAgent", "The agent isn't available."));
-            setStatus(model, AgentState::Status::running);
-            onMain(&model, [&model, failure = std::move(failure)] {
-                setProblem(model, failure);
-                refreshAgentState(model);
+            setStatus(*this, AgentState::Status::running);
+            onMain(&services_, [this, failure = std::move(failure)] {
+                setProblem(*this, failure);
+                readAgentState();
             });
         } else {
             // The running copies are asked on the session bus, off the main thread.
-            model.laneExecutor(Lane::agent)
+            services_.laneExecutor(Lane::agent)
                 ->post([running = system.runningAgentApps, terminate = system.terminateAgentApp] {
                     if (running && terminate)
                         for (const auto& copy : running()) terminate(copy);
                 });
-            setStatus(model, AgentState::Status::off);
+            setStatus(*this, AgentState::Status::off);
         }
         return;
     }
@@ -224,38 +225,38 @@ void setAgentEnabled(AppCore& model, bool on) {
     // Turning it off waits for the running copy to leave the bus (up to ten seconds): on the
     // agent's lane, the answer back on the main thread.
     inLane(
-        &model, Lane::agent,
+        &services_, Lane::agent,
         [item = system.loginItem, on]() -> support::Result<void, platform::ServiceError> {
             if (!item)
                 return support::unexpected(
                     platform::ServiceError{on ? "register" : "unregister", 0, "the agent isn't available"});
             return on ? item->registerItem() : item->unregisterItem();
         },
-        [&model, on](support::Result<void, platform::ServiceError> done) {
+        [this, on](support::Result<void, platform::ServiceError> done) {
             if (!done) {
                 const auto description = done.error().description();
-                agentHistoryLog(model).error("Couldn't turn the agent {}: {}", on ? "on" : "off", description);
+                agentHistoryLog(services_).error("Couldn't turn the agent {}: {}", on ? "on" : "off", description);
                 crash_reports::reportAppError("Couldn't turn the agent on or off", description);
-                setProblem(model, description);
+                setProblem(*this, description);
             }
-            refreshAgentState(model);
+            readAgentState();
         });
 }
 
-void restartAgentAfterUpdate(AppCore& model) {
-    const auto& environment = model.environment();
+void PanelAgentFeature::restartAgentIfUpdated() {
+    const auto& environment = services_.environment();
     if (environment.places.fixtureRoot) return;
     // The status the decision needs is read on the agent's lane (at launch just before this call):
     // decide once that reading has landed.
-    afterAgentLane(model, [&model] { restartIfDue(model); });
+    afterAgentLane(services_, [this] { restartIfDue(services_, *this); });
 }
 
 void useAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent,
                       std::shared_ptr<platform::NoticeCenter> notices) {
     auto& seams = panelAgent;
-    seams.refreshAgentState = [](AppCore& model) { refreshAgentState(model); };
-    seams.setAgentEnabled = [](AppCore& model, bool on) { setAgentEnabled(model, on); };
-    seams.restartAgentAfterUpdate = [](AppCore& model) { restartAgentAfterUpdate(model); };
+    seams.refreshAgentState = [](PanelAgentFeature& agent) { agent.readAgentState(); };
+    seams.setAgentEnabled = [](PanelAgentFeature& agent, bool on) { agent.switchAgent(on); };
+    seams.restartAgentAfterUpdate = [](PanelAgentFeature& agent) { agent.restartAgentIfUpdated(); };
     seams.historySettingsChanged =
         [notices, name = history::HistorySettings::changedNotificationName(environment.bundleIdentifier.value_or(""))] {
             if (notices) (void)notices->post(name);

@@ -14,8 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/AppCore.h"
+#include "app/core/CoreEnvironment.h"
 #include "app/panel-agent/PanelAgentEnvironment.h"
+#include "platform/Logger.h"
 
 namespace platform {
 class NoticeCenter;
@@ -23,9 +24,11 @@ class NoticeCenter;
 
 namespace app {
 
+class FeatureServices;
+
 /// The log of the agent and the history: subsystem the application's identifier ("org.pardle.Pardle"
 /// without one), category "history".
-platform::Logger agentHistoryLog(const AppCore& model);
+platform::Logger agentHistoryLog(const FeatureServices& services);
 
 /// "<app id>.agent", or "org.pardle.Pardle.agent" without an identifier.
 std::string agentIdentifier(const std::optional<std::string>& bundleIdentifier);
@@ -35,26 +38,8 @@ std::string agentIdentifier(const std::optional<std::string>& bundleIdentifier);
 /// when `last` is not such an integer; else last < build.
 bool isNewerBuild(std::string_view build, const std::optional<std::string>& last);
 
-/// Reads the agent's state: the history settings from the defaults, whether the panel hides its
-/// item, and the status (under a fixture root: running when a copy runs; otherwise from the login
-/// item: 1 running, 2 needs approval, anything else off), read on the agent's lane and kept on the
-/// main thread. The problem keeps its value. Nothing under a test run.
-void refreshAgentState(AppCore& model);
-/// Turns the agent on or off: clears the problem and any pending restart; under a fixture root
-/// starts the embedded agent (running at once; a failed start sets the problem, then the state is
-/// read) or asks every running copy to quit (off at once); otherwise registers or unregisters the
-/// login item on the agent's lane (turning off waits there for the running copy to leave the
-/// bus; a failure is logged, reported and shown as the problem) and reads the state. The main
-/// thread never waits for the bus. Nothing under a test run.
-void setAgentEnabled(AppCore& model, bool on);
-/// Once after an update: when a restart is pending, or the agent runs and this build is newer
-/// than the recorded one, unregisters and registers the login item again (on the agent's lane,
-/// once the status read before has landed), recording the build when that succeeded; otherwise
-/// records a newer build.
-/// Nothing under a fixture root or a test run.
-void restartAgentAfterUpdate(AppCore& model);
-
-/// Fills the feature's four operation seams with the operations above and the notice of changed
+/// Fills the feature's four operation seams with the agent services' operations
+/// (`PanelAgentFeature::readAgentState`, `switchAgent`, `restartAgentIfUpdated`) and the notice of changed
 /// history settings ("<app id>.historySettingsChanged" on the notice center, ".historySettingsChanged"
 /// without an identifier; nothing without a center). The system seams are left as given.
 void useAgentServices(CoreEnvironment& environment, PanelAgentEnvironment& panelAgent,

@@ -15,16 +15,16 @@
 
 namespace app {
 
-class AppCore;
+class PanelAgentFeature;
 
 /// What the panel agent feature takes from its surroundings (each default answers nothing).
 struct PanelAgentEnvironment {
     /// Reads the panel agent's state again (filled by the agent services).
-    std::function<void(AppCore&)> refreshAgentState;
+    std::function<void(PanelAgentFeature&)> refreshAgentState;
     /// Restarts a running agent once after an update (filled by the agent services).
-    std::function<void(AppCore&)> restartAgentAfterUpdate;
+    std::function<void(PanelAgentFeature&)> restartAgentAfterUpdate;
     /// Turns the panel agent on or off, then reads its state again (filled by the agent services).
-    std::function<void(AppCore&, bool on)> setAgentEnabled;
+    std::function<void(PanelAgentFeature&, bool on)> setAgentEnabled;
     /// Tells the agent that the history settings changed (filled by the agent services).
     std::function<void()> historySettingsChanged;
 

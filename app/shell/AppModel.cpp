@@ -197,9 +197,9 @@ void leaveOutUnderTestHost(AppModelEnvironment& environment) {
     environment.spaceHistory.readsHistory = false;
     // The agent's switch stays offered where it was; it, the reading and the restart do nothing.
     auto& agent = environment.panelAgent;
-    if (agent.refreshAgentState) agent.refreshAgentState = [](AppCore&) {};
-    if (agent.setAgentEnabled) agent.setAgentEnabled = [](AppCore&, bool) {};
-    if (agent.restartAgentAfterUpdate) agent.restartAgentAfterUpdate = [](AppCore&) {};
+    if (agent.refreshAgentState) agent.refreshAgentState = [](PanelAgentFeature&) {};
+    if (agent.setAgentEnabled) agent.setAgentEnabled = [](PanelAgentFeature&, bool) {};
+    if (agent.restartAgentAfterUpdate) agent.restartAgentAfterUpdate = [](PanelAgentFeature&) {};
 }
 
 std::string_view AppModel::propertyName(int propertyID) {
@@ -222,12 +222,14 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     ownMapTools_ = std::make_unique<MapToolsFeature>(*this, *ownScan_);
     ownHelper_ = std::make_unique<HelperFeature>(*this);
     ownCleanup_ = std::make_unique<CleanupFeature>(*this, own.cleanup, *ownScan_, *ownHelper_);
-    ownItemSheet_ = std::make_unique<ItemSheetFeature>(*this);
     ownSettings_ = std::make_unique<SettingsFeature>(*this, own.settings);
     ownApplications_ = std::make_unique<ApplicationsFeature>(own.applications);
+    ownItemSheet_ = std::make_unique<ItemSheetFeature>(*this, *ownScan_, *ownCleanup_, *ownMapTools_, *ownSettings_,
+                                                       *ownApplications_);
     ownHubs_ = std::make_unique<HubsFeature>(*this, own.hubs, *ownScan_, *ownSettings_, *ownMapTools_);
-    ownSpaceHistory_ = std::make_unique<SpaceHistoryFeature>(own.spaceHistory);
-    ownPanelAgent_ = std::make_unique<PanelAgentFeature>(own.panelAgent);
+    ownPanelAgent_ = std::make_unique<PanelAgentFeature>(*this, own.panelAgent);
+    ownSpaceHistory_ =
+        std::make_unique<SpaceHistoryFeature>(*this, own.spaceHistory, *ownScan_, *ownMapTools_, *ownPanelAgent_);
     ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector, explainer_, *ownScan_);
     ownSnapshots_ = std::make_unique<SnapshotsFeature>(*this, *ownScan_, *ownHelper_);
     scan_ = ownScan_.get();

@@ -77,8 +77,8 @@ void AppModel::start(std::function<void()> done) {
     hasStarted = true;
     settings_->refreshAccess();
     helper_->refreshHelperStatus();
-    if (environment().panelAgent.refreshAgentState) environment().panelAgent.refreshAgentState(*this);
-    if (environment().panelAgent.restartAgentAfterUpdate) environment().panelAgent.restartAgentAfterUpdate(*this);
+    panelAgent_->refreshAgentState();
+    panelAgent_->restartAgentAfterUpdate();
     if (environment().inspector.refreshExplainerAvailability)
         environment().inspector.refreshExplainerAvailability(*inspector_);
     // Nothing below starts before the moves of interrupted runs are settled.

@@ -101,13 +101,25 @@ void wireScan(AppModel& model, ScanFeature& scan, const CleanupFeature& cleanup,
 }
 
 /// A scan of the scan root, once its document and the space report after it are in place, is
-/// recorded in the space history.
-void wireSpaceHistory(AppModel& model, ScanFeature& scan) {
+/// recorded in the space history; the What Changed page is loaded again after it when it is shown,
+/// with the rules catalog of the model's matcher. Each load of the page reads the panel agent's state
+/// again.
+void wireSpaceHistory(AppModel& model, ScanFeature& scan, SpaceHistoryFeature& spaceHistory,
+                      PanelAgentFeature& panelAgent) {
+    spaceHistory.setNeighbours({
+        .catalog = [&model]() -> std::optional<rules::RuleCatalog> {
+            if (!model.matcher) return std::nullopt;
+            return model.matcher->catalog();
+        },
+        .showsWhatChanged = [&model] { return model.section() == SidebarItem::whatChanged; },
+    });
+    QObject::connect(&spaceHistory, &SpaceHistoryFeature::agentStateRefreshRequested, &panelAgent,
+                     &PanelAgentFeature::refreshAgentState);
     QObject::connect(&scan, &ScanFeature::scanCompleted, &model,
-                     [&model](std::shared_ptr<const ScanDocument> document) {
-                         const auto& record = model.spaceHistory().environment().recordScanInHistory;
+                     [&model, &scan, &spaceHistory](std::shared_ptr<const ScanDocument> document) {
+                         const auto& record = spaceHistory.environment().recordScanInHistory;
                          if (record && document->scan.info.rootPath == model.environment().places.scanRoot)
-                             record(model, document, model.scan().spaceReport());
+                             record(spaceHistory, document, scan.spaceReport());
                      });
 }
 
@@ -190,9 +202,8 @@ void wireSettings(AppModel& model, SettingsFeature& settings) {
         if (const auto& refresh = model.inspector().environment().refreshExplainerAvailability)
             refresh(model.inspector());
     });
-    QObject::connect(&settings, &SettingsFeature::agentSwitchRequested, &model, [&model](bool on) {
-        if (const auto& seam = model.panelAgent().environment().setAgentEnabled) seam(model, on);
-    });
+    QObject::connect(&settings, &SettingsFeature::agentSwitchRequested, &model,
+                     [&model](bool on) { model.panelAgent().setAgentEnabled(on); });
     QObject::connect(&settings, &SettingsFeature::scanRequested, &model,
                      [&model](const std::string& path) { model.scan().scan(path); });
 }
@@ -209,11 +220,26 @@ void wireSnapshots(AppModel& model, SnapshotsFeature& snapshots, HelperFeature& 
     });
 }
 
-/// The item sheet's moves: the scan follows them, and their Put Back is the cleanup's. A tool's own
-/// command run from the item sheet changes the hubs' tool rows: they are read again.
-void wireItemSheet(AppModel& model, ItemSheetFeature& itemSheet) {
+/// The item sheet's moves: they read the running applications afresh (the cleanup's) before they
+/// start; the scan follows them, their Put Back is the cleanup's and the window's undo action; after
+/// each the space report, the Trash and the cleanup history are read again. A tool's own command run
+/// from the item sheet changes the hubs' tool rows: they are read again.
+void wireItemSheet(AppModel& model, ItemSheetFeature& itemSheet, CleanupFeature& cleanup) {
+    itemSheet.setNeighbours({
+        .runningApps =
+            [&cleanup] {
+                cleanup.refreshRunningApps();
+                return cleanup.runningApps();
+            },
+        .refreshSpaceReport = [&model](std::function<void()> done) { model.refreshSpaceReport(std::move(done)); },
+    });
     wireMoves(model, itemSheet, model.scan());
-    wirePutBacks(model, itemSheet, model.cleanup());
+    wirePutBacks(model, itemSheet, cleanup);
+    QObject::connect(&itemSheet, &ItemSheetFeature::putBackUndoOffered, &model,
+                     [&cleanup](const cleanup::CleanupReport& report, const std::string& actionName) {
+                         registerPutBackUndo(cleanup, report, actionName);
+                     });
+    QObject::connect(&itemSheet, &ItemSheetFeature::trashChanged, &model, [&model] { model.refreshTrashAndHistory(); });
     QObject::connect(&itemSheet, &ItemSheetFeature::toolCommandsRan, &model, [&model] { refreshHubTools(model); });
 }
 
@@ -230,10 +256,10 @@ void wireFeatures(AppModel& model) {
     wireCleanup(model, model.cleanup(), model.applications(), model.itemSheet());
     wireMap(model, model.mapTools(), model.cleanup(), model.itemSheet());
     wireHubs(model, model.hubs(), model.cleanup());
-    wireSpaceHistory(model, model.scan());
+    wireSpaceHistory(model, model.scan(), model.spaceHistory(), model.panelAgent());
     wireSettings(model, model.settings());
     wireSnapshots(model, model.snapshots(), model.helper());
-    wireItemSheet(model, model.itemSheet());
+    wireItemSheet(model, model.itemSheet(), model.cleanup());
     wireApplications(model, model.applications());
 }
 

@@ -313,7 +313,7 @@ void MenuBarSettingsView::refresh() {
 
 void MenuBarSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (panelAgent_.environment().refreshAgentState) panelAgent_.environment().refreshAgentState(model_);
+    model_.panelAgent().refreshAgentState();
 }
 
 HelperSettingsView::HelperSettingsView(const AppCore& model, HelperFeature& helper, const CleanupFeature& cleanup,

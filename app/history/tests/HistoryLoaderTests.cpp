@@ -61,7 +61,7 @@ struct Loader {
     /// Loads the page and runs the work until it is done.
     void load() {
         bool done = false;
-        model->spaceHistory().load(*model, [&done] { done = true; });
+        model->spaceHistory().load([&done] { done = true; });
         while (background->runAll() + main->runAll() > 0) {
         }
         EXPECT_TRUE(done);
@@ -150,7 +150,7 @@ TEST(HistoryLoader, WindowRangeChangesAndFailures) {
     {  // A range changed while a load runs: that load leaves the page alone.
         Loader loader;
         ASSERT_TRUE(loader.store->addSizeRecord(loader.daily(nyDate(-1), 1)));
-        loader.model->spaceHistory().load(*loader.model);
+        loader.model->spaceHistory().load();
         loader.background->runAll();
         loader.model->spaceHistory().setRange(HistoryPage::Range::month);
         loader.main->runAll();

@@ -63,12 +63,12 @@ struct HistoryHarness {
     bool recorded(AppModel& model, std::shared_ptr<const ScanDocument> document,
                   const std::optional<space_accounting::SpaceReport>& report) {
         bool done = false;
-        recordScanInHistory(model, std::move(document), report, [&] { done = true; });
+        model.spaceHistory().recordScanInHistory(std::move(document), report, [&] { done = true; });
         return scan.executor->runUntil([&] { return done; });
     }
     bool loaded(AppModel& model) {
         bool done = false;
-        model.spaceHistory().load(model, [&] { done = true; });
+        model.spaceHistory().load([&] { done = true; });
         return scan.executor->runUntil([&] { return done; });
     }
 };
@@ -195,7 +195,7 @@ TEST(LoadHistoryPage, ARangeChangedDuringTheLoadLeavesThePageToTheNextLoad) {
     model->matcher = rules::testing::makeMatcher({});
     harness.seed(SizeRecord::Source::locations, "/", {1, 20});
     bool done = false;
-    model->spaceHistory().load(*model, [&] { done = true; });
+    model->spaceHistory().load([&] { done = true; });
     model->spaceHistory().mutateHistoryPage([](HistoryPage& p) { p.range = HistoryPage::Range::month; });
     ASSERT_TRUE(harness.scan.executor->runUntil([&] { return done; }));
     EXPECT_FALSE(model->spaceHistory().historyPage().isLoaded);

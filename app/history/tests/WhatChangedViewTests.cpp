@@ -65,7 +65,8 @@ struct Page {
             return store;
         };
         environment.spaceHistory.calendar = [] { return newYork(); };
-        if (withAgent) environment.panelAgent.setAgentEnabled = [this](AppCore&, bool on) { agentTurnedOn += on; };
+        if (withAgent)
+            environment.panelAgent.setAgentEnabled = [this](PanelAgentFeature&, bool on) { agentTurnedOn += on; };
         root = environment.places.context.root();
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
@@ -79,7 +80,7 @@ struct Page {
 
     /// What the page calls to load the history: the space history's load.
     std::function<void()> loader() {
-        return [this] { model->spaceHistory().load(*model); };
+        return [this] { model->spaceHistory().load(); };
     }
 
     /// Runs the model's work and the event loop until nothing is left.

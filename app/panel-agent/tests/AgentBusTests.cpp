@@ -104,7 +104,7 @@ TEST(AgentBus, UnderAFixtureRootTheRealAgentRunsAndTurningItOffReleasesItsName) 
     TemporaryHome home;
     const QString agentName = QString::fromStdString(appIdentifier + ".agent");
     auto model = home.model(appIdentifier, home.harness.folder.path());
-    model->panelAgent().environment().refreshAgentState(*model);
+    model->panelAgent().refreshAgentState();
     home.harness.pump();
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);
 

@@ -73,7 +73,7 @@ TEST(AgentState, TheLoginItemsStatusTheSettingsAndTheHiddenItemAreReadAndTheProb
         {0, Status::off}, {1, Status::running}, {2, Status::needsApproval}, {3, Status::off}, {-1, Status::off}};
     for (const auto& [code, status] : cases) {
         harness.fakes.loginItem->setStatus(code);
-        model->panelAgent().environment().refreshAgentState(*model);
+        model->panelAgent().refreshAgentState();
         harness.scan.pump();
         EXPECT_EQ(model->panelAgent().agent().status, status) << code;
     }
@@ -89,11 +89,11 @@ TEST(AgentState, UnderAFixtureRootTheRunningCopiesCountAndUnderATestRunNothingIs
     harness.fixtureRoot = harness.scan.folder.path();
     auto model = harness.model();
     harness.fakes.loginItem->setStatus(1);
-    model->panelAgent().environment().refreshAgentState(*model);
+    model->panelAgent().refreshAgentState();
     harness.scan.pump();
     EXPECT_EQ(model->panelAgent().agent().status, Status::off);
     harness.fakes.running = {":1.7"};
-    model->panelAgent().environment().refreshAgentState(*model);
+    model->panelAgent().refreshAgentState();
     harness.scan.pump();
     EXPECT_EQ(model->panelAgent().agent().status, Status::running);
     EXPECT_TRUE(harness.fakes.loginItem->calls().empty());
@@ -102,9 +102,9 @@ TEST(AgentState, UnderAFixtureRootTheRunningCopiesCountAndUnderATestRunNothingIs
     testRun.runningTests = true;
     testRun.fakes.loginItem->setStatus(1);
     auto quiet = testRun.model();
-    quiet->panelAgent().environment().refreshAgentState(*quiet);
+    quiet->panelAgent().refreshAgentState();
     quiet->settings().setAgentEnabled(true);
-    quiet->panelAgent().environment().restartAgentAfterUpdate(*quiet);
+    quiet->panelAgent().restartAgentAfterUpdate();
     testRun.scan.pump();
     EXPECT_EQ(quiet->panelAgent().agent().status, Status::off);
     EXPECT_TRUE(testRun.fakes.loginItem->calls().empty());
@@ -164,7 +164,7 @@ TEST(AgentSwitch, UnderAFixtureRootOnLaunchesTheEmbeddedAgentAndOffAsksEveryCopy
     EXPECT_EQ(model->panelAgent().agent().problem, "The agent couldn't be started.");
 
     harness.fakes.running = {":1.4", ":1.9"};
-    model->panelAgent().environment().refreshAgentState(*model);
+    model->panelAgent().refreshAgentState();
     harness.scan.pump();
     model->settings().setAgentEnabled(false);
     // Off at once, without waiting for the copies to go; they are asked on the agent's lane.
@@ -219,8 +219,8 @@ TEST(AgentRestart, TheRestartTable) {
         harness.fakes.loginItem->setStatus(c.status);
         if (c.fails) harness.fakes.loginItem->setFailure(platform::ServiceError{"register", 1, "refused"});
         auto model = harness.model();
-        model->panelAgent().environment().refreshAgentState(*model);
-        model->panelAgent().environment().restartAgentAfterUpdate(*model);
+        model->panelAgent().refreshAgentState();
+        model->panelAgent().restartAgentAfterUpdate();
         harness.scan.pump();
         const auto calls = harness.fakes.loginItem->calls();
         const bool restarted = std::find(calls.begin(), calls.end(), "register") != calls.end();
@@ -243,7 +243,7 @@ TEST(AgentRestart, NothingHappensUnderAFixtureRoot) {
     auto defaults = harness.defaults();
     ASSERT_TRUE(defaults.setBool("agentRestartPending", true));
     auto model = harness.model();
-    model->panelAgent().environment().restartAgentAfterUpdate(*model);
+    model->panelAgent().restartAgentAfterUpdate();
     harness.scan.pump();
     EXPECT_TRUE(harness.fakes.loginItem->calls().empty());
     EXPECT_EQ(harness.defaults().stringValue("lastLaunchedBuild"), std::nullopt);
@@ -334,8 +334,8 @@ TEST(SharedHistoryStore, RequestsWhileOpeningShareOneOpeningAndAFailedOpeningIsT
     auto& shared = model.panelAgent().historyStore();
     std::vector<bool> answers;
     auto record = [&](const SharedHistoryStore::Opened& opened) { answers.push_back(opened.has_value()); };
-    shared.request(model, record);
-    shared.request(model, record);
+    shared.request(record);
+    shared.request(record);
     EXPECT_TRUE(shared.isOpening());
     harness.scan.pump();
     EXPECT_EQ(openings, 1);
@@ -344,10 +344,10 @@ TEST(SharedHistoryStore, RequestsWhileOpeningShareOneOpeningAndAFailedOpeningIsT
     fails = false;
     std::vector<history::HistoryStore*> stores;
     auto keep = [&](const SharedHistoryStore::Opened& opened) { stores.push_back(opened ? opened->get() : nullptr); };
-    shared.request(model, keep);
-    shared.request(model, keep);
+    shared.request(keep);
+    shared.request(keep);
     harness.scan.pump();
-    shared.request(model, keep);
+    shared.request(keep);
     EXPECT_EQ(openings, 2);
     ASSERT_EQ(stores.size(), 3u);
     EXPECT_NE(stores[0], nullptr);

@@ -123,7 +123,7 @@ TEST(OnboardingTest, ContinueMarksThePanelPageSeenAndTurnsTheAgentOnOnlyWhenAske
         auto environment_calls = std::make_shared<std::vector<bool>>();
         // The agent services' seam, as the program fills it.
         auto model = modelWith(harness, [environment_calls](AppModelEnvironment& environment) {
-            environment.panelAgent.setAgentEnabled = [environment_calls](AppCore&, bool value) {
+            environment.panelAgent.setAgentEnabled = [environment_calls](PanelAgentFeature&, bool value) {
                 environment_calls->push_back(value);
             };
         });
