@@ -223,12 +223,13 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     ownCleanup_ = std::make_unique<CleanupFeature>(*this, own.cleanup);
     ownItemSheet_ = std::make_unique<ItemSheetFeature>(*this);
     ownSettings_ = std::make_unique<SettingsFeature>(*this, own.settings);
-    ownApplications_ = std::make_unique<ApplicationsFeature>(own.applications);
     ownHubs_ = std::make_unique<HubsFeature>(own.hubs);
     ownSpaceHistory_ = std::make_unique<SpaceHistoryFeature>(own.spaceHistory);
     ownPanelAgent_ = std::make_unique<PanelAgentFeature>(own.panelAgent);
     ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector);
     ownHelper_ = std::make_unique<HelperFeature>(*this);
+    ownApplications_ = std::make_unique<ApplicationsFeature>(*this, own.applications, *ownScan_, *ownMapTools_,
+                                                             *ownCleanup_, *ownSettings_, *ownHelper_);
     ownSnapshots_ = std::make_unique<SnapshotsFeature>(*this);
     scan_ = ownScan_.get();
     mapTools_ = ownMapTools_.get();
