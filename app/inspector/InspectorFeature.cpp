@@ -6,8 +6,9 @@
 
 #include <utility>
 
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/ModelAsync.h"
+#include "app/core/ModelGuard.h"
 #include "app/core/ScanDocument.h"
 #include "app/hubs/FileTypes.h"
 #include "app/inspector/ExplainRequests.h"
@@ -32,8 +33,8 @@ void setEntry(InspectorFeature& inspector, const std::string& path, ExplanationS
 }
 
 /// Posts work to the main executor while the model lives (the guard is made on the main thread).
-void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const ModelGuard<AppCore>& guard,
-                      std::function<void(AppCore&)> work) {
+void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const ModelGuard<InspectorFeature>& guard,
+                      std::function<void(InspectorFeature&)> work) {
     main->post([guard, work = std::move(work)] {
         if (guard) work(*guard);
     });
@@ -42,7 +43,7 @@ void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const Mode
 }  // namespace
 
 void InspectorFeature::refreshExplainerAvailability() {
-    const auto& services = model_.explainer();
+    const auto& services = explainer_;
     if (!services.model || !services.availabilityCheck) return;
     // The read asks the local model server and may wait for its time-out: it runs on its own lane
     // and the answer comes back to the main thread. Asks made while a read runs are answered by one
@@ -54,7 +55,7 @@ void InspectorFeature::refreshExplainerAvailability() {
     }
     check->reading = true;
     inLane(
-        &model_, Lane::explainer, [explainer = services.model] { return explainer->availability(); },
+        &services_, Lane::explainer, [explainer = services.model] { return explainer->availability(); },
         [this, check](explainer::ExplainerAvailability availability) {
             check->reading = false;
             mutateExplaining([&](ExplainingState& explaining) { explaining.availability = availability; });
@@ -63,10 +64,10 @@ void InspectorFeature::refreshExplainerAvailability() {
 }
 
 void InspectorFeature::explain(NodeID node) {
-    const std::shared_ptr<const ScanDocument> document = model_.scan().document();
+    const std::shared_ptr<const ScanDocument> document = scan_.document();
     if (!document || explaining().explainingPath) return;
     if (node.value >= document->scan.tree.count()) return;  // not a node of this document
-    const auto& environment = model_.environment();
+    const auto& environment = services_.environment();
     if (environment_.refreshExplainerAvailability) environment_.refreshExplainerAvailability(*this);
     if (environment.usageStatisticsOn && environment.usageStatisticsOn() && environment.sendUsageEvent)
         environment.sendUsageEvent("explain_asked", support::json::Json::object());
@@ -76,11 +77,11 @@ void InspectorFeature::explain(NodeID node) {
         explaining.explainingPath = path;
         explaining.explanations[path] = ExplanationWriting{};
     });
-    std::optional<explainer::ItemFacts::App> app = owningApp(model_.inspector().environment(), path);
-    ExplainerServices services = model_.explainer();
+    std::optional<explainer::ItemFacts::App> app = owningApp(environment_, path);
+    ExplainerServices services = explainer_;
     const explainer::ItemFacts::Limits limits = explainLimits(services.model->contextSize());
 
-    ModelGuard<AppCore> guard(&model_);
+    ModelGuard<InspectorFeature> guard(this, services_.lifetime());
     auto main = environment.mainExecutor;
     platform::Logger logger(environment.identifier(), "explainer");
     auto writer = services.writer;
@@ -102,40 +103,41 @@ void InspectorFeature::explain(NodeID node) {
             facts,
             [&](const explainer::ExplanationDraft& draft) {
                 onMainWhileAlive(main, guard,
-                                 [draft, path](AppCore& live) { live.inspector().showExplanationDraft(draft, path); });
+                                 [draft, path](InspectorFeature& live) { live.showExplanationDraft(draft, path); });
             },
             services.writerStopped);
         if (!result) {
             explainer::ExplainerFailure failure = result.error();
             logger.info("No explanation: {}", describe(failure));
-            onMainWhileAlive(main, guard, [failure, path](AppCore& live) {
-                setEntry(live.inspector(), path, failure);
-                if (live.environment().announce) live.environment().announce(explainerFailureMessage(failure));
-                live.inspector().endExplaining();
+            onMainWhileAlive(main, guard, [failure, path](InspectorFeature& live) {
+                setEntry(live, path, failure);
+                const auto& announce = live.services_.environment().announce;
+                if (announce) announce(explainerFailureMessage(failure));
+                live.endExplaining();
             });
             return;
         }
         explainer::Explanation explanation = std::move(result).value();
         onMainWhileAlive(main, guard,
-                         [explanation, path](AppCore& live) { setEntry(live.inspector(), path, explanation); });
+                         [explanation, path](InspectorFeature& live) { setEntry(live, path, explanation); });
         services.store->store(explanation, path).wait();
-        onMainWhileAlive(main, guard, [](AppCore& live) { live.inspector().endExplaining(); });
+        onMainWhileAlive(main, guard, [](InspectorFeature& live) { live.endExplaining(); });
     });
 }
 
 void InspectorFeature::loadStoredExplanation(const std::string& pathKey) {
     if (explaining().explanations.contains(pathKey)) return;
-    const auto& services = model_.explainer();
+    const auto& services = explainer_;
     if (!services.store) return;
-    ModelGuard<AppCore> guard(&model_);
-    auto main = model_.environment().mainExecutor;
+    ModelGuard<InspectorFeature> guard(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
     services.store->explanation(pathKey).then(
         [guard, main, pathKey](const std::optional<explainer::Explanation>& found) {
             if (!found) return;
-            onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppCore& live) {
+            onMainWhileAlive(main, guard, [explanation = *found, pathKey](InspectorFeature& live) {
                 // A request started meanwhile keeps its own state.
-                if (live.inspector().explaining().explanations.contains(pathKey)) return;
-                setEntry(live.inspector(), pathKey, explanation.checkingRecreation(pathKey));
+                if (live.explaining().explanations.contains(pathKey)) return;
+                setEntry(live, pathKey, explanation.checkingRecreation(pathKey));
             });
         });
 }

@@ -18,7 +18,8 @@ class ExplainerModel;
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
+class ScanFeature;
 
 // The observed properties of the inspector feature's model, in declaration order, numbered from 1000 (see
 // ObservedModel.h).
@@ -33,8 +34,12 @@ class InspectorFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_INSPECTOR_PROPERTIES, 1000)
 
 public:
-    InspectorFeature(AppCore& model, const InspectorEnvironment& environment)
-        : model_(model), environment_(environment) {}
+    /// The feature takes the application's services, its environment, the explainer services made
+    /// from that environment (the model, the cache, the writer's queue), and reads the scan's
+    /// document.
+    InspectorFeature(FeatureServices& services, const InspectorEnvironment& environment,
+                     const ExplainerServices& explainer, const ScanFeature& scan)
+        : services_(services), environment_(environment), explainer_(explainer), scan_(scan) {}
     /// What the feature takes from its surroundings.
     const InspectorEnvironment& environment() const { return environment_; }
 
@@ -64,8 +69,10 @@ Q_SIGNALS:
     void explainingChanged();
 
 private:
-    AppCore& model_;
+    FeatureServices& services_;
     const InspectorEnvironment& environment_;
+    const ExplainerServices& explainer_;
+    const ScanFeature& scan_;
     ExplainingState explaining_;
 };
 

@@ -16,8 +16,6 @@
 
 namespace app {
 
-class AppCore;
-
 /// What the settings and access feature takes from its surroundings (the standard environment
 /// fills each with this system's own; tests replace them).
 struct SettingsEnvironment {

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "app/core/AppCore.h"
-#include "app/core/ModelAsync.h"
+#include "app/core/FeatureServices.h"
+#include "app/core/ModelGuard.h"
 
 namespace app {
 
@@ -21,12 +21,12 @@ constexpr std::string_view privacySettingsURL = "x-apple.systempreferences:com.a
 
 void SettingsFeature::refreshAccess() {
     if (!environment().accessProbe) return;
-    setAccess(environment().accessProbe(model_.environment().places.context.home()));
+    setAccess(environment().accessProbe(services_.environment().places.context.home()));
 }
 
 void SettingsFeature::watchAppActivation() {
     if (!environment().watchAppActivation) return;
-    ModelGuard<SettingsFeature> self(this, model_.lifetime());
+    ModelGuard<SettingsFeature> self(this, services_.lifetime());
     environment().watchAppActivation([self] {
         if (!self) return;
         self->refreshAccess();
@@ -38,25 +38,25 @@ void SettingsFeature::watchAppActivation() {
 void SettingsFeature::prepareOnboarding(bool hasDocument) {
     auto pages = onboardingPages_;
     if (!hasDocument && access_ != FullDiskAccessStatus::granted &&
-        !model_.defaults().boolValue("onboardingSeen").value_or(false))
+        !services_.defaults().boolValue("onboardingSeen").value_or(false))
         pages.push_back(OnboardingPage::fullDiskAccess);
-    if (environment().offersMenuBarPage && !model_.defaults().boolValue("menuBarOnboardingSeen").value_or(false))
+    if (environment().offersMenuBarPage && !services_.defaults().boolValue("menuBarOnboardingSeen").value_or(false))
         pages.push_back(OnboardingPage::menuBar);
     setOnboardingPages(std::move(pages));
     setShowsOnboarding(!onboardingPages_.empty());
 }
 
 void SettingsFeature::completeAccessOnboarding(bool startScan) {
-    model_.writeSetting("onboardingSeen", platform::PlistValue{true});
+    services_.writeSetting("onboardingSeen", platform::PlistValue{true});
     auto pages = onboardingPages_;
     std::erase(pages, OnboardingPage::fullDiskAccess);
     mutateOnboardingPages([&](std::vector<OnboardingPage>& stored) { stored = std::move(pages); });
     setShowsOnboarding(!onboardingPages_.empty());
-    if (startScan) model_.startScan(model_.environment().places.scanRoot);
+    if (startScan) Q_EMIT scanRequested(services_.environment().places.scanRoot);
 }
 
 void SettingsFeature::finishMenuBarOnboarding() {
-    model_.writeSetting("menuBarOnboardingSeen", platform::PlistValue{true});
+    services_.writeSetting("menuBarOnboardingSeen", platform::PlistValue{true});
     auto pages = onboardingPages_;
     std::erase(pages, OnboardingPage::menuBar);
     setOnboardingPages(std::move(pages));
@@ -71,13 +71,13 @@ void SettingsFeature::openFullDiskAccessSettings() {
 }
 
 AppAppearance SettingsFeature::appearance() const {
-    return storedAppearance(model_.defaults());
+    return storedAppearance(services_.defaults());
 }
 
 void SettingsFeature::storeSetting(Property property, std::string_view key, std::string value, bool changed,
                                    void (SettingsFeature::*signal)()) {
     if (changed) Q_EMIT willChange(propertyID(property));
-    model_.writeSetting(key, platform::PlistValue{std::move(value)});
+    services_.writeSetting(key, platform::PlistValue{std::move(value)});
     if (!changed) return;
     Q_EMIT didChange(propertyID(property));
     Q_EMIT(this->*signal)();
@@ -89,7 +89,7 @@ void SettingsFeature::setAppearance(AppAppearance value) {
 }
 
 MapPaletteStyle SettingsFeature::paletteStyle() const {
-    const auto stored = model_.defaults().stringValue("mapPaletteStyle");
+    const auto stored = services_.defaults().stringValue("mapPaletteStyle");
     return mapPaletteStyleFromString(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 }
 

@@ -20,7 +20,7 @@
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
 
 // The observed properties of the settings feature's model, in declaration order, numbered from 500 (see
 // ObservedModel.h).
@@ -40,8 +40,10 @@ class SettingsFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_SETTINGS_PROPERTIES, 500)
 
 public:
-    SettingsFeature(AppCore& model, const SettingsEnvironment& environment)
-        : model_(model), environment_(environment) {}
+    /// The feature takes the application's services (the places, the settings and writing one)
+    /// and its environment.
+    SettingsFeature(FeatureServices& services, const SettingsEnvironment& environment)
+        : services_(services), environment_(environment) {}
     /// What the feature takes from its surroundings.
     const SettingsEnvironment& environment() const { return environment_; }
 
@@ -104,7 +106,8 @@ public:
     /// Chooses the onboarding pages (the access page only without a document, without access and
     /// before it was seen; the panel page while not seen and when the build has the agent).
     void prepareOnboarding(bool hasDocument);
-    /// Marks the access page seen, removes it, and optionally scans the scan root.
+    /// Marks the access page seen, removes it, and optionally asks for a scan of the scan root
+    /// (`scanRequested`).
     void completeAccessOnboarding(bool startScan);
     /// Marks the panel page seen and removes it (turning the agent on is the agent services' part).
     void finishMenuBarOnboarding();
@@ -142,13 +145,16 @@ Q_SIGNALS:
     void appActivated();
     /// The user turned the panel agent on or off (`setAgentEnabled`).
     void agentSwitchRequested(bool on);
+    /// The onboarding's access page ended with a scan of the scan root (`completeAccessOnboarding`);
+    /// the shell hands it to the scan.
+    void scanRequested(const std::string& path);
 
 private:
     /// Stores a setting whose value is an observed property, notifying around it when it changes.
     void storeSetting(Property property, std::string_view key, std::string value, bool changed,
                       void (SettingsFeature::*signal)());
 
-    AppCore& model_;
+    FeatureServices& services_;
     const SettingsEnvironment& environment_;
     FullDiskAccessStatus access_{FullDiskAccessStatus::unknown};
     bool showsOnboarding_{false};

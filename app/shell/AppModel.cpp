@@ -226,11 +226,11 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     ownHubs_ = std::make_unique<HubsFeature>(own.hubs);
     ownSpaceHistory_ = std::make_unique<SpaceHistoryFeature>(own.spaceHistory);
     ownPanelAgent_ = std::make_unique<PanelAgentFeature>(own.panelAgent);
-    ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector);
+    ownInspector_ = std::make_unique<InspectorFeature>(*this, own.inspector, explainer_, *ownScan_);
     ownHelper_ = std::make_unique<HelperFeature>(*this);
     ownApplications_ = std::make_unique<ApplicationsFeature>(*this, own.applications, *ownScan_, *ownMapTools_,
                                                              *ownCleanup_, *ownSettings_, *ownHelper_);
-    ownSnapshots_ = std::make_unique<SnapshotsFeature>(*this);
+    ownSnapshots_ = std::make_unique<SnapshotsFeature>(*this, *ownScan_, *ownHelper_);
     scan_ = ownScan_.get();
     mapTools_ = ownMapTools_.get();
     cleanup_ = ownCleanup_.get();

@@ -9,6 +9,7 @@
 #include "app/applications/ApplicationsPage.h"
 #include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlow.h"
+#include "app/helper/HelperFeature.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
 #include "app/inspector/InspectorFeature.h"
@@ -18,6 +19,7 @@
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "app/shell/AppModel.h"
+#include "app/snapshots/SnapshotsFeature.h"
 
 namespace app {
 
@@ -139,7 +141,8 @@ void wireHubs(AppModel& model, HubsFeature& hubs, CleanupFeature& cleanup) {
 }
 
 /// Each time the application becomes active (access is read again by the settings): the helper's
-/// status and whether the explainer can explain. The agent's switch goes to the agent services.
+/// status and whether the explainer can explain. The agent's switch goes to the agent services;
+/// the onboarding's scan of the scan root to the scan.
 void wireSettings(AppModel& model, SettingsFeature& settings) {
     QObject::connect(&settings, &SettingsFeature::appActivated, &model, [&model] {
         ModelGuard<AppModel> self(&model);
@@ -150,6 +153,20 @@ void wireSettings(AppModel& model, SettingsFeature& settings) {
     });
     QObject::connect(&settings, &SettingsFeature::agentSwitchRequested, &model, [&model](bool on) {
         if (const auto& seam = model.panelAgent().environment().setAgentEnabled) seam(model, on);
+    });
+    QObject::connect(&settings, &SettingsFeature::scanRequested, &model,
+                     [&model](const std::string& path) { model.scan().scan(path); });
+}
+
+/// Deleting or thinning local snapshots asks the helper for the administrator's right; the
+/// snapshots page's reads of the space report are the model's (the meter and the tables follow).
+void wireSnapshots(AppModel& model, SnapshotsFeature& snapshots, HelperFeature& helper) {
+    snapshots.setNeighbours({
+        .refreshSpaceReport = [&model](std::function<void()> done) { model.refreshSpaceReport(std::move(done)); },
+        .requestAdministratorRight =
+            [&helper](std::optional<std::string> prompt, std::function<void(bool)> answer) {
+                helper.authorizeAdministrator(std::move(prompt), std::move(answer));
+            },
     });
 }
 
@@ -204,6 +221,7 @@ void wireFeatures(AppModel& model) {
     wireHubs(model, model.hubs(), model.cleanup());
     wireSpaceHistory(model, model.scan());
     wireSettings(model, model.settings());
+    wireSnapshots(model, model.snapshots(), model.helper());
     wireItemSheet(model, model.itemSheet());
     wireApplications(model, model.applications());
 }

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-#include "app/core/AppCore.h"
-#include "app/core/CleanupServices.h"
+#include "app/core/FeatureServices.h"
+#include "app/core/ModelAsync.h"
+#include "app/core/ModelGuard.h"
 #include "app/helper/HelperFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "support/Translation.h"
@@ -15,9 +16,12 @@ namespace app {
 
 using Status = helper_client::HelperDaemon::Status;
 
+SnapshotsFeature::SnapshotsFeature(FeatureServices& services, const ScanFeature& scan, const HelperFeature& helper)
+    : services_(services), scan_(scan), helper_(helper), log_(services.environment().identifier(), "snapshots") {}
+
 std::vector<SnapshotRow> SnapshotsFeature::snapshotsToDelete() const {
     std::vector<SnapshotRow> rows;
-    for (auto& row : SnapshotPage::rows(model_.scan().spaceReport()))
+    for (auto& row : SnapshotPage::rows(scan_.spaceReport()))
         if (snapshotPage_.selection.count(row.name) && row.maker == SnapshotRow::Maker::timeMachine &&
             SnapshotPage::dateStamp(row.name))
             rows.push_back(std::move(row));
@@ -25,8 +29,8 @@ std::vector<SnapshotRow> SnapshotsFeature::snapshotsToDelete() const {
 }
 
 bool SnapshotsFeature::canDeleteSnapshots() const {
-    return model_.privilegedHelper() && model_.helper().helperState().status == Status::enabled &&
-           !snapshotPage_.activity && !model_.helper().helperState().isAuthorizing;
+    return services_.privilegedHelper() && helper_.helperState().status == Status::enabled && !snapshotPage_.activity &&
+           !helper_.helperState().isAuthorizing;
 }
 
 void SnapshotsFeature::askToDeleteSnapshots() {
@@ -38,7 +42,18 @@ void SnapshotsFeature::askToThinSnapshots() {
 }
 
 void SnapshotsFeature::refreshSpaceReport(std::function<void()> done) {
-    model_.refreshSpaceReport(std::move(done));
+    if (neighbours_.refreshSpaceReport)
+        neighbours_.refreshSpaceReport(std::move(done));
+    else if (done)
+        done();
+}
+
+void SnapshotsFeature::requestAdministratorRight(std::optional<std::string> prompt,
+                                                 std::function<void(bool granted)> answer) {
+    if (neighbours_.requestAdministratorRight)
+        neighbours_.requestAdministratorRight(std::move(prompt), std::move(answer));
+    else
+        answer(false);
 }
 
 namespace {
@@ -51,36 +66,36 @@ const char* const thinningPrompt = PARDLE_TR_NOOP(
 
 void SnapshotsFeature::changeSnapshots(const char* prompt, bool allPurgeable,
                                        std::function<ChangeOutcome(helper_client::HelperClient&)> change) {
-    model_.requestAdministratorRight(
-        support::translated("Snapshots", prompt), [this, allPurgeable, change = std::move(change)](bool granted) {
-            if (!granted) {
-                mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
-                return;
-            }
-            auto read = model_.environment().availableSpace;
-            auto client = model_.privilegedHelper()->client;
-            inLane(
-                &model_, Lane::snapshots,
-                [read, client, change]() mutable {
-                    const std::int64_t before = read ? read().value_or(0) : 0;
-                    return std::make_pair(before, change(client));
-                },
-                [this, allPurgeable](auto answered) {
-                    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
-                    const std::int64_t before = answered.first;
-                    auto outcome = std::move(answered.second);
-                    measureFreedSpace(before, allPurgeable, [this, outcome](std::int64_t freed) {
-                        auto result = outcome(freed);
-                        mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
-                        model_.refreshSpaceReport([this, result = std::move(result)] {
-                            mutateSnapshotPage([&](SnapshotPage& page) {
-                                page.result = result;
-                                page.activity.reset();
-                            });
+    auto onAnswer = [this, allPurgeable, change = std::move(change)](bool granted) {
+        if (!granted) {
+            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+            return;
+        }
+        auto read = services_.environment().availableSpace;
+        auto client = services_.privilegedHelper()->client;
+        inLane(
+            &services_, Lane::snapshots,
+            [read, client, change]() mutable {
+                const std::int64_t before = read ? read().value_or(0) : 0;
+                return std::make_pair(before, change(client));
+            },
+            [this, allPurgeable](auto answered) {
+                // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+                const std::int64_t before = answered.first;
+                auto outcome = std::move(answered.second);
+                measureFreedSpace(before, allPurgeable, [this, outcome](std::int64_t freed) {
+                    auto result = outcome(freed);
+                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                    refreshSpaceReport([this, result = std::move(result)] {
+                        mutateSnapshotPage([&](SnapshotPage& page) {
+                            page.result = result;
+                            page.activity.reset();
                         });
                     });
                 });
-        });
+            });
+    };
+    requestAdministratorRight(support::translated("Snapshots", prompt), std::move(onAnswer));
 }
 
 void SnapshotsFeature::deleteSnapshots() {
@@ -95,7 +110,7 @@ void SnapshotsFeature::deleteSnapshots() {
     if (dates.empty()) return;
     const auto count = static_cast<std::int64_t>(dates.size());
     mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
-    auto log = model_.cleanupServices().snapshotsLog;
+    auto log = log_;
     changeSnapshots(deletionPrompt, allPurgeable, [dates, allPurgeable, log](helper_client::HelperClient& client) {
         auto reply = client.deleteLocalSnapshots(dates);
         return ChangeOutcome([reply = std::move(reply), allPurgeable, log](std::int64_t freed) {
@@ -110,10 +125,9 @@ void SnapshotsFeature::deleteSnapshots() {
 
 void SnapshotsFeature::thinSnapshots() {
     if (!canDeleteSnapshots()) return;
-    const std::int64_t bytes =
-        std::max<std::int64_t>(model_.scan().meter() ? model_.scan().meter()->capacity : 0, 1000000000);
+    const std::int64_t bytes = std::max<std::int64_t>(scan_.meter() ? scan_.meter()->capacity : 0, 1000000000);
     bool allPurgeable = true;
-    for (const auto& row : SnapshotPage::rows(model_.scan().spaceReport()))
+    for (const auto& row : SnapshotPage::rows(scan_.spaceReport()))
         if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.purgeable();
     mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
     changeSnapshots(thinningPrompt, allPurgeable, [bytes, allPurgeable](helper_client::HelperClient& client) {
@@ -163,12 +177,12 @@ void SnapshotsFeature::measureFreedSpace(std::int64_t before, bool allPurgeable,
     auto settling = std::make_shared<SpaceSettling>(before);
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
-    std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::snapshots);
-    ModelGuard<AppCore> guard(&model_);
+    std::weak_ptr<support::Executor> lane = services_.laneExecutor(Lane::snapshots);
+    ModelGuard<SnapshotsFeature> guard(this, services_.lifetime());
     // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
-    std::weak_ptr<const support::Clock> weakClock = model_.environment().clock;
-    *step = [read = model_.environment().availableSpace, weakClock, main = model_.environment().mainExecutor, lane,
-             settling, weakStep, guard, before, answer = std::move(answer)] {
+    std::weak_ptr<const support::Clock> weakClock = services_.environment().clock;
+    *step = [read = services_.environment().availableSpace, weakClock, main = services_.environment().mainExecutor,
+             lane, settling, weakStep, guard, before, answer = std::move(answer)] {
         const std::int64_t reading = read ? read().value_or(0) : 0;
         if (auto settled = settling->take(reading)) {
             main->post([guard, answer, freed = *settled - before] {
@@ -181,7 +195,7 @@ void SnapshotsFeature::measureFreedSpace(std::int64_t before, bool allPurgeable,
         if (auto clock = weakClock.lock(); self && clock)
             clock->after(std::chrono::seconds(1), lane, [self] { (*self)(); });
     };
-    model_.environment().clock->after(std::chrono::seconds(1), lane, [step] { (*step)(); });
+    services_.environment().clock->after(std::chrono::seconds(1), lane, [step] { (*step)(); });
 }
 
 std::int64_t SnapshotsFeature::settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,

@@ -8,14 +8,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/core/ObservedModel.h"
 #include "app/snapshots/SnapshotPage.h"
+#include "platform/Logger.h"
 
 namespace app {
 
-class AppCore;
+class FeatureServices;
+class HelperFeature;
+class ScanFeature;
 
 }  // namespace app
 
@@ -37,7 +42,22 @@ class SnapshotsFeature final : public ObservedModel {
     PARDLE_OBSERVED_PROPERTIES(PARDLE_SNAPSHOTS_PROPERTIES, 1200)
 
 public:
-    explicit SnapshotsFeature(AppCore& model) : model_(model) {}
+    /// The feature takes the application's services (the helper's handles, the lanes, the clock,
+    /// the available space) and reads the scan's space report and meter and the helper's state.
+    SnapshotsFeature(FeatureServices& services, const ScanFeature& scan, const HelperFeature& helper);
+
+    /// What the snapshots ask of the features beside them. The shell fills it
+    /// (`app/shell/FeatureWiring.cpp`).
+    struct Neighbours {
+        /// Reads the space report of "/" again and rebuilds the meter, then calls `done` on the main
+        /// thread; empty: `done` at once, the report as it was.
+        std::function<void(std::function<void()> done)> refreshSpaceReport;
+        /// Asks for the administrator's right with the prompt given; `answer` is told on the main
+        /// thread whether it was granted. Empty: never granted.
+        std::function<void(std::optional<std::string> prompt, std::function<void(bool granted)> answer)>
+            requestAdministratorRight;
+    };
+    void setNeighbours(Neighbours neighbours) { neighbours_ = std::move(neighbours); }
 
     const SnapshotPage& snapshotPage() const { return snapshotPage_; }
     void setSnapshotPage(SnapshotPage value) {
@@ -79,7 +99,14 @@ private:
     void changeSnapshots(const char* prompt, bool allPurgeable,
                          std::function<ChangeOutcome(helper_client::HelperClient&)> change);
 
-    AppCore& model_;
+    /// The administrator's right asked through the neighbours (never granted without one).
+    void requestAdministratorRight(std::optional<std::string> prompt, std::function<void(bool granted)> answer);
+
+    FeatureServices& services_;
+    const ScanFeature& scan_;
+    const HelperFeature& helper_;
+    Neighbours neighbours_;
+    platform::Logger log_;
     SnapshotPage snapshotPage_;
 };
 

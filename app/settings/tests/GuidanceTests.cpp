@@ -92,6 +92,15 @@ TEST(FullDiskAccessPageTest, ActionsEndThePageOrOpenTheSettings) {
     EXPECT_TRUE(model->settings().showsOnboarding());
     EXPECT_EQ(harness.defaults().boolValue("onboardingSeen"), true);
     EXPECT_EQ(model->scan().activity(), Activity::idle);
+
+    // Ending it with a scan starts the scan of the scan root at once.
+    model->settings().setOnboardingPages({OnboardingPage::fullDiskAccess});
+    FullDiskAccessPage::perform(model->settings(), Action::finishWithScan);
+    EXPECT_TRUE(model->settings().onboardingPages().empty());
+    EXPECT_FALSE(model->settings().showsOnboarding());
+    EXPECT_EQ(model->scan().activity(), Activity::scanning);
+    ASSERT_TRUE(model->scan().live());
+    EXPECT_EQ(model->scan().live()->path, model->environment().places.scanRoot);
 }
 
 TEST(OnboardingTest, ThePageShownIsTheFirstListedAndOnlyTheAccessPageMayBeDismissed) {
