@@ -1,7 +1,6 @@
 #pragma once
-// The applications' operations that a view of them runs and that still take the whole model: the
-// code that makes the view binds them to the model (`applicationsCommands`), tests to what they
-// record. Each empty entry does nothing.
+// The applications' operations that a view of them runs: the code that makes the view binds them to
+// the feature (`applicationsCommands`), tests to what they record. Each empty entry does nothing.
 
 #include <functional>
 #include <string>

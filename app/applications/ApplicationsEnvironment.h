@@ -19,24 +19,26 @@
 
 namespace app {
 
-class AppCore;
+class ApplicationsFeature;
 
 /// What the applications feature takes from its surroundings (each default answers nothing).
 struct ApplicationsEnvironment {
+    // The shell's questions and requests of the feature (the page's command, the presentation, the
+    // routes); each is handed the feature it asks.
     /// The id of the selected row of the Applications page's installed and removed tabs; that page.
-    std::function<std::optional<std::string>(const AppCore&)> selectedApplication;
-    std::function<std::optional<std::string>(const AppCore&)> selectedRemovedApp;
+    std::function<std::optional<std::string>(const ApplicationsFeature&)> selectedApplication;
+    std::function<std::optional<std::string>(const ApplicationsFeature&)> selectedRemovedApp;
     /// The uninstall pages: whether an uninstall may begin, whether an installed application is
     /// blocked (the system's own, this program), and opening the uninstall or leftover review.
-    std::function<bool(const AppCore&)> canBeginUninstall;
-    std::function<bool(const AppCore&, const std::string&)> isApplicationBlocked;
-    std::function<void(AppCore&, const std::string&)> beginUninstall;
-    std::function<void(AppCore&, const std::string&)> beginLeftoverReview;
+    std::function<bool(const ApplicationsFeature&)> canBeginUninstall;
+    std::function<bool(const ApplicationsFeature&, const std::string&)> isApplicationBlocked;
+    std::function<void(ApplicationsFeature&, const std::string&)> beginUninstall;
+    std::function<void(ApplicationsFeature&, const std::string&)> beginLeftoverReview;
     /// Reloads the Applications page (forced); the uninstall pages.
-    std::function<void(AppCore&)> reloadApplications;
+    std::function<void(ApplicationsFeature&)> reloadApplications;
     /// Loads the Applications page (again when forced, else only when not loaded or loading),
     /// then calls `done` on the main thread; the uninstall pages.
-    std::function<void(AppCore&, bool force, std::function<void()> done)> loadApplications;
+    std::function<void(ApplicationsFeature&, bool force, std::function<void()> done)> loadApplications;
 
     // What the operations take from the system (fillApplications fills each; tests replace them).
     /// A process of the user that belongs to an application: its identifier and, when it runs from

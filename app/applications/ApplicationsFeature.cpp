@@ -1,6 +1,6 @@
 // The Applications page: loading the inventory by generation, measuring what the last scan did not
 // include in batches, the selections; opening and checking an uninstall review; the space history
-// store (the process's shared one).
+// store (the process's shared one, asked of the neighbours).
 
 #include "app/applications/ApplicationsFeature.h"
 
@@ -10,10 +10,9 @@
 #include "app/applications/ApplicationsInventory.h"
 #include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlow.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/MapTools.h"
 #include "app/core/ModelAsync.h"
-#include "app/panel-agent/PanelAgentFeature.h"
 #include "app/scan/ScanFeature.h"
 #include "app/settings/SettingsFeature.h"
 #include "cleanup/Preflight.h"
@@ -35,16 +34,28 @@ std::string newIdentifier() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-UninstallPlaces uninstallPlaces(const AppCore& model) {
-    const auto& places = model.environment().places;
-    const bool fullDiskAccess =
-        model.settings().access() == FullDiskAccessStatus::granted || places.fixtureRoot.has_value();
+/// The places of an uninstall's search: every place with Full Disk Access or a fixture root.
+UninstallPlaces uninstallPlaces(const FeatureServices& services, const SettingsFeature& settings) {
+    const auto& places = services.environment().places;
+    const bool fullDiskAccess = settings.access() == FullDiskAccessStatus::granted || places.fixtureRoot.has_value();
     return UninstallPlaces(places.context, fullDiskAccess);
 }
 
 using MeasuringList = std::vector<std::pair<std::string, node_model::NodeKind>>;
 
 }  // namespace
+
+ApplicationsFeature::ApplicationsFeature(FeatureServices& services, const ApplicationsEnvironment& environment,
+                                         const ScanFeature& scan, const MapToolsFeature& mapTools,
+                                         const CleanupFeature& cleanup, const SettingsFeature& settings,
+                                         const HelperFeature& helper)
+    : services_(services),
+      environment_(environment),
+      scan_(scan),
+      mapTools_(mapTools),
+      cleanup_(cleanup),
+      settings_(settings),
+      helper_(helper) {}
 
 ApplicationsFeature::~ApplicationsFeature() {
     if (uninstallWorker_) uninstallWorker_->request_stop();
@@ -79,14 +90,13 @@ std::uint64_t AppRow::leftoverBytes(node_model::SizeMode mode) const {
     return total;
 }
 
-void ApplicationsFeature::historyStore(AppCore& model,
-                                       std::function<void(std::shared_ptr<history::HistoryStore>)> answer) {
+void ApplicationsFeature::historyStore(std::function<void(std::shared_ptr<history::HistoryStore>)> answer) {
     // The process's one store; a failed opening answers none and is tried again by the next caller.
-    model.panelAgent().historyStore().request(
-        [answer = std::move(answer)](const SharedHistoryStore::Opened& opened) { answer(opened ? *opened : nullptr); });
+    if (!neighbours_.historyStore) return answer(nullptr);
+    neighbours_.historyStore(std::move(answer));
 }
 
-void ApplicationsFeature::loadApplications(AppCore& model, bool force, std::function<void()> done) {
+void ApplicationsFeature::loadApplications(bool force, std::function<void()> done) {
     if (!force && applicationsPage_.phase != ApplicationsPage::Phase::notLoaded) {
         if (done) done();
         return;
@@ -100,14 +110,14 @@ void ApplicationsFeature::loadApplications(AppCore& model, bool force, std::func
         return;
     }
     isLoading_ = true;
-    std::function<void()> finished = [this, &model, done = std::move(done)] {
+    std::function<void()> finished = [this, done = std::move(done)] {
         if (done) done();
         isLoading_ = false;
         if (!followUpLoad_) return;
         followUpLoad_ = false;
         auto waiting = std::move(followUpDone_);
         followUpDone_.clear();
-        loadApplications(model, true, [waiting = std::move(waiting)] {
+        loadApplications(true, [waiting = std::move(waiting)] {
             for (const auto& call : waiting) call();
         });
     };
@@ -116,16 +126,16 @@ void ApplicationsFeature::loadApplications(AppCore& model, bool force, std::func
         generation = ++page.generation;
         page.phase = ApplicationsPage::Phase::loading;
     });
-    auto places = uninstallPlaces(model);
-    historyStore(model, [this, &model, places, generation,
-                         done = std::move(finished)](std::shared_ptr<history::HistoryStore> store) mutable {
+    auto places = uninstallPlaces(services_, settings_);
+    historyStore([this, places, generation,
+                  done = std::move(finished)](std::shared_ptr<history::HistoryStore> store) mutable {
         std::shared_ptr<const node_model::NodeTable> tree;
-        if (const auto& document = model.scan().document())
+        if (const auto& document = scan_.document())
             tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
         inBackground(
-            &model,
-            [places, store, tree, own = model.environment().bundleIdentifier,
-             lastOpened = model.environment().lastOpened] {
+            &services_,
+            [places, store, tree, own = services_.environment().bundleIdentifier,
+             lastOpened = services_.environment().lastOpened] {
                 std::vector<uninstaller::RemovedAppRecord> records;
                 if (store)
                     if (auto rows = store->removedApps(places.context.root()))
@@ -135,7 +145,7 @@ void ApplicationsFeature::loadApplications(AppCore& model, bool force, std::func
                 if (casks) kept = std::make_shared<const app_evidence::CaskData>(std::move(casks).value());
                 return ApplicationsInventory::load(places, records, tree.get(), own, std::move(kept), lastOpened);
             },
-            [this, &model, places, generation, done = std::move(done)](ApplicationsInventory::Loaded loaded) {
+            [this, places, generation, done = std::move(done)](ApplicationsInventory::Loaded loaded) {
                 if (applicationsPage_.generation != generation) {
                     if (done) done();
                     return;
@@ -155,15 +165,15 @@ void ApplicationsFeature::loadApplications(AppCore& model, bool force, std::func
                 if (applicationsPage_.removedSelection &&
                     !applicationsPage_.removedApp(*applicationsPage_.removedSelection))
                     mutateApplicationsPage([](ApplicationsPage& page) { page.removedSelection.reset(); });
-                platform::Logger(model.environment().identifier(), "uninstall")
+                platform::Logger(services_.environment().identifier(), "uninstall")
                     .info("Found {} apps and {} removed apps' leftovers", rowCount, removedCount);
-                onMain(&model, [this, &model, generation] { measureApplications(model, generation); });
+                onMain(&services_, [this, generation] { measureApplications(generation); });
                 if (done) done();
             });
     });
 }
 
-void ApplicationsFeature::measureApplications(AppCore& model, std::int64_t generation) {
+void ApplicationsFeature::measureApplications(std::int64_t generation) {
     auto list = std::make_shared<MeasuringList>();
     for (const auto& row : applicationsPage_.rows)
         if (!row.appSizes) list->emplace_back(app_evidence::measuredPath(row.app), node_model::NodeKind::directory);
@@ -179,12 +189,12 @@ void ApplicationsFeature::measureApplications(AppCore& model, std::int64_t gener
     }
     if (!applicationsPage_.isMeasuring) mutateApplicationsPage([](ApplicationsPage& page) { page.isMeasuring = true; });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [this, &model, list, generation, weakNext = std::weak_ptr(next)](std::size_t from) {
+    *next = [this, list, generation, weakNext = std::weak_ptr(next)](std::size_t from) {
         const auto end = std::min(list->size(), from + measuringBatch);
         MeasuringList batch(list->begin() + static_cast<std::ptrdiff_t>(from),
                             list->begin() + static_cast<std::ptrdiff_t>(end));
         inBackground(
-            &model, [batch = std::move(batch)] { return ApplicationsInventory::measure(batch); },
+            &services_, [batch = std::move(batch)] { return ApplicationsInventory::measure(batch); },
             [this, list, generation, end, keep = weakNext.lock()](std::map<std::string, node_model::NodeSizes> sizes) {
                 if (applicationsPage_.generation != generation) {
                     finishMeasuring(generation);
@@ -241,8 +251,8 @@ void ApplicationsFeature::revealPaths(const FeatureServices& services, const std
 
 // ---- opening and checking a review ----
 
-bool ApplicationsFeature::canBeginUninstall(const AppCore& model) const {
-    return canBeginUninstall(model.cleanup(), model.scan());
+bool ApplicationsFeature::canBeginUninstall() const {
+    return canBeginUninstall(cleanup_, scan_);
 }
 
 bool ApplicationsFeature::canBeginUninstall(const CleanupFeature& cleanup, const ScanFeature& scan) const {
@@ -250,8 +260,8 @@ bool ApplicationsFeature::canBeginUninstall(const CleanupFeature& cleanup, const
            !cleanup.isEmptyingTrash();
 }
 
-void ApplicationsFeature::beginUninstall(AppCore& model, const std::string& rowID) {
-    if (!canBeginUninstall(model)) return;
+void ApplicationsFeature::beginUninstall(const std::string& rowID) {
+    if (!canBeginUninstall()) return;
     const auto* row = applicationsPage_.row(rowID);
     if (!row || row->blocked) return;
     UninstallReview review;
@@ -260,13 +270,13 @@ void ApplicationsFeature::beginUninstall(AppCore& model, const std::string& rowI
     review.identity = row->app;
     review.preselects = true;
     review.helperCanVouch =
-        UninstallReview::canHelperVouch(row->app, model.environment().places.context.abbreviate(row->app.path));
+        UninstallReview::canHelperVouch(row->app, services_.environment().places.context.abbreviate(row->app.path));
     review.leftovers = row->leftovers;
-    openUninstallReview(model, std::move(review));
+    openUninstallReview(std::move(review));
 }
 
-void ApplicationsFeature::beginLeftoverReview(AppCore& model, const std::string& removedID) {
-    if (!canBeginUninstall(model)) return;
+void ApplicationsFeature::beginLeftoverReview(const std::string& removedID) {
+    if (!canBeginUninstall()) return;
     const auto* removed = applicationsPage_.removedApp(removedID);
     if (!removed) return;
     UninstallReview review;
@@ -277,29 +287,27 @@ void ApplicationsFeature::beginLeftoverReview(AppCore& model, const std::string&
     review.preselects = removed->isRecorded();
     review.helperCanVouch = false;
     review.leftovers = removed->leftovers;
-    openUninstallReview(model, std::move(review));
+    openUninstallReview(std::move(review));
 }
 
-void ApplicationsFeature::openUninstallReview(AppCore& model, UninstallReview review) {
+void ApplicationsFeature::openUninstallReview(UninstallReview review) {
     const auto id = review.id;
     setUninstallReview(std::move(review));
     instances_.reset();
-    model.refreshRunningApps();
-    onMain(&model, [this, &model, id, known = knownAppIdentities()]() mutable {
-        checkUninstallReview(model, id, std::move(known));
-    });
+    Q_EMIT runningAppsRefreshRequested();
+    onMain(&services_,
+           [this, id, known = knownAppIdentities()]() mutable { checkUninstallReview(id, std::move(known)); });
 }
 
-void ApplicationsFeature::checkUninstallReview(AppCore& model, const std::string& id,
-                                               std::vector<app_evidence::AppIdentity> known) {
+void ApplicationsFeature::checkUninstallReview(const std::string& id, std::vector<app_evidence::AppIdentity> known) {
     if (!uninstallReview_ || uninstallReview_->id != id) return;
     auto copy = *uninstallReview_;
-    auto places = uninstallPlaces(model);
-    const auto& appPlaces = model.environment().places;
+    auto places = uninstallPlaces(services_, settings_);
+    const auto& appPlaces = services_.environment().places;
     inBackground(
-        &model,
+        &services_,
         [copy = std::move(copy), places, known = std::move(known), context = appPlaces.context,
-         preflight = applicationPreflight(appPlaces), now = model.environment().clock->now()]() mutable {
+         preflight = applicationPreflight(appPlaces), now = services_.environment().clock->now()]() mutable {
             if (copy.subject.app) {
                 std::map<std::string, std::optional<node_model::NodeSizes>> known_sizes;
                 for (const auto& leftover : copy.leftovers) known_sizes.try_emplace(leftover.path, leftover.sizes);
@@ -336,12 +344,12 @@ void ApplicationsFeature::checkUninstallReview(AppCore& model, const std::string
             copy.phase = UninstallReview::Phase::ready();
             return copy;
         },
-        [this, &model, id](UninstallReview checked) {
+        [this, id](UninstallReview checked) {
             if (!uninstallReview_ || uninstallReview_->id != id) return;
             const auto chosen = static_cast<std::int64_t>(checked.chosen.size());
             setUninstallReview(std::move(checked));
-            if (model.environment().announce)
-                model.environment().announce(support::trFormat(
+            if (services_.environment().announce)
+                services_.environment().announce(support::trFormat(
                     "Applications", "Checked. {0, plural, one {# item} other {# items}} chosen.")(chosen));
         });
 }

@@ -10,8 +10,9 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/cleanup/CleanupFeature.h"
 #include "app/cleanup/CleanupFlow.h"
-#include "app/core/AppCore.h"
+#include "app/core/FeatureServices.h"
 #include "app/core/ModelAsync.h"
+#include "app/core/ModelGuard.h"
 #include "app/helper/HelperFeature.h"
 #include "app/map/MapToolsFeature.h"
 #include "app/scan/ScanFeature.h"
@@ -106,9 +107,9 @@ std::optional<cleanup::CleanupStep> removalCommand(const app_evidence::AppIdenti
     return step;
 }
 
-bool ApplicationsFeature::helperUsable(const AppCore& model) {
-    return model.privilegedHelper().has_value() &&
-           model.helper().helperState().status == helper_client::HelperDaemon::Status::enabled;
+bool ApplicationsFeature::helperUsable() const {
+    return services_.privilegedHelper().has_value() &&
+           helper_.helperState().status == helper_client::HelperDaemon::Status::enabled;
 }
 
 std::vector<Instance> ApplicationsFeature::reviewedAppInstances(const FeatureServices& services) const {
@@ -132,23 +133,24 @@ void ApplicationsFeature::forgetRunningInstances() {
     instances_.reset();
 }
 
-void ApplicationsFeature::quitReviewedApp(AppCore& model) {
+void ApplicationsFeature::quitReviewedApp() {
     if (!uninstallReview_) return;
     instances_.reset();
-    const auto terminate = model.applications().environment().terminateInstance;
-    for (const auto& instance : reviewedAppInstances(model)) {
-        model.noteQuitting(instance.identifier);
+    const auto terminate = environment().terminateInstance;
+    for (const auto& instance : reviewedAppInstances(services_)) {
+        Q_EMIT appQuitRequested(instance.identifier);
         if (terminate) terminate(instance, false);
     }
-    const auto now = model.environment().clock->now();
+    const auto& environment = services_.environment();
+    const auto now = environment.clock->now();
     mutateUninstallReview([&](std::optional<UninstallReview>& review) { review->quitAskedAt = now; });
     // After the wait the review is published again, so that force quit is offered.
     const auto id = uninstallReview_->id;
-    ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
+    ModelGuard<ApplicationsFeature> guard(this, services_.lifetime());
     // The wait is a timer on the model's clock; a later quit request replaces it.
     quitTimer_.cancel();
-    quitTimer_ = model.environment().clock->after(
-        support::durationFromSeconds(quitWait), model.environment().mainExecutor, [guard, id] {
+    quitTimer_ =
+        environment.clock->after(support::durationFromSeconds(quitWait), environment.mainExecutor, [guard, id] {
             if (!guard || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
             guard->instances_.reset();
             guard->mutateUninstallReview([](std::optional<UninstallReview>&) {});
@@ -170,27 +172,30 @@ void ApplicationsFeature::forceQuitReviewedApp(const FeatureServices& services) 
     uninstallLog(services).info("Force quit an app being uninstalled");
 }
 
-void ApplicationsFeature::confirmUninstall(AppCore& model) {
+void ApplicationsFeature::confirmUninstall() {
     if (!uninstallReview_ || uninstallReview_->phase.kind != PhaseKind::ready) return;
-    if (model.helper().helperState().isAuthorizing || uninstallReview_->chosen.empty()) return;
-    if (helperUsable(model) && !uninstallReview_->chosenNeedingAdministrator().empty()) {
+    if (helper_.helperState().isAuthorizing || uninstallReview_->chosen.empty()) return;
+    if (helperUsable() && !uninstallReview_->chosenNeedingAdministrator().empty()) {
         const auto id = uninstallReview_->id;
-        ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
-        AppCore* owner = &model;
-        model.requestAdministratorRight(std::nullopt, [guard, owner, id](bool granted) {
+        ModelGuard<ApplicationsFeature> guard(this, services_.lifetime());
+        auto answered = [guard, id](bool granted) {
             if (!guard || !granted || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
-            if (!helperUsable(*owner)) return;
-            guard->startUninstall(*owner);
-        });
+            if (!guard->helperUsable()) return;
+            guard->startUninstall();
+        };
+        if (neighbours_.requestAdministratorRight)
+            neighbours_.requestAdministratorRight(std::nullopt, std::move(answered));
+        else
+            answered(false);
         return;
     }
-    startUninstall(model);
+    startUninstall();
 }
 
-void ApplicationsFeature::markUninstalling(const AppCore& model, const std::string& path) {
-    auto defaults = model.defaults();
+void ApplicationsFeature::markUninstalling(const FeatureServices& services, const std::string& path) {
+    auto defaults = services.defaults();
     auto entries = readUninstalling(defaults);
-    const auto now = model.environment().clock->now();
+    const auto now = services.environment().clock->now();
     std::erase_if(entries, [&](const auto& entry) {
         return now.sinceReferenceDate - entry.second.date()->sinceReferenceDate >= uninstallingValidity;
     });
@@ -198,16 +203,16 @@ void ApplicationsFeature::markUninstalling(const AppCore& model, const std::stri
     (void)defaults.set(uninstallingKey, platform::PlistValue{entries});
 }
 
-void ApplicationsFeature::startUninstall(AppCore& model) {
+void ApplicationsFeature::startUninstall() {
     if (!uninstallReview_ || uninstallReview_->phase.kind != PhaseKind::ready) return;
     const auto& review = *uninstallReview_;
-    const auto& places = model.environment().places;
-    const bool helper = helperUsable(model);
+    const auto& places = services_.environment().places;
+    const bool helper = helperUsable();
 
     auto subject = review.subject;
     if (!review.appWillMove(helper)) subject.app.reset();
     auto leftovers = review.movableLeftovers(helper);
-    std::shared_ptr<const ScanDocument> document = model.scan().document();
+    std::shared_ptr<const ScanDocument> document = scan_.document();
     auto group = uninstaller::UninstallPlanner::plan(
         subject, leftovers, places.context, [document](const std::string& path) -> std::optional<node_model::NodeID> {
             if (!document) return std::nullopt;
@@ -227,9 +232,9 @@ void ApplicationsFeature::startUninstall(AppCore& model) {
         item.ruleID = group.id;
         item.problem = cleanup::CleanupProblem::needsAdministrator;
         for (const auto& leftover : review.leftovers)
-            if (leftover.path == path) item.bytes = sizeIn(leftover.sizes, model.mapTools().sizeMode());
+            if (leftover.path == path) item.bytes = sizeIn(leftover.sizes, mapTools_.sizeMode());
         if (review.subject.app && review.subject.app->path == path)
-            item.bytes = sizeIn(review.subject.appSizes, model.mapTools().sizeMode());
+            item.bytes = sizeIn(review.subject.appSizes, mapTools_.sizeMode());
         capture.leftOut.push_back(std::move(item));
     }
 
@@ -245,14 +250,14 @@ void ApplicationsFeature::startUninstall(AppCore& model) {
         cleanup::CleanupEnvironment{.trash = std::move(trash),
                                     .tools = applicationTools(places),
                                     .preflight = std::move(preflight),
-                                    .journal = cleanup::CleanupJournal{model.cleanup().journalFolder()},
-                                    .source = model.environment().journalSource,
+                                    .journal = cleanup::CleanupJournal{cleanup_.journalFolder()},
+                                    .source = services_.environment().journalSource,
                                     .commandTimeout = std::chrono::seconds(1800),
                                     .isAppRunning = nullptr,
                                     .administrator = nullptr});
     if (review.subject.app) {
         auto identifiers = review.subject.app->allBundleIDs();
-        auto read = model.applications().environment().runningInstances;
+        auto read = environment_.runningInstances;
         environment->isAppRunning = [identifiers, paths = pathsOf(review.subject.app->path),
                                      read](const cleanup::AppReference&) {
             if (!read) return false;
@@ -263,7 +268,7 @@ void ApplicationsFeature::startUninstall(AppCore& model) {
     }
     if (helper)
         environment->administrator = std::make_shared<helper_client::UninstallAdministrator>(
-            review.makeAdministrator(model.privilegedHelper()->client));
+            review.makeAdministrator(services_.privilegedHelper()->client));
 
     const auto id = review.id;
     std::int64_t targets = static_cast<std::int64_t>(group.targets.size());
@@ -272,14 +277,14 @@ void ApplicationsFeature::startUninstall(AppCore& model) {
         [](std::optional<UninstallReview>& open) { open->phase = UninstallReview::Phase::running(); });
     setUninstallProgress(cleanup::CleanupProgress{0, targets, 0, std::nullopt});
     // The panel agent learns that the bundle leaves on purpose before it moves.
-    if (subject.app) markUninstalling(model, subject.app->path);
+    if (subject.app) markUninstalling(services_, subject.app->path);
 
     std::optional<std::int64_t> revision;
     if (document) revision = document->revision;
-    auto throttle = std::make_shared<ProgressThrottle>(*model.environment().clock);
+    auto throttle = std::make_shared<ProgressThrottle>(*services_.environment().clock);
     auto jobs = places.fixtureRoot ? std::vector<uninstaller::BackgroundItems::UserJob>{}
                                    : uninstaller::UninstallPlanner::userLaunchAgents(leftovers);
-    const auto& seams = model.applications().environment();
+    const auto& seams = environment_;
     auto stopJobs = seams.stopJobs;
     auto startJobs = seams.startJobs;
     auto runGroups = seams.runGroups;
@@ -293,16 +298,15 @@ void ApplicationsFeature::startUninstall(AppCore& model) {
     std::vector<cleanup::CleanupStep> commands;
     if (subject.app)
         if (auto step = removalCommand(*subject.app, places.context, subject.appSizes)) commands.push_back(*step);
-    ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
-    AppCore* owner = &model;
-    auto main = model.environment().mainExecutor;
-    auto clockKeeper = model.environment().clock;  // the throttle reads it from the worker
-    auto log = uninstallLog(model);
+    ModelGuard<ApplicationsFeature> guard(this, services_.lifetime());
+    auto main = services_.environment().mainExecutor;
+    auto clockKeeper = services_.environment().clock;  // the throttle reads it from the worker
+    auto log = uninstallLog(services_);
     // The previous run's worker has ended (its review finished); joining it returns at once.
     uninstallWorker_ = std::make_unique<std::jthread>([group = std::move(group), commands = std::move(commands),
                                                        name = subject.name, environment, throttle,
                                                        jobs = std::move(jobs), stopJobs, startJobs, runGroups, guard,
-                                                       owner, main, id, revision, clockKeeper, log,
+                                                       main, id, revision, clockKeeper, log,
                                                        capture = std::move(capture)](std::stop_token stop) mutable {
         support::detail::nameCurrentThread("uninstall.run");
         std::vector<uninstaller::BackgroundItems::Outcome> outcomes;
@@ -323,16 +327,15 @@ void ApplicationsFeature::startUninstall(AppCore& model) {
             const int started = startJobs(outcomes);
             if (started > 0) log.info("Started {} launch agents again that stayed in place", started);
         }
-        main->post([guard, owner, report = std::move(report), id, revision, capture = std::move(capture)]() mutable {
-            if (guard) guard->finishUninstall(*owner, std::move(report), id, revision, std::move(capture));
+        main->post([guard, report = std::move(report), id, revision, capture = std::move(capture)]() mutable {
+            if (guard) guard->finishUninstall(std::move(report), id, revision, std::move(capture));
         });
     });
-    model.uninstallTask = uninstallWorker_->get_stop_source();
 }
 
-void ApplicationsFeature::stopUninstall(AppCore& model) {
-    if (!uninstallReview_ || !uninstallReview_->isRunning() || !model.uninstallTask) return;
-    model.uninstallTask->request_stop();
+void ApplicationsFeature::stopUninstall() {
+    if (!uninstallReview_ || !uninstallReview_->isRunning() || !uninstallWorker_) return;
+    uninstallWorker_->request_stop();
 }
 
 void ApplicationsFeature::publishUninstallProgress(const cleanup::CleanupProgress& progress, const std::string& id) {
@@ -340,7 +343,7 @@ void ApplicationsFeature::publishUninstallProgress(const cleanup::CleanupProgres
     setUninstallProgress(progress);
 }
 
-void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport report, std::string id,
+void ApplicationsFeature::finishUninstall(cleanup::CleanupReport report, std::string id,
                                           std::optional<std::int64_t> revision, UninstallCapture capture) {
     // What only the helper could have moved is told as skipped, not dropped.
     for (auto& item : capture.leftOut) report.skipped.push_back(std::move(item));
@@ -348,8 +351,8 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
         mutateUninstallReview(
             [&](std::optional<UninstallReview>& open) { open->phase = UninstallReview::Phase::finished(report); });
     setUninstallProgress(std::nullopt);
-    uninstallLog(model).info("Uninstall moved {} items, left {}", report.trashed.size(), report.skipped.size());
-    const auto& environment = model.environment();
+    uninstallLog(services_).info("Uninstall moved {} items, left {}", report.trashed.size(), report.skipped.size());
+    const auto& environment = services_.environment();
     if (environment.announce)
         environment.announce(support::trFormat(
             "Applications", "Moved {0, plural, one {# item} other {# items}} to the Trash.")(report.trashed.size()));
@@ -367,61 +370,64 @@ void ApplicationsFeature::finishUninstall(AppCore& model, cleanup::CleanupReport
                 return outcome.path == bundle && !outcome.problem;
             });
         if (!moved) {
-            auto defaults = model.defaults();
+            auto defaults = services_.defaults();
             auto entries = readUninstalling(defaults);
             if (entries.erase(*capture.markedBundle))
                 (void)defaults.set(uninstallingKey, platform::PlistValue{entries});
         }
     }
 
-    registerPutBackUndo(model.cleanup(), report, support::trText("Applications", "Uninstall"));
+    Q_EMIT putBackUndoOffered(report, support::trText("Applications", "Uninstall"));
 
-    ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
-    AppCore* owner = &model;
-    auto refresh = [guard, owner, capture = std::move(capture)]() mutable {
+    ModelGuard<ApplicationsFeature> guard(this, services_.lifetime());
+    auto refresh = [guard, capture = std::move(capture)]() mutable {
         if (!guard) return;
-        owner->refreshSpaceReport([guard, owner, capture = std::move(capture)]() mutable {
+        auto refreshed = [guard, capture = std::move(capture)]() mutable {
             if (!guard) return;
-            owner->refreshTrashAndHistory();
-            auto reload = [guard, owner] {
-                if (guard) guard->loadApplications(*owner, true);
+            Q_EMIT guard->trashAndHistoryChanged();
+            auto reload = [guard] {
+                if (guard) guard->loadApplications(true);
             };
             if (!capture.isRemovedApp) {
                 reload();
                 return;
             }
             // A removed application whose files are all gone leaves the space history.
-            guard->historyStore(*owner, [guard, owner, capture = std::move(capture),
-                                         reload](std::shared_ptr<history::HistoryStore> store) mutable {
-                if (!guard) return;
-                if (!store) {
-                    reload();
-                    return;
-                }
-                inBackground(
-                    owner,
-                    [store, capture = std::move(capture)] {
-                        std::error_code error;
-                        for (const auto& path : capture.leftoverPaths)
-                            if (std::filesystem::symlink_status(path, error).type() !=
-                                std::filesystem::file_type::not_found)
-                                return false;
-                        (void)store->forgetRemovedApp(capture.bundleID, capture.root);
-                        return true;
-                    },
-                    [reload](bool) { reload(); });
-            });
-        });
+            guard->historyStore(
+                [guard, capture = std::move(capture), reload](std::shared_ptr<history::HistoryStore> store) mutable {
+                    if (!guard) return;
+                    if (!store) {
+                        reload();
+                        return;
+                    }
+                    inBackground(
+                        &guard->services_,
+                        [store, capture = std::move(capture)] {
+                            std::error_code error;
+                            for (const auto& path : capture.leftoverPaths)
+                                if (std::filesystem::symlink_status(path, error).type() !=
+                                    std::filesystem::file_type::not_found)
+                                    return false;
+                            (void)store->forgetRemovedApp(capture.bundleID, capture.root);
+                            return true;
+                        },
+                        [reload](bool) { reload(); });
+                });
+        };
+        if (guard->neighbours_.refreshSpaceReport)
+            guard->neighbours_.refreshSpaceReport(std::move(refreshed));
+        else
+            refreshed();
     };
-    Q_EMIT model.applications().itemsMoved(report, {}, revision, std::move(refresh));
+    Q_EMIT itemsMoved(report, {}, revision, std::move(refresh));
 }
 
-void ApplicationsFeature::putBackUninstall(AppCore& model) {
+void ApplicationsFeature::putBackUninstall() {
     if (!uninstallReview_ || uninstallReview_->phase.kind != PhaseKind::finished) return;
     const auto& report = uninstallReview_->phase.report;
-    if (!report || !report->runID || model.cleanup().isPuttingBack()) return;
+    if (!report || !report->runID || cleanup_.isPuttingBack()) return;
     const auto id = uninstallReview_->id;
-    ModelGuard<ApplicationsFeature> guard(this, model.lifetime());
+    ModelGuard<ApplicationsFeature> guard(this, services_.lifetime());
     Q_EMIT putBackRequested(
         report->trashed, *report->runID, [guard, id](bool refused, std::vector<cleanup::PutBack::Result> results) {
             // A refused put back stores nothing, so that Put Back stays offered.
@@ -451,38 +457,34 @@ void fillApplications(ApplicationsEnvironment& applications) {
     seams.startJobs = [](const std::vector<uninstaller::BackgroundItems::Outcome>& outcomes) {
         return uninstaller::BackgroundItems().start(outcomes);
     };
-    seams.selectedApplication = [](const AppCore& model) { return model.applications().applicationsPage().selection; };
-    seams.selectedRemovedApp = [](const AppCore& model) {
-        return model.applications().applicationsPage().removedSelection;
+    seams.selectedApplication = [](const ApplicationsFeature& feature) { return feature.applicationsPage().selection; };
+    seams.selectedRemovedApp = [](const ApplicationsFeature& feature) {
+        return feature.applicationsPage().removedSelection;
     };
-    seams.canBeginUninstall = [](const AppCore& model) { return model.applications().canBeginUninstall(model); };
-    seams.isApplicationBlocked = [](const AppCore& model, const std::string& id) {
-        const auto* row = model.applications().applicationsPage().row(id);
+    seams.canBeginUninstall = [](const ApplicationsFeature& feature) { return feature.canBeginUninstall(); };
+    seams.isApplicationBlocked = [](const ApplicationsFeature& feature, const std::string& id) {
+        const auto* row = feature.applicationsPage().row(id);
         return row && row->blocked.has_value();
     };
-    seams.beginUninstall = [](AppCore& model, const std::string& id) {
-        model.applications().beginUninstall(model, id);
+    seams.beginUninstall = [](ApplicationsFeature& feature, const std::string& id) { feature.beginUninstall(id); };
+    seams.beginLeftoverReview = [](ApplicationsFeature& feature, const std::string& id) {
+        feature.beginLeftoverReview(id);
     };
-    seams.beginLeftoverReview = [](AppCore& model, const std::string& id) {
-        model.applications().beginLeftoverReview(model, id);
-    };
-    seams.reloadApplications = [](AppCore& model) { model.applications().loadApplications(model, true); };
-    seams.loadApplications = [](AppCore& model, bool force, std::function<void()> done) {
-        model.applications().loadApplications(model, force, std::move(done));
+    seams.reloadApplications = [](ApplicationsFeature& feature) { feature.loadApplications(true); };
+    seams.loadApplications = [](ApplicationsFeature& feature, bool force, std::function<void()> done) {
+        feature.loadApplications(force, std::move(done));
     };
 }
 
-ApplicationsCommands applicationsCommands(AppCore& model) {
+ApplicationsCommands applicationsCommands(ApplicationsFeature& applications) {
     ApplicationsCommands commands;
-    commands.loadApplications = [&model](bool force) { model.applications().loadApplications(model, force); };
-    commands.beginUninstall = [&model](const std::string& id) { model.applications().beginUninstall(model, id); };
-    commands.beginLeftoverReview = [&model](const std::string& id) {
-        model.applications().beginLeftoverReview(model, id);
-    };
-    commands.quitReviewedApp = [&model] { model.applications().quitReviewedApp(model); };
-    commands.confirmUninstall = [&model] { model.applications().confirmUninstall(model); };
-    commands.stopUninstall = [&model] { model.applications().stopUninstall(model); };
-    commands.putBackUninstall = [&model] { model.applications().putBackUninstall(model); };
+    commands.loadApplications = [&applications](bool force) { applications.loadApplications(force); };
+    commands.beginUninstall = [&applications](const std::string& id) { applications.beginUninstall(id); };
+    commands.beginLeftoverReview = [&applications](const std::string& id) { applications.beginLeftoverReview(id); };
+    commands.quitReviewedApp = [&applications] { applications.quitReviewedApp(); };
+    commands.confirmUninstall = [&applications] { applications.confirmUninstall(); };
+    commands.stopUninstall = [&applications] { applications.stopUninstall(); };
+    commands.putBackUninstall = [&applications] { applications.putBackUninstall(); };
     return commands;
 }
 

@@ -1,5 +1,5 @@
 // The applications views' place in the window: the Applications page and the uninstall review sheet,
-// each given the model's services and the applications' commands bound to the model.
+// each given the model's services and the applications' commands bound to the feature.
 
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/ApplicationsView.h"
@@ -12,11 +12,11 @@ namespace app {
 void registerApplicationsViews() {
     viewFactories().pages[SidebarItem::applications] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new ApplicationsView(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
-                                    applicationsCommands(model), parent);
+                                    applicationsCommands(model.applications()), parent);
     };
     viewFactories().sheets[SheetKind::uninstallReview] = [](AppCore& model, QWidget* parent) -> QWidget* {
         return new UninstallReviewSheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                                        applicationsCommands(model), parent);
+                                        applicationsCommands(model.applications()), parent);
     };
 }
 

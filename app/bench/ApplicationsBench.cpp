@@ -71,9 +71,24 @@ ApplicationsPage bigPage() {
     return page;
 }
 
+/// A model on manual executors, for the services and the features an applications feature takes.
+std::unique_ptr<AppModel> benchModel(const std::string& folder) {
+    AppModelEnvironment env;
+    env.mainExecutor = std::make_shared<support::ManualExecutor>();
+    env.backgroundExecutor = std::make_shared<support::ManualExecutor>();
+    env.clock = std::make_shared<support::ManualClock>();
+    return std::make_unique<AppModel>(SnapshotStore{folder + "/Scans"},
+                                      *platform::UserDefaults::suite("org.example.Pardle", folder), std::nullopt,
+                                      std::move(env));
+}
+
 void BM_ApplyMeasuredBatch(benchmark::State& state) {
+    support::testing::TempFolder folder{"pardle-apps-bench"};
+    auto model = benchModel(folder.path());
+    // A feature of its own beside the model's, so that no view or relay of the model observes it.
     const ApplicationsEnvironment environment;
-    ApplicationsFeature feature(environment);
+    ApplicationsFeature feature(*model, environment, model->scan(), model->mapTools(), model->cleanup(),
+                                model->settings(), model->helper());
     feature.setApplicationsPage(bigPage());
     std::map<std::string, node_model::NodeSizes> batch;
     for (int i = 0; i < 12; ++i)

@@ -165,7 +165,7 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
     {
         AppsWorld world;
         ApplicationsView page(world.model->applications(), world.model->mapTools(), world.model->cleanup(),
-                              world.model->scan(), *world.model, applicationsCommands(*world.model));
+                              world.model->scan(), *world.model, applicationsCommands(world.model->applications()));
         page.resize(900, 560);
         world.model->applications().mutateApplicationsPage(
             [](ApplicationsPage& p) { p.phase = ApplicationsPage::Phase::loading; });
@@ -185,15 +185,16 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         {
             const auto& loaded = world.model->applications().applicationsPage();
             auto& model = *world.model;
-            AppCard card(model.applications(), model.mapTools(), model, applicationsCommands(model),
-                         model.applications().canBeginUninstall(model), loaded.rows[0]);
+            AppCard card(model.applications(), model.mapTools(), model, applicationsCommands(model.applications()),
+                         model.applications().canBeginUninstall(), loaded.rows[0]);
             card.resize(360, 760);
             card.show();
             appsFlush();
             written &= app_bench::textsTranslated(card, out, name("app-card"));
             written &= app_bench::save(card.grab(), out, name("app-card"));
-            RemovedAppCard removed(model.applications(), model.mapTools(), model, applicationsCommands(model),
-                                   model.applications().canBeginUninstall(model), loaded.removed[0]);
+            RemovedAppCard removed(model.applications(), model.mapTools(), model,
+                                   applicationsCommands(model.applications()), model.applications().canBeginUninstall(),
+                                   loaded.removed[0]);
             removed.resize(360, 520);
             removed.show();
             appsFlush();
@@ -226,7 +227,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         review.phase = UninstallReview::Phase::checking();
         world.model->applications().setUninstallReview(review);
         UninstallReviewSheet sheet(world.model->applications(), world.model->cleanup(), world.model->helper(),
-                                   world.model->mapTools(), *world.model, applicationsCommands(*world.model));
+                                   world.model->mapTools(), *world.model,
+                                   applicationsCommands(world.model->applications()));
         sheet.show();
         appsFlush();
         written &= app_bench::textsTranslated(sheet, out, name("uninstall-checking"));

@@ -93,7 +93,7 @@ void BM_PageFirstPaint300Apps(benchmark::State& state) {
     for (auto _ : state) {
         timed(state, cpu, [&] {
             app::ApplicationsView view(f.model->applications(), f.model->mapTools(), f.model->cleanup(),
-                                       f.model->scan(), *f.model, app::applicationsCommands(*f.model));
+                                       f.model->scan(), *f.model, app::applicationsCommands(f.model->applications()));
             view.resize(900, 600);
             benchmark::DoNotOptimize(view.grab());
         });
@@ -106,7 +106,7 @@ void BM_PageSortByName300Apps(benchmark::State& state) {
     Fixture f;
     f.model->applications().setApplicationsPage(page300());
     app::ApplicationsView view(f.model->applications(), f.model->mapTools(), f.model->cleanup(), f.model->scan(),
-                               *f.model, app::applicationsCommands(*f.model));
+                               *f.model, app::applicationsCommands(f.model->applications()));
     view.resize(900, 600);
     view.grab();
     double cpu = 0;
@@ -142,7 +142,8 @@ void BM_SheetFirstPaint2000Leftovers(benchmark::State& state) {
         f.model->applications().setUninstallReview(review2000());
         timed(state, cpu, [&] {
             app::UninstallReviewSheet sheet(f.model->applications(), f.model->cleanup(), f.model->helper(),
-                                            f.model->mapTools(), *f.model, app::applicationsCommands(*f.model));
+                                            f.model->mapTools(), *f.model,
+                                            app::applicationsCommands(f.model->applications()));
             sheet.resize(680, 640);
             benchmark::DoNotOptimize(sheet.grab());
         });
@@ -155,7 +156,7 @@ void BM_SheetCheckbox2000Leftovers(benchmark::State& state) {
     Fixture f;
     f.model->applications().setUninstallReview(review2000());
     app::UninstallReviewSheet sheet(f.model->applications(), f.model->cleanup(), f.model->helper(), f.model->mapTools(),
-                                    *f.model, app::applicationsCommands(*f.model));
+                                    *f.model, app::applicationsCommands(f.model->applications()));
     sheet.resize(680, 640);
     sheet.grab();
     // The first leftover's checkbox, clicked as a user does.

@@ -223,7 +223,8 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     ownHelper_ = std::make_unique<HelperFeature>(*this);
     ownCleanup_ = std::make_unique<CleanupFeature>(*this, own.cleanup, *ownScan_, *ownHelper_);
     ownSettings_ = std::make_unique<SettingsFeature>(*this, own.settings);
-    ownApplications_ = std::make_unique<ApplicationsFeature>(own.applications);
+    ownApplications_ = std::make_unique<ApplicationsFeature>(*this, own.applications, *ownScan_, *ownMapTools_,
+                                                             *ownCleanup_, *ownSettings_, *ownHelper_);
     ownItemSheet_ = std::make_unique<ItemSheetFeature>(*this, *ownScan_, *ownCleanup_, *ownMapTools_, *ownSettings_,
                                                        *ownApplications_);
     ownHubs_ = std::make_unique<HubsFeature>(*this, own.hubs, *ownScan_, *ownSettings_, *ownMapTools_);

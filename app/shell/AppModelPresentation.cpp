@@ -149,11 +149,12 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
             case SidebarItem::applications: {
                 if (applications().applicationsPage().tab == ApplicationsPage::Tab::installed) {
                     if (!environment().applications.selectedApplication) return std::nullopt;
-                    if (auto id = environment().applications.selectedApplication(*this)) return S{S::App{*id}};
+                    if (auto id = environment().applications.selectedApplication(applications())) return S{S::App{*id}};
                     return std::nullopt;
                 }
                 if (!environment().applications.selectedRemovedApp) return std::nullopt;
-                if (auto id = environment().applications.selectedRemovedApp(*this)) return S{S::RemovedApp{*id}};
+                if (auto id = environment().applications.selectedRemovedApp(applications()))
+                    return S{S::RemovedApp{*id}};
                 return std::nullopt;
             }
             case SidebarItem::systemMonitor:

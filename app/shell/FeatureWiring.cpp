@@ -8,6 +8,7 @@
 #include "app/applications/ApplicationsFeature.h"
 #include "app/applications/ApplicationsPage.h"
 #include "app/cleanup/CleanupFeature.h"
+#include "app/cleanup/CleanupFlow.h"
 #include "app/helper/HelperFeature.h"
 #include "app/history/SpaceHistoryFeature.h"
 #include "app/hubs/HubsFeature.h"
@@ -32,7 +33,8 @@ void refreshHubTools(AppModel& model) {
 /// The Applications page's lists, read again once the page was loaded.
 void reloadApplications(AppModel& model) {
     const auto& reload = model.applications().environment().reloadApplications;
-    if (reload && model.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded) reload(model);
+    if (reload && model.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded)
+        reload(model.applications());
 }
 
 /// The scan follows what moved (a cleanup's run or put back, an uninstall, the item sheet's move)
@@ -243,10 +245,38 @@ void wireItemSheet(AppModel& model, ItemSheetFeature& itemSheet, CleanupFeature&
     QObject::connect(&itemSheet, &ItemSheetFeature::toolCommandsRan, &model, [&model] { refreshHubTools(model); });
 }
 
-/// An uninstall's moves: the scan follows them, and its Put Back is the cleanup's.
+/// An uninstall's moves: the scan follows them, and its Put Back is the cleanup's, offered as the
+/// window's undo action. Opening a review reads the running applications again, and quitting the
+/// reviewed application is noted among the cleanup's quitting ones. After the run, the space report
+/// is read again, then the Trash and the cleanup history; the uninstall takes the space history's
+/// store from the panel agent and the administrator's right from the helper.
 void wireApplications(AppModel& model, ApplicationsFeature& applications) {
     wireMoves(model, applications, model.scan());
     wirePutBacks(model, applications, model.cleanup());
+    applications.setNeighbours({
+        .historyStore =
+            [&model](std::function<void(std::shared_ptr<history::HistoryStore>)> answer) {
+                model.panelAgent().historyStore().request(
+                    [answer = std::move(answer)](const SharedHistoryStore::Opened& opened) {
+                        answer(opened ? *opened : nullptr);
+                    });
+            },
+        .requestAdministratorRight =
+            [&model](std::optional<std::string> prompt, std::function<void(bool)> answer) {
+                model.requestAdministratorRight(std::move(prompt), std::move(answer));
+            },
+        .refreshSpaceReport = [&model](std::function<void()> done) { model.refreshSpaceReport(std::move(done)); },
+    });
+    QObject::connect(&applications, &ApplicationsFeature::putBackUndoOffered, &model,
+                     [&model](const cleanup::CleanupReport& report, const std::string& actionName) {
+                         registerPutBackUndo(model.cleanup(), report, actionName);
+                     });
+    QObject::connect(&applications, &ApplicationsFeature::runningAppsRefreshRequested, &model,
+                     [&model] { model.refreshRunningApps(); });
+    QObject::connect(&applications, &ApplicationsFeature::appQuitRequested, &model,
+                     [&model](const std::string& identifier) { model.noteQuitting(identifier); });
+    QObject::connect(&applications, &ApplicationsFeature::trashAndHistoryChanged, &model,
+                     [&model] { model.refreshTrashAndHistory(); });
 }
 
 }  // namespace

@@ -82,13 +82,13 @@ InspectorPage inspectorPage(AppCore& model) {
         return std::nullopt;
     };
     page.appCard = [m](const AppRow& row) -> QWidget* {
-        return m ? new AppCard(m->applications(), m->mapTools(), *m, applicationsCommands(*m),
-                               m->applications().canBeginUninstall(*m), row)
+        return m ? new AppCard(m->applications(), m->mapTools(), *m, applicationsCommands(m->applications()),
+                               m->applications().canBeginUninstall(), row)
                  : nullptr;
     };
     page.removedAppCard = [m](const uninstaller::RemovedApp& removed) -> QWidget* {
-        return m ? new RemovedAppCard(m->applications(), m->mapTools(), *m, applicationsCommands(*m),
-                                      m->applications().canBeginUninstall(*m), removed)
+        return m ? new RemovedAppCard(m->applications(), m->mapTools(), *m, applicationsCommands(m->applications()),
+                                      m->applications().canBeginUninstall(), removed)
                  : nullptr;
     };
     return page;

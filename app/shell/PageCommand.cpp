@@ -87,19 +87,19 @@ bool AppModel::canPerformCleanupCommand() const {
     switch (page) {
         case CommandPage::installed: {
             if (!applications().environment().canBeginUninstall ||
-                !applications().environment().canBeginUninstall(*this))
+                !applications().environment().canBeginUninstall(applications()))
                 return false;
             auto chosen = applications().environment().selectedApplication
-                              ? applications().environment().selectedApplication(*this)
+                              ? applications().environment().selectedApplication(applications())
                               : std::nullopt;
             return chosen && !(applications().environment().isApplicationBlocked &&
-                               applications().environment().isApplicationBlocked(*this, *chosen));
+                               applications().environment().isApplicationBlocked(applications(), *chosen));
         }
         case CommandPage::removed:
             return applications().environment().canBeginUninstall &&
-                   applications().environment().canBeginUninstall(*this) &&
+                   applications().environment().canBeginUninstall(applications()) &&
                    applications().environment().selectedRemovedApp &&
-                   applications().environment().selectedRemovedApp(*this).has_value();
+                   applications().environment().selectedRemovedApp(applications()).has_value();
         case CommandPage::hub:
             return hubs().environment().hubRowsForCleanup &&
                    !hubs().environment().hubRowsForCleanup(hubs(), *section()).empty();
@@ -117,18 +117,18 @@ void AppModel::performCleanupCommand() {
             return;
         case CommandPage::installed: {
             auto chosen = applications().environment().selectedApplication
-                              ? applications().environment().selectedApplication(*this)
+                              ? applications().environment().selectedApplication(applications())
                               : std::nullopt;
             if (chosen && applications().environment().beginUninstall)
-                applications().environment().beginUninstall(*this, *chosen);
+                applications().environment().beginUninstall(applications(), *chosen);
             return;
         }
         case CommandPage::removed: {
             auto chosen = applications().environment().selectedRemovedApp
-                              ? applications().environment().selectedRemovedApp(*this)
+                              ? applications().environment().selectedRemovedApp(applications())
                               : std::nullopt;
             if (chosen && applications().environment().beginLeftoverReview)
-                applications().environment().beginLeftoverReview(*this, *chosen);
+                applications().environment().beginLeftoverReview(applications(), *chosen);
             return;
         }
         case CommandPage::hub: {

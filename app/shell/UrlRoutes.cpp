@@ -109,13 +109,13 @@ void openLeftovers(AppModel& model, std::optional<std::string> identifier, std::
                 const std::string id = match->id;
                 live.applications().mutateApplicationsPage([&](ApplicationsPage& page) { page.removedSelection = id; });
                 if (live.applications().environment().beginLeftoverReview)
-                    live.applications().environment().beginLeftoverReview(live, id);
+                    live.applications().environment().beginLeftoverReview(live.applications(), id);
             }
         }
         if (done) done();
     };
     if (const auto& load = model.applications().environment().loadApplications) {
-        load(model, true, std::move(lookUp));
+        load(model.applications(), true, std::move(lookUp));
     } else {
         lookUp();
     }

@@ -139,19 +139,19 @@ struct FlowRig : ManualExecutors {
         env.hubs.selectedHubRows = [this](const HubsFeature&, SidebarItem) { return hubSelected; };
         env.hubs.reviewHubRows = [this](HubsFeature&, SidebarItem, std::vector<HubRow>) { calls.push_back("hub"); };
         env.hubs.refreshHubTools = [this](HubsFeature&) { calls.push_back("hubTools"); };
-        env.applications.canBeginUninstall = [this](const AppCore&) { return uninstallAllowed; };
-        env.applications.selectedApplication = [this](const AppCore&) { return chosenApp; };
-        env.applications.selectedRemovedApp = [this](const AppCore&) { return chosenRemovedApp; };
-        env.applications.isApplicationBlocked = [this](const AppCore&, const std::string& id) {
+        env.applications.canBeginUninstall = [this](const ApplicationsFeature&) { return uninstallAllowed; };
+        env.applications.selectedApplication = [this](const ApplicationsFeature&) { return chosenApp; };
+        env.applications.selectedRemovedApp = [this](const ApplicationsFeature&) { return chosenRemovedApp; };
+        env.applications.isApplicationBlocked = [this](const ApplicationsFeature&, const std::string& id) {
             return blockedApps.count(id) > 0;
         };
-        env.applications.beginUninstall = [this](AppCore&, const std::string& id) {
+        env.applications.beginUninstall = [this](ApplicationsFeature&, const std::string& id) {
             calls.push_back("uninstall:" + id);
         };
-        env.applications.beginLeftoverReview = [this](AppCore&, const std::string& id) {
+        env.applications.beginLeftoverReview = [this](ApplicationsFeature&, const std::string& id) {
             calls.push_back("leftovers:" + id);
         };
-        env.applications.reloadApplications = [this](AppCore&) { calls.push_back("applications"); };
+        env.applications.reloadApplications = [this](ApplicationsFeature&) { calls.push_back("applications"); };
         if (adjust) adjust(env);
         return env;
     }

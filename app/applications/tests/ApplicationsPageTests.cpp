@@ -133,14 +133,14 @@ TEST(ApplicationsPage, ForcedLoadsRunOneAtATimeAndSelectionsFollowTheRows) {
     QObject::connect(&feature, &ApplicationsFeature::applicationsPageChanged, [&] {
         seen.emplace_back(feature.applicationsPage().phase, feature.applicationsPage().generation);
     });
-    feature.loadApplications(*model, false);
-    feature.loadApplications(*model, false);  // not forced while loading: nothing
+    feature.loadApplications(false);
+    feature.loadApplications(false);  // not forced while loading: nothing
     EXPECT_EQ(feature.applicationsPage().generation, 1);
     // Forced while loading: it waits for the running load, then reads the page once more; so do
     // any more asked for meanwhile (two loads in all, one after the other).
     int joined = 0;
-    feature.loadApplications(*model, true, [&] { ++joined; });
-    feature.loadApplications(*model, true, [&] { ++joined; });
+    feature.loadApplications(true, [&] { ++joined; });
+    feature.loadApplications(true, [&] { ++joined; });
     EXPECT_EQ(feature.applicationsPage().generation, 1);
     f.runAll();
     EXPECT_EQ(joined, 2);
@@ -210,9 +210,9 @@ TEST(ApplicationsPage, MeasuresThirteenEntriesTwelveThenOne) {
 
     // A newer load during measuring: the older run stops after its batch, and the newer one
     // (with nothing left to measure once the sizes are known) still ends measuring.
-    feature.loadApplications(*model, true);
+    feature.loadApplications(true);
     f.runUntil([&] { return feature.applicationsPage().isMeasuring; });
-    feature.loadApplications(*model, true);
+    feature.loadApplications(true);
     f.runAll();
     EXPECT_EQ(feature.applicationsPage().phase, ApplicationsPage::Phase::loaded);
     EXPECT_FALSE(feature.applicationsPage().isMeasuring);
@@ -244,16 +244,16 @@ TEST(UninstallCheck, RefusalsOpenNothing) {
     };
     for (const auto& c : cases) {
         c.set();
-        feature.beginUninstall(*model, c.id);
+        feature.beginUninstall(c.id);
         EXPECT_FALSE(feature.uninstallReview()) << c.what;
         c.unset();
     }
-    feature.beginLeftoverReview(*model, "com.GONE.app");  // exact comparison
+    feature.beginLeftoverReview("com.GONE.app");  // exact comparison
     EXPECT_FALSE(feature.uninstallReview());
-    feature.beginLeftoverReview(*model, "com.gone.app");
+    feature.beginLeftoverReview("com.gone.app");
     ASSERT_TRUE(feature.uninstallReview());
     const auto first = feature.uninstallReview()->id;
-    feature.beginUninstall(*model, f.editor);  // one review at a time
+    feature.beginUninstall(f.editor);  // one review at a time
     EXPECT_EQ(feature.uninstallReview()->id, first);
 }
 
@@ -268,7 +268,7 @@ TEST(UninstallCheck, FindsLeftoversAgainKeepsSizesAndPreselects) {
         throw std::runtime_error("no cache");
     }();
     writeBytes(f.cache + "/more", 50000);  // known sizes are kept, not measured again
-    feature.beginUninstall(*model, f.editor);
+    feature.beginUninstall(f.editor);
     ASSERT_TRUE(feature.uninstallReview());
     EXPECT_EQ(feature.uninstallReview()->phase.kind, Kind::checking);
     const auto* review = f.waitForReview(*model, Kind::ready);
@@ -298,9 +298,9 @@ TEST(UninstallCheck, AReviewClosedWhileCheckingStoresNothing) {
     f.load(*model);
     auto& feature = model->applications();
     f.announcements.clear();
-    feature.beginUninstall(*model, f.editor);
+    feature.beginUninstall(f.editor);
     feature.closeUninstallReview();
-    feature.beginUninstall(*model, f.editor);
+    feature.beginUninstall(f.editor);
     const auto second = feature.uninstallReview()->id;
     f.runAll();
     ASSERT_TRUE(feature.uninstallReview());
@@ -309,7 +309,7 @@ TEST(UninstallCheck, AReviewClosedWhileCheckingStoresNothing) {
     EXPECT_EQ(f.announcements.size(), 1u);
 
     feature.closeUninstallReview();
-    feature.beginUninstall(*model, f.editor);
+    feature.beginUninstall(f.editor);
     feature.closeUninstallReview();
     f.runAll();
     EXPECT_FALSE(feature.uninstallReview());
@@ -338,7 +338,7 @@ TEST(UninstallCheck, ClosedLeftoversStayUnmeasuredAndUnrecordedRemovalsChooseNot
         page.removed.push_back(
             uninstaller::RemovedApp{"com.other.app", "Other", std::nullopt, std::nullopt, {closed, open}});
     });
-    feature.beginLeftoverReview(*model, "com.other.app");
+    feature.beginLeftoverReview("com.other.app");
     EXPECT_FALSE(feature.uninstallReview()->preselects);
     EXPECT_FALSE(feature.uninstallReview()->helperCanVouch);
     const auto* review = f.waitForReview(*model, Kind::ready);

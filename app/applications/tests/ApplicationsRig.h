@@ -115,7 +115,7 @@ struct ApplicationsRig : ManualExecutors {
     /// Loads the page and measures it.
     void load(AppModel& model) {
         bool done = false;
-        model.applications().loadApplications(model, true, [&] { done = true; });
+        model.applications().loadApplications(true, [&] { done = true; });
         runUntil([&] { return done && !model.applications().applicationsPage().isMeasuring; });
         runAll();
     }

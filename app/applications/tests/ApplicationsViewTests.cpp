@@ -112,7 +112,7 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
     PageRig rig;
     AppModel& model = rig.start();
     ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
-                          applicationsCommands(model));
+                          applicationsCommands(model.applications()));
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -151,7 +151,7 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
     ASSERT_TRUE(model.applications().uninstallReview());
 
     UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                               applicationsCommands(model));
+                               applicationsCommands(model.applications()));
     sheet.show();
     processEvents();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -224,7 +224,7 @@ TEST(ApplicationsViews, AFlatpakIsUninstalledByItsCommandNotMovedToTheTrash) {
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     AppModel& model = rig.start();
     ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
-                          applicationsCommands(model));
+                          applicationsCommands(model.applications()));
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -236,7 +236,7 @@ TEST(ApplicationsViews, AFlatpakIsUninstalledByItsCommandNotMovedToTheTrash) {
     QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(model.applications().uninstallReview());
     UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                               applicationsCommands(model));
+                               applicationsCommands(model.applications()));
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
@@ -296,7 +296,7 @@ TEST(ApplicationsViews, EmptySpaceDoubleClickAndTheRemovedTab) {
     PageRig rig;
     AppModel& model = rig.start();
     ApplicationsView page(model.applications(), model.mapTools(), model.cleanup(), model.scan(), model,
-                          applicationsCommands(model));
+                          applicationsCommands(model.applications()));
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -419,7 +419,7 @@ TEST(ApplicationsViews, TheOpenAppRowForceQuitConfirmationAndABlockedRowsMenu) {
     model.cleanup().setRunningApps({"com.acme.editor"});
     model.applications().setUninstallReview(review);
     UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                               applicationsCommands(model));
+                               applicationsCommands(model.applications()));
     sheet.show();
     processEvents();
     // Less than the wait after "Quit": "Quitting…", disabled, no force quit.
@@ -481,10 +481,10 @@ TEST(ApplicationsViews, ARunningAppImageIsOpenUntilItsQuitRowEndsIt) {
     const auto* row = model.applications().applicationsPage().row(rig.tool);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->app.name, "Tool");
-    model.applications().beginUninstall(model, row->id());
+    model.applications().beginUninstall(row->id());
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
     UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                               applicationsCommands(model));
+                               applicationsCommands(model.applications()));
     sheet.show();
     processEvents();
 
@@ -519,7 +519,7 @@ TEST(ApplicationsViews, ACheckboxRepaintsItsOwnRowAndTheTotalsOnly) {
     }
     model.applications().setUninstallReview(review);
     UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                               applicationsCommands(model));
+                               applicationsCommands(model.applications()));
     sheet.resize(680, 640);
     sheet.show();
     processEvents();
@@ -571,10 +571,10 @@ TEST(ApplicationsViews, EscapeWhileRunningStopsAndTheSheetStays) {
         };
     };
     AppModel& model = rig.start();
-    model.applications().beginUninstall(model, rig.tool);
+    model.applications().beginUninstall(rig.tool);
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
     UninstallReviewSheet sheet(model.applications(), model.cleanup(), model.helper(), model.mapTools(), model,
-                               applicationsCommands(model));
+                               applicationsCommands(model.applications()));
     sheet.show();
     processEvents();
     QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);

@@ -122,7 +122,7 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
     ASSERT_TRUE(feature.applicationsPage().row(editor));
 
     Child app(editor + "/Contents/MacOS/Editor", {"1000"});
-    feature.beginUninstall(*model, editor);
+    feature.beginUninstall(editor);
     ASSERT_TRUE(f.waitForReview(*model, Kind::ready));
     ASSERT_TRUE(
         f.runUntil([&] { return !feature.reviewedAppInstances(*model).empty() || (f.clock->advance(1), false); },
@@ -132,16 +132,16 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
     EXPECT_GE(feature.reviewedAppInstances(*model).size(),
               1u);  // another copy of the same app may run on a shared machine
 
-    feature.quitReviewedApp(*model);
+    feature.quitReviewedApp();
     EXPECT_TRUE(model->cleanup().quittingApps().count("com.acme.editor"));
     ASSERT_TRUE(waitForChild(app, f));
     f.clock->advance(1);  // the next read of the processes
     EXPECT_TRUE(feature.reviewedAppInstances(*model).empty());
     EXPECT_FALSE(feature.canForceQuitReviewedApp(*model));
 
-    feature.confirmUninstall(*model);
+    feature.confirmUninstall();
     EXPECT_EQ(feature.uninstallReview()->phase.kind, Kind::running);
-    feature.confirmUninstall(*model);  // a second press starts nothing more
+    feature.confirmUninstall();  // a second press starts nothing more
     ASSERT_TRUE(f.runUntil([&] {
         return feature.uninstallReview()->phase.kind == Kind::finished && !model->scan().isUpdatingScan() &&
                feature.applicationsPage().phase == ApplicationsPage::Phase::loaded &&
@@ -193,12 +193,12 @@ TEST(UninstallRun, ForceQuitIsOfferedAfterTheWaitForAnAppThatIgnoresQuit) {
     Child app(editor + "/Contents/MacOS/Editor",
               {"-c", "trap '' TERM; : >'" + ignoring + "'; while :; do sleep 0.05; done"});
     ASSERT_TRUE(f.runUntil([&] { return afs::exists(ignoring); }, std::chrono::seconds(10)));
-    feature.beginUninstall(*model, editor);
+    feature.beginUninstall(editor);
     ASSERT_TRUE(f.waitForReview(*model, Kind::ready));
     ASSERT_TRUE(
         f.runUntil([&] { return !feature.reviewedAppInstances(*model).empty() || (f.clock->advance(1), false); },
                    std::chrono::seconds(10)));
-    feature.quitReviewedApp(*model);
+    feature.quitReviewedApp();
     f.clock->advance(9);
     f.runAll();
     EXPECT_FALSE(feature.canForceQuitReviewedApp(*model));
@@ -252,17 +252,17 @@ struct RunFixture : ApplicationsRig {
 TEST(UninstallRun, AnAppImageMovesAsAFileAndComesBackByPutBack) {
     RunFixture f;
     f.start();
-    f.feature().beginUninstall(*f.model, f.tool);
+    f.feature().beginUninstall(f.tool);
     ASSERT_TRUE(f.waitForReview(*f.model, Kind::ready));
     EXPECT_TRUE(f.review().problems.empty());
     EXPECT_TRUE(f.review().chosen.count(f.tool));
-    f.feature().confirmUninstall(*f.model);
+    f.feature().confirmUninstall();
     ASSERT_TRUE(f.finished());
     EXPECT_FALSE(afs::exists(f.tool));
     EXPECT_TRUE(afs::is_regular_file(f.trash("Tool-1.0-x86_64.AppImage")));
     EXPECT_FALSE(f.feature().applicationsPage().row(f.tool));
 
-    f.feature().putBackUninstall(*f.model);
+    f.feature().putBackUninstall();
     ASSERT_TRUE(f.runUntil([&] { return f.review().putBack.has_value(); }));
     EXPECT_TRUE(afs::is_regular_file(f.tool));
     f.runUntil([&] { return f.feature().applicationsPage().row(f.tool) != nullptr; });
@@ -293,10 +293,10 @@ TEST(UninstallRun, TheAppsUserServiceIsStoppedByTheServiceManagerBeforeItMoves) 
     f.load(*model);
     auto& feature = model->applications();
     ASSERT_TRUE(feature.applicationsPage().row(syncer));
-    feature.beginUninstall(*model, syncer);
+    feature.beginUninstall(syncer);
     ASSERT_TRUE(f.waitForReview(*model, Kind::ready));
     ASSERT_TRUE(feature.uninstallReview()->chosen.count(unit)) << "the service that runs it starts checked";
-    feature.confirmUninstall(*model);
+    feature.confirmUninstall();
     ASSERT_TRUE(f.runUntil([&] {
         return feature.uninstallReview()->phase.kind == Kind::finished && !model->scan().isUpdatingScan() &&
                feature.applicationsPage().phase == ApplicationsPage::Phase::loaded;
@@ -323,13 +323,13 @@ TEST(UninstallRun, StopBeforeTheFirstItemMovesNothing) {
         };
     };
     f.start();
-    f.feature().beginUninstall(*f.model, f.tool);
+    f.feature().beginUninstall(f.tool);
     ASSERT_TRUE(f.waitForReview(*f.model, Kind::ready));
-    f.feature().confirmUninstall(*f.model);
+    f.feature().confirmUninstall();
     EXPECT_TRUE(f.model->cleanup().isMovingItems());
     f.feature().closeUninstallReview();  // not while it runs
     ASSERT_TRUE(f.feature().uninstallReview());
-    f.feature().stopUninstall(*f.model);
+    f.feature().stopUninstall();
     ASSERT_TRUE(f.finished());
     const auto& report = *f.review().phase.report;
     EXPECT_TRUE(report.wasCancelled);
@@ -366,10 +366,10 @@ TEST(UninstallRun, MarkingKeepsTheLastHourAndReplacesAWrongValue) {
 TEST(UninstallRun, ARemovedAppIsForgottenEvenWhenTheSheetClosesEarly) {
     RunFixture f;
     f.start();
-    f.feature().beginLeftoverReview(*f.model, "com.gone.app");
+    f.feature().beginLeftoverReview("com.gone.app");
     ASSERT_TRUE(f.waitForReview(*f.model, Kind::ready));
     ASSERT_TRUE(f.review().chosen.count(f.goneCache));
-    f.feature().confirmUninstall(*f.model);
+    f.feature().confirmUninstall();
     ASSERT_TRUE(f.runUntil([&] { return f.review().phase.kind == Kind::finished; }));
     f.feature().closeUninstallReview();
     f.runUntil([&] { return f.feature().applicationsPage().removed.empty(); });
@@ -405,7 +405,7 @@ TEST(UninstallRun, ChosenItemsOnlyTheHelperCouldMoveAreReportedAsSkipped) {
     review.chosen = {daemon, f.toolCache};
     review.phase = UninstallReview::Phase::ready();
     f.feature().setUninstallReview(review);
-    f.feature().confirmUninstall(*f.model);
+    f.feature().confirmUninstall();
     ASSERT_TRUE(f.finished());
     const auto& report = *f.review().phase.report;
     ASSERT_EQ(report.trashed.size(), 1u);
@@ -419,19 +419,19 @@ TEST(UninstallRun, ChosenItemsOnlyTheHelperCouldMoveAreReportedAsSkipped) {
 TEST(UninstallRun, ARefusedPutBackStoresNothing) {
     RunFixture f;
     f.start();
-    f.feature().beginUninstall(*f.model, f.tool);
+    f.feature().beginUninstall(f.tool);
     ASSERT_TRUE(f.waitForReview(*f.model, Kind::ready));
-    f.feature().confirmUninstall(*f.model);
+    f.feature().confirmUninstall();
     ASSERT_TRUE(f.finished());
     CleanupReview waiting;
     waiting.phase = CleanupReview::Phase::checking();
     f.model->cleanup().setReview(waiting);  // a cleanup review waits: Put Back is refused
-    f.feature().putBackUninstall(*f.model);
+    f.feature().putBackUninstall();
     f.runAll();
     EXPECT_FALSE(f.review().putBack.has_value());
     EXPECT_FALSE(afs::exists(f.tool));
     f.model->cleanup().setReview(std::nullopt);
-    f.feature().putBackUninstall(*f.model);
+    f.feature().putBackUninstall();
     ASSERT_TRUE(f.runUntil([&] { return f.review().putBack.has_value(); }));
     EXPECT_TRUE(afs::exists(f.tool));
 }
@@ -461,7 +461,7 @@ struct FlatpakFixture : RunFixture {
         return line;
     }
     const cleanup::CleanupReport& uninstall() {
-        feature().beginUninstall(*model, deploy);
+        feature().beginUninstall(deploy);
         waitForReview(*model, Kind::ready);
         EXPECT_TRUE(review().chosen.count(deploy));
         // A container may hold the user's own work: it starts unchecked.
@@ -473,7 +473,7 @@ struct FlatpakFixture : RunFixture {
             if (leftover.path == container) bytes = leftover.sizes->logical;
         EXPECT_GT(bytes, 0u);
         EXPECT_EQ(review().bytesToMove(node_model::SizeMode::logical, false), bytes);
-        feature().confirmUninstall(*model);
+        feature().confirmUninstall();
         EXPECT_TRUE(finished());
         return *review().phase.report;
     }
@@ -490,7 +490,7 @@ TEST(UninstallRun, AFlatpakAppIsRemovedByItsToolAndItsDataGoesToTheTrash) {
     ASSERT_EQ(report.trashed.size(), 1u);
     EXPECT_EQ(report.trashed[0].path, f.container);
     EXPECT_TRUE(afs::exists(f.deploy));  // never moved: the tool removes it
-    f.feature().putBackUninstall(*f.model);
+    f.feature().putBackUninstall();
     ASSERT_TRUE(f.runUntil([&] { return f.review().putBack.has_value(); }));
     EXPECT_TRUE(afs::exists(f.container + "/config/settings"));
 }

@@ -282,7 +282,7 @@ TEST(LinuxWords, NoTextOfTheWindowsHoldsAWordOfTheOtherSystem) {
 
     // The uninstall sheet of the AppImage: checking, ready, the result, after a put back; and the
     // Flatpak app's ready sheet.
-    applications.beginUninstall(model, walk.tool);
+    applications.beginUninstall(walk.tool);
     walk.settle();
     auto* sheet = walk.window->findChild<UninstallReviewSheet*>();
     ASSERT_TRUE(sheet);
@@ -292,21 +292,21 @@ TEST(LinuxWords, NoTextOfTheWindowsHoldsAWordOfTheOtherSystem) {
     }));
     walk.read(sheet, "uninstall sheet, ready");
     ASSERT_TRUE(applications.uninstallReview()->chosen.count(walk.tool));
-    applications.confirmUninstall(model);
+    applications.confirmUninstall();
     EXPECT_EQ(applications.uninstallReview()->phase.kind, UninstallReview::Phase::Kind::running);
     ASSERT_TRUE(walk.settleUntil([&] {
         const auto& review = applications.uninstallReview();
         return review && review->phase.kind == UninstallReview::Phase::Kind::finished;
     }));
     walk.read(sheet, "uninstall sheet, result");
-    applications.putBackUninstall(model);
+    applications.putBackUninstall();
     ASSERT_TRUE(walk.settleUntil([&] { return applications.uninstallReview()->putBack.has_value(); }));
     walk.read(sheet, "uninstall sheet, put back");
     applications.closeUninstallReview();
     walk.settle();
     for (const auto& listed : applications.applicationsPage().rows)
         if (listed.app.bundleID == "org.example.Player") {
-            applications.beginUninstall(model, listed.id());
+            applications.beginUninstall(listed.id());
             ASSERT_TRUE(walk.settleUntil([&] {
                 const auto& review = applications.uninstallReview();
                 return review && review->phase.kind == UninstallReview::Phase::Kind::ready;

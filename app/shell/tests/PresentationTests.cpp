@@ -43,8 +43,8 @@ TEST(Presentation, InspectorSubjectPerPage) {
         EXPECT_EQ(page, SidebarItem::caches);
         return hubRows;
     };
-    environment.applications.selectedApplication = [&](const AppCore&) { return application; };
-    environment.applications.selectedRemovedApp = [&](const AppCore&) { return removedApp; };
+    environment.applications.selectedApplication = [&](const ApplicationsFeature&) { return application; };
+    environment.applications.selectedRemovedApp = [&](const ApplicationsFeature&) { return removedApp; };
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
 
     // The map page: nothing without a document or while scanning; the selection, else the focus.

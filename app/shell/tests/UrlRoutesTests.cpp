@@ -61,22 +61,21 @@ struct RoutesHarness {
 
     std::unique_ptr<AppModel> model() {
         auto environment = scan.environment();
-        environment.applications.loadApplications = [this](AppCore& model, bool force, std::function<void()> done) {
+        environment.applications.loadApplications = [this, main = environment.mainExecutor](
+                                                        ApplicationsFeature& applications, bool force,
+                                                        std::function<void()> done) {
             EXPECT_TRUE(force);
             ++loads;
             // The load ends later, on the main thread, with the page read again.
-            environment_post(model, [&model, this, done = std::move(done)] {
-                model.applications().mutateApplicationsPage([this](ApplicationsPage& page) { page.removed = removed; });
+            main->post([&applications, this, done = std::move(done)] {
+                applications.mutateApplicationsPage([this](ApplicationsPage& page) { page.removed = removed; });
                 done();
             });
         };
-        environment.applications.beginLeftoverReview = [this](AppCore&, const std::string& id) {
+        environment.applications.beginLeftoverReview = [this](ApplicationsFeature&, const std::string& id) {
             reviews.push_back(id);
         };
         return std::make_unique<AppModel>(scan.store(), scan.defaults(), std::nullopt, std::move(environment));
-    }
-    static void environment_post(AppCore& model, std::function<void()> work) {
-        model.environment().mainExecutor->post(std::move(work));
     }
 };
 
