@@ -13,12 +13,7 @@ AppCore::AppCore(SnapshotStore store, platform::UserDefaults defaults, std::opti
       privilegedHelper_(std::move(privilegedHelper)),
       logger_(environment_->identifier(), "scan") {}
 
-AppCore::~AppCore() {
-    for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &activationTask, &tablesTask})
-        if (*task) (*task)->request_stop();
-    for (auto& task : workspaceTasks)
-        if (task) task->request_stop();
-}
+AppCore::~AppCore() = default;
 
 void AppCore::writeSetting(std::string_view key, platform::PlistValue value) {
     auto written = defaults_.set(key, std::move(value));

@@ -161,12 +161,6 @@ public:
     std::optional<rules::RuleMatcher> matcher;
     std::int64_t revisionCounter = 0;
     bool hasStarted = false;
-    Task cleanupTask;
-    Task uninstallTask;
-    Task scanTask;
-    Task activationTask;
-    Task tablesTask;
-    std::vector<Task> workspaceTasks;
 
     /// The next revision number (the first is 1).
     std::int64_t nextRevision() override { return ++revisionCounter; }

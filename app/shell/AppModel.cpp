@@ -287,10 +287,7 @@ AppModel::~AppModel() {
     endLifetime();
     scan_->stopWork();
     cleanup_->stopWork();
-    for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &activationTask, &tablesTask})
-        if (*task) (*task)->request_stop();
-    for (auto& task : workspaceTasks)
-        if (task) task->request_stop();
+    if (tablesTask_) tablesTask_->request_stop();
 }
 
 CleanupServices& AppModel::cleanupServices() {
@@ -311,8 +308,8 @@ void AppModel::updateHistorySettings(history::HistorySettings settings) {
 }
 
 void AppModel::rebuildTables() {
-    if (tablesTask) tablesTask->request_stop();
-    tablesTask.reset();
+    if (tablesTask_) tablesTask_->request_stop();
+    tablesTask_.reset();
     if (!scan_->document() || !environment().scan.breakdownTables) {
         scan_->setTables({});
         return;
@@ -320,7 +317,7 @@ void AppModel::rebuildTables() {
     // Built in the background from the document and the meter as they are now; stored only while
     // the document is still the current one.
     std::stop_source stop;
-    tablesTask = stop;
+    tablesTask_ = stop;
     auto document = scan_->document();
     const auto mode = mapTools_->sizeMode();
     auto meter = scan_->meter();

@@ -124,6 +124,8 @@ private:
     std::unique_ptr<SnapshotsFeature> ownSnapshots_;
     std::shared_ptr<CleanupServices> cleanupServices_;
     ExplainerServices explainer_;
+    /// The running rebuild of the breakdown tables.
+    Task tablesTask_;
 };
 
 }  // namespace app

@@ -242,8 +242,8 @@ void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, boo
     scan_->setDocument(std::move(document));
     refreshMapToolsForDocument();
     if (tables) {
-        if (tablesTask) tablesTask->request_stop();
-        tablesTask.reset();
+        if (tablesTask_) tablesTask_->request_stop();
+        tablesTask_.reset();
         scan_->setTables(std::move(*tables));
     } else {
         rebuildTables();
