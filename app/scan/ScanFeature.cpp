@@ -466,11 +466,10 @@ void ScanFeature::startProgressTask(std::shared_ptr<scanner::ScanSession> sessio
     auto main = services_.environment().mainExecutor;
     // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
     std::weak_ptr<const support::Clock> weakClock = services_.environment().clock;
-    const auto expected = live() ? live()->expectedBytes : std::nullopt;
+    const auto expected = static_cast<std::uint64_t>(live() ? live()->expectedBytes.value_or(0) : 0);
     std::optional<rules::RuleMatcher> liveMatcher;
     if (const auto* built = matcher()) liveMatcher = *built;
-    auto builder =
-        std::make_shared<LiveMapBuilder>(std::move(liveMatcher), static_cast<std::uint64_t>(expected.value_or(0)));
+    auto builder = std::make_shared<LiveMapBuilder>(std::move(liveMatcher), expected);
     // Each pass runs on the progress lane and sets a timer on the model's clock for the next one;
     // no thread sleeps between passes. The pending timer holds the next pass, which holds itself
     // only weakly.
