@@ -81,7 +81,7 @@ bool HubsFeature::isHubPageLoading(SidebarItem section) const {
 void HubsFeature::setLargeFileLimits(std::uint64_t minSize, std::int64_t years) {
     if (hubLive_.largeFiles.minSize == minSize && hubLive_.largeFiles.years == years) return;
     LargeFileLimits::save(
-        [this](std::string_view key, platform::PlistValue value) { services_.writeSetting(key, std::move(value)); },
+        [this](std::string_view key, const platform::PlistValue& value) { services_.writeSetting(key, value); },
         minSize, years);
     mutateHubLive([&](HubLive& live) {
         live.largeFiles = LargeFileLimits{minSize, years};
